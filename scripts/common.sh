@@ -1,0 +1,33 @@
+# Shared by scripts/run and scripts/test: install what the build needs,
+# configure and build. Sourced, not run.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# Debian packages the build uses.
+PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev)
+
+install_missing() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+  fi
+}
+
+configure_and_build() {
+  if [ "${SANITIZE:-0}" = "1" ]; then
+    BUILD="$ROOT/build-asan"
+    EXTRA=(-DCYC_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+  else
+    BUILD="$ROOT/build"
+    EXTRA=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  fi
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja "${EXTRA[@]}" >/dev/null
+  cmake --build "$BUILD" -j "$(nproc)"
+}
