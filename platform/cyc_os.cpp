@@ -1,0 +1,114 @@
+// Linux side of the operating-system layer.
+#include "platform/cyc_os.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
+
+bool cyc_os_commit_file(FILE* f) {
+  if (!f) return false;
+  if (fflush(f) != 0) return false;
+  return fsync(fileno(f)) == 0;
+}
+
+// Syncs the folder holding `path`, so a rename into it is on the disk.
+static bool sync_parent_dir(const char* path) {
+  const char* slash = strrchr(path, '/');
+  char dir[4096];
+  if (!slash) {
+    strcpy(dir, ".");
+  } else if (slash == path) {
+    strcpy(dir, "/");
+  } else {
+    size_t n = (size_t)(slash - path);
+    if (n >= sizeof dir) return false;
+    memcpy(dir, path, n);
+    dir[n] = 0;
+  }
+  int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int rc = fsync(fd);
+  close(fd);
+  return rc == 0;
+}
+
+bool cyc_os_replace_file(const char* from, const char* to, bool write_through) {
+  if (!from || !to) return false;
+  if (rename(from, to) != 0) return false;
+  // The data is already renamed; a failed folder sync only weakens durability.
+  if (write_through) sync_parent_dir(to);
+  return true;
+}
+
+size_t cyc_os_exe_path(char* out, size_t size) {
+  if (!out || size < 2) return 0;
+  ssize_t n = readlink("/proc/self/exe", out, size);
+  if (n <= 0 || (size_t)n >= size) {
+    out[0] = 0;
+    return 0;
+  }
+  out[n] = 0;
+  return (size_t)n;
+}
+
+bool cyc_os_full_path(const char* path, char* out, size_t size) {
+  if (!path || !*path || !out || size < 2) return false;
+  char joined[8192];
+  if (path[0] == '/') {
+    if (strlen(path) >= sizeof joined) return false;
+    strcpy(joined, path);
+  } else {
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd)) return false;
+    int n = snprintf(joined, sizeof joined, "%s/%s", cwd, path);
+    if (n < 0 || (size_t)n >= sizeof joined) return false;
+  }
+  // Fold the components: "", "." skipped, ".." drops the previous one.
+  size_t len = 0;
+  out[0] = 0;
+  const char* p = joined;
+  while (*p) {
+    while (*p == '/') p++;
+    const char* start = p;
+    while (*p && *p != '/') p++;
+    size_t n = (size_t)(p - start);
+    if (n == 0 || (n == 1 && start[0] == '.')) continue;
+    if (n == 2 && start[0] == '.' && start[1] == '.') {
+      while (len > 0 && out[len - 1] != '/') len--;
+      if (len > 0) len--;
+      out[len] = 0;
+      continue;
+    }
+    if (len + 1 + n + 1 > size) return false;
+    out[len++] = '/';
+    memcpy(out + len, start, n);
+    len += n;
+    out[len] = 0;
+  }
+  if (len == 0) {
+    out[0] = '/';
+    out[1] = 0;
+  }
+  return true;
+}
+
+double cyc_os_seconds() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+}
+
+void cyc_os_sleep(double seconds) {
+  if (!(seconds > 0)) return;
+  struct timespec ts;
+  ts.tv_sec = (time_t)seconds;
+  ts.tv_nsec = (long)((seconds - (double)ts.tv_sec) * 1e9);
+  if (ts.tv_nsec >= 1000000000L) ts.tv_nsec = 999999999L;
+  // A relative sleep restarted after a signal with the time that was left.
+  while (clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, &ts) == EINTR) {
+  }
+}
+
+uint32_t cyc_os_pid() { return (uint32_t)getpid(); }

@@ -1,0 +1,33 @@
+// Our small operating-system layer: file replacement that survives a power
+// cut, the executable's folder, absolute paths, monotonic time and sleep.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// Flushes a stream and forces its bytes to the disk. False on any failure.
+bool cyc_os_commit_file(FILE* f);
+
+// Moves `from` over `to` (replacing it). With write_through the folder of
+// `to` is synced too, so the new name survives a crash. False on failure
+// (`from` is then left where it was).
+bool cyc_os_replace_file(const char* from, const char* to, bool write_through);
+
+// Full path of the running executable into out (NUL-terminated).
+// Returns its length, or 0 when it cannot be read or does not fit.
+size_t cyc_os_exe_path(char* out, size_t size);
+
+// `path` made absolute against the current folder, with "." and ".."
+// folded by text alone (the file need not exist). False when it cannot be
+// formed or does not fit.
+bool cyc_os_full_path(const char* path, char* out, size_t size);
+
+// Seconds on a monotonic clock.
+double cyc_os_seconds();
+
+// Sleeps for `seconds` (relative, monotonic clock); resumes after signals.
+void cyc_os_sleep(double seconds);
+
+// Id of this process.
+uint32_t cyc_os_pid();
