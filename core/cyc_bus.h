@@ -1,0 +1,117 @@
+// CPU bus, master clock, IRQ line and DMA stall cycles.
+//
+// Every CPU bus cycle goes through here: cyc_bus_cycle_begin finishes the
+// previous cycle's master ticks and inserts DMA stall cycles, the access is
+// made with cyc_bus_read / cyc_bus_write, and cyc_bus_cycle_end counts the
+// cycle and runs its tick 0 (the remaining ticks run lazily at the next begin).
+//
+// The records below are written raw into save states: their layout is fixed.
+#pragma once
+
+#include "core/cyc_types.h"
+
+// Bus cycle kinds of cyc_bus_cycle_begin.
+enum : u8 {
+  CYC_ACCESS_NONE = 0,   // no access (first cycle of a reset)
+  CYC_ACCESS_READ = 1,
+  CYC_ACCESS_WRITE = 2,
+  CYC_ACCESS_FETCH = 3,  // opcode fetch
+};
+
+// Bus, clock and 2 KB RAM (save-state section "HW  ").
+struct CycHw {
+  u8 tick;           // master ticks of the current CPU cycle already run
+  u8 align;          // CPU/PPU alignment 0..3 (NTSC)
+  u8 reserved0[6];
+  u64 cycles;        // CPU cycles since power-on, stall cycles included
+  u16 cpu_addr;      // address of the current CPU bus cycle
+  u8 cpu_reading;    // the current cycle is a read (kind 1 or 3)
+  u8 data_bus;       // open-bus value
+  u8 internal_bus;   // CPU-internal bus (source of $4015 bit 5)
+  u8 data_driven;    // something drove the data bus during the current read
+  u8 irq_line;       // combined IRQ input of the CPU
+  u8 ram[2048];      // CPU RAM, mirrored through $0000-$1FFF
+  u8 reserved1;
+};
+static_assert(offsetof(CycHw, tick) == 0);
+static_assert(offsetof(CycHw, align) == 1);
+static_assert(offsetof(CycHw, reserved0) == 2);
+static_assert(offsetof(CycHw, cycles) == 8);
+static_assert(offsetof(CycHw, cpu_addr) == 16);
+static_assert(offsetof(CycHw, cpu_reading) == 18);
+static_assert(offsetof(CycHw, data_bus) == 19);
+static_assert(offsetof(CycHw, internal_bus) == 20);
+static_assert(offsetof(CycHw, data_driven) == 21);
+static_assert(offsetof(CycHw, irq_line) == 22);
+static_assert(offsetof(CycHw, ram) == 23);
+static_assert(offsetof(CycHw, reserved1) == 2071);
+static_assert(sizeof(CycHw) == 2072);
+
+// Region timing (save-state section "REGN").
+struct CycRegion {
+  u8 pal;          // 1 = PAL timing
+  u8 phase;        // PAL CPU/PPU phase 0..4
+  u8 reserved[6];
+};
+static_assert(offsetof(CycRegion, pal) == 0);
+static_assert(offsetof(CycRegion, phase) == 1);
+static_assert(offsetof(CycRegion, reserved) == 2);
+static_assert(sizeof(CycRegion) == 8);
+
+// Extra idle scanlines after line 240 (save-state section "TIME").
+struct CycExtraScanlines {
+  u16 scanlines;   // extra lines per frame, 0..262
+  u16 line;        // extra lines done in this frame
+  u8 active;       // an extra line is running: no APU clock, DMA parity from cycles
+  u8 reserved[3];
+};
+static_assert(offsetof(CycExtraScanlines, scanlines) == 0);
+static_assert(offsetof(CycExtraScanlines, line) == 2);
+static_assert(offsetof(CycExtraScanlines, active) == 4);
+static_assert(offsetof(CycExtraScanlines, reserved) == 5);
+static_assert(sizeof(CycExtraScanlines) == 8);
+
+// Light gun (save-state section "ZAPP").
+struct CycZapper {
+  u64 dot_count;     // PPU dots counted while a Zapper is attached
+  u64 light_until;   // the sensor sees light while dot_count is below this
+  i16 x;             // aim point in picture pixels, -1 off the screen
+  i16 y;
+  u8 attached;       // 0 none, 1 the $4016 port, 2 the $4017 port
+  u8 trigger;        // trigger pulled
+  u8 reserved[2];
+};
+static_assert(offsetof(CycZapper, dot_count) == 0);
+static_assert(offsetof(CycZapper, light_until) == 8);
+static_assert(offsetof(CycZapper, x) == 16);
+static_assert(offsetof(CycZapper, y) == 18);
+static_assert(offsetof(CycZapper, attached) == 20);
+static_assert(offsetof(CycZapper, trigger) == 21);
+static_assert(offsetof(CycZapper, reserved) == 22);
+static_assert(sizeof(CycZapper) == 24);
+
+extern CycHw g_cyc_hw;
+extern CycRegion g_cyc_region;
+extern CycExtraScanlines g_cyc_extra;
+extern CycZapper g_cyc_zapper;
+// The current cycle is an opcode fetch.
+extern u8 g_cyc_bus_fetch;
+// DMA stall cycles inserted before the current cycle (0 at each cycle start).
+extern u32 g_cyc_stall_cycles;
+
+// Starts a bus cycle of `kind` at `addr`: finishes the previous cycle's
+// ticks, runs any DMA stall cycles, leaves tick at 0 for the access.
+void cyc_bus_cycle_begin(u16 addr, u8 kind);
+// The read access of the current cycle (also used by DMA).
+u8 cyc_bus_read(u16 addr);
+// The write access of the current cycle.
+void cyc_bus_write(u16 addr, u8 value);
+// Ends the current cycle: trace, cycle count, tick 0.
+void cyc_bus_cycle_end(u8 last);
+// One master tick t (the caller has already set tick = t + 1).
+void cyc_bus_tick_ntsc(u32 t);
+void cyc_bus_tick_pal(u32 t);
+// Recomputes irq_line from the APU and the board; latches frame_irq_out.
+void cyc_bus_update_irq();
+// One DMA stall cycle's access.
+void cyc_bus_dma();
