@@ -1,8 +1,20 @@
 // APU channels, frame counter, DMC and its DMA, controller ports, and the
 // audio output stage.
+//
+// Sections:
+//   tables            length, duty, noise and DMC rate tables
+//   register writes   cyc_apu_write_reg
+//   step              cyc_apu_step (once per CPU cycle, on the hot path)
+//   DMC fetch         cyc_apu_dmc_fetch
+//   output            channel timers, levels, mix, filters, ring
+//   power-on          cyc_apu_power_on
 #include "core/cyc_apu.h"
 
+#include <cassert>
+#include <cmath>
 #include <cstring>
+
+#include "core/cyc_bus.h"
 
 CycApu g_cyc_apu;
 CycAudioOut g_cyc_audio_out;
@@ -11,47 +23,517 @@ i16 g_cyc_audio_ring[CYC_AUDIO_RING_SIZE];
 u32 g_cyc_audio_ring_write = 0;
 u32 g_cyc_audio_ring_read = 0;
 
-void cyc_apu_power_on() {
-    // stand-in: full power-on values and first step are not written yet
-    std::memset(&g_cyc_apu, 0, sizeof g_cyc_apu);
-    g_cyc_apu.put = 1;
-    g_cyc_apu.reset_delay = -1;
-}
+// ---- tables ---------------------------------------------------------------
 
-void cyc_apu_step() {
-    // stand-in: channel and frame-counter step not written yet
-    g_cyc_apu.put ^= 1;
+static const u8 k_length_table[32] = {
+    10, 254, 20, 2,  40, 4,  80, 6,  160, 8,  60, 10, 14, 12, 26, 14,
+    12, 16,  24, 18, 48, 20, 96, 22, 192, 24, 72, 26, 16, 28, 32, 30,
+};
+static const u8 k_duty[4] = {0x40, 0x60, 0x78, 0x9F};
+static const u16 k_noise_period[2][16] = {
+    {4, 8, 16, 32, 64, 96, 128, 160, 202, 254, 380, 508, 762, 1016, 2034, 4068},
+    {4, 8, 14, 30, 60, 88, 118, 148, 188, 236, 354, 472, 708, 944, 1890, 3778},
+};
+static const u16 k_dmc_rate[2][16] = {
+    {428, 380, 340, 320, 286, 254, 226, 214, 190, 160, 142, 128, 106, 84, 72, 54},
+    {398, 354, 316, 298, 276, 236, 210, 198, 176, 148, 132, 118, 98, 78, 66, 50},
+};
+
+static inline u32 region_index() { return g_cyc_region.pal ? 1u : 0u; }
+
+// ---- register writes ------------------------------------------------------
+
+static inline void length_reload(CycApuLen& l, u8 value) {
+    if (!l.enabled) return;
+    l.reload_pending = 1;
+    l.reload_value = k_length_table[value >> 3];
 }
 
 void cyc_apu_write_reg(u16 addr, u8 value) {
-    // stand-in: register effects not written yet
-    if (addr >= 0x4000 && addr <= 0x400F) g_cyc_apu.reg[addr & 15] = value;
+    CycApu& a = g_cyc_apu;
+    if (addr >= 0x4000 && addr <= 0x400F) a.reg[addr & 15] = value;
+    switch (addr) {
+    case 0x4001: a.pulse1_sweep_reload = 1; break;
+    case 0x4005: a.pulse2_sweep_reload = 1; break;
+    case 0x4002: a.pulse1_period = (u16)((a.pulse1_period & 0x700) | value); break;
+    case 0x4006: a.pulse2_period = (u16)((a.pulse2_period & 0x700) | value); break;
+    case 0x4003:
+        length_reload(a.len[CYC_APU_LEN_PULSE1], value);
+        a.pulse1_step = 0;
+        a.pulse1_env_start = 1;
+        a.pulse1_period = (u16)((a.pulse1_period & 0xFF) | (value & 7) << 8);
+        break;
+    case 0x4007:
+        length_reload(a.len[CYC_APU_LEN_PULSE2], value);
+        a.pulse2_step = 0;
+        a.pulse2_env_start = 1;
+        a.pulse2_period = (u16)((a.pulse2_period & 0xFF) | (value & 7) << 8);
+        break;
+    case 0x400A: a.tri_period = (u16)((a.tri_period & 0x700) | value); break;
+    case 0x400B:
+        length_reload(a.len[CYC_APU_LEN_TRI], value);
+        a.tri_linear_reload = 1;
+        a.tri_period = (u16)((a.tri_period & 0xFF) | (value & 7) << 8);
+        break;
+    case 0x400E: a.noise_period = k_noise_period[region_index()][value & 15]; break;
+    case 0x400F:
+        length_reload(a.len[CYC_APU_LEN_NOISE], value);
+        a.noise_env_start = 1;
+        break;
+    case 0x4010:
+        a.dmc_loop = (value >> 6) & 1;
+        a.dmc_irq_enable = value >> 7;
+        a.dmc_rate = k_dmc_rate[region_index()][value & 15];
+        if (!(value & 0x80)) a.dmc_irq = 0;
+        break;
+    case 0x4011: a.dmc_level = value & 0x7F; break;
+    case 0x4012: a.dmc_sample_addr = (u16)(0xC000 + value * 64); break;
+    case 0x4013: a.dmc_sample_len = (u16)(value * 16 + 1); break;
+    case 0x4014:
+        a.oam_dma = 1;
+        a.oam_dma_first = 1;
+        a.oam_dma_index = 0;
+        a.oam_dma_page = value;
+        break;
+    case 0x4015: {
+        a.dmc_enable = (value >> 4) & 1;
+        for (int i = 0; i < 4; i++) {
+            a.len[i].enabled = (value >> i) & 1;
+            if (!a.len[i].enabled) a.len[i].counter = 0;
+        }
+        a.dmc_enable_delay = a.put ? 3 : 4;
+        if ((value & 0x10) && a.dmc_bytes == 0) {
+            a.dmc_addr = a.dmc_sample_addr;
+            a.dmc_bytes = a.dmc_sample_len;
+            if (a.dmc_silent) a.dmc_start_delay = 2;
+        }
+        a.dmc_irq = 0;
+        if (value & 0x10) {
+            // Enabling just before the reader would reload: the DMA it
+            // starts is an aborting one.
+            if ((a.dmc_timer == 10 && !a.put) || (a.dmc_timer == 8 && a.put)) a.implicit_abort_armed = 1;
+        } else if ((a.dmc_timer == 2 && !a.put) || (a.dmc_timer == a.dmc_rate && a.put)) {
+            // Disabling as the timer expires lets the pending byte start.
+            a.dmc_enable_delay = a.put ? 5 : 6;
+        }
+        break;
+    }
+    case 0x4016:
+        a.strobe = value & 1;
+        if (!(value & 1)) a.strobed = 0;
+        break;
+    case 0x4017:
+        a.five_step = value >> 7;
+        a.irq_inhibit = (value >> 6) & 1;
+        if (value & 0x80) a.quarter = a.half = 1;
+        if (value & 0x40) {
+            a.frame_irq_out = 0;
+            a.frame_irq = 0;
+        }
+        a.reset_delay = a.put ? 3 : 4;
+        break;
+    default: break;
+    }
 }
+
+// ---- step -----------------------------------------------------------------
+
+static inline void envelope_step(u8 reg, u8& start, u8& divider, u8& volume) {
+    if (start) {
+        start = 0;
+        volume = 15;
+        divider = reg & 15;
+    } else if (divider) {
+        divider--;
+    } else {
+        divider = reg & 15;
+        if (volume) volume--;
+        else if (reg & 0x20) volume = 15;
+    }
+}
+
+// Sweep target of a pulse; pulse 1 negates in ones' complement.
+static inline u32 sweep_target(u16 period, u8 reg, u32 ones) {
+    u32 change = period >> (reg & 7);
+    if (reg & 8) {
+        u32 sub = change + ones;
+        return sub > period ? 0u : period - sub;
+    }
+    return period + change;
+}
+
+static inline void sweep_step(u8 reg, u16& period, u8& divider, u8& reload, u32 ones) {
+    if (divider == 0) {
+        u32 target = sweep_target(period, reg, ones);
+        if ((reg & 7) && (reg & 0x80) && period > 7 && target < 2048) period = (u16)target;
+        reload = 0;
+        divider = (reg >> 4) & 7;
+    } else if (reload) {
+        reload = 0;
+        divider = (reg >> 4) & 7;
+    } else {
+        divider--;
+    }
+}
+
+static void quarter_clock(CycApu& a) {
+    envelope_step(a.reg[0], a.pulse1_env_start, a.pulse1_env_divider, a.pulse1_env_volume);
+    envelope_step(a.reg[4], a.pulse2_env_start, a.pulse2_env_divider, a.pulse2_env_volume);
+    envelope_step(a.reg[12], a.noise_env_start, a.noise_env_divider, a.noise_env_volume);
+    if (a.tri_linear_reload) a.tri_linear = a.reg[8] & 0x7F;
+    else if (a.tri_linear) a.tri_linear--;
+    if (!(a.reg[8] & 0x80)) a.tri_linear_reload = 0;
+}
+
+static void half_clock_sweeps(CycApu& a) {
+    sweep_step(a.reg[1], a.pulse1_period, a.pulse1_sweep_divider, a.pulse1_sweep_reload, 1);
+    sweep_step(a.reg[5], a.pulse2_period, a.pulse2_sweep_divider, a.pulse2_sweep_reload, 0);
+}
+
+static void length_step(CycApu& a, bool half) {
+    for (int i = 0; i < 4; i++) {
+        CycApuLen& l = a.len[i];
+        if (half) {
+            bool fresh = false;
+            if (l.reload_pending && l.counter == 0) {
+                l.counter = l.reload_value;
+                fresh = true;
+            }
+            l.reload_pending = 0;
+            if (!l.enabled) l.counter = 0;
+            if (l.counter && !l.halt && !fresh) l.counter--;
+        } else if (l.reload_pending) {
+            l.counter = l.reload_value;
+            l.reload_pending = 0;
+        }
+    }
+}
+
+// DMC timer and output unit, run on get cycles.
+static inline void dmc_timer_step(CycApu& a) {
+    u16 was = a.dmc_timer;
+    a.dmc_timer = (u16)(a.dmc_timer - 2);
+    if (was == 2) {
+        a.dmc_timer = a.dmc_rate;
+        if (!a.dmc_out_silent) {
+            if (a.dmc_shifter & 1) {
+                if (a.dmc_level <= 125) a.dmc_level += 2;
+            } else if (a.dmc_level > 1) {
+                a.dmc_level -= 2;
+            }
+        }
+        a.dmc_shifter >>= 1;
+        if (--a.dmc_bits == 0) {
+            a.dmc_bits = 8;
+            a.dmc_out_silent = !a.dmc_have_buffer;
+            if (a.dmc_have_buffer) {
+                a.dmc_shifter = a.dmc_buffer;
+                a.dmc_have_buffer = 0;
+            }
+            if (a.dmc_bytes || a.implicit_abort_armed) {
+                if (!a.dmc_dma && a.dmc_dma_cooldown != 2) a.dmc_dma = a.dmc_dma_halt = 1;
+                if (a.implicit_abort_armed) {
+                    a.implicit_abort = 1;
+                    a.implicit_abort_armed = 0;
+                }
+                a.dmc_silent = 0;
+            } else {
+                a.dmc_silent = 1;
+            }
+        }
+    }
+    if (a.dmc_dma_cooldown) a.dmc_dma_cooldown -= 2;
+}
+
+void cyc_apu_step() {
+    CycApu& a = g_cyc_apu;
+
+    // 1. Controller shift registers shift a little after each port read.
+    if (a.strobe) {
+        a.shift_delay[0] = a.shift_delay[1] = 0;
+    } else {
+        for (int p = 0; p < 2; p++)
+            if (a.shift_delay[p] && --a.shift_delay[p] == 0) a.shift[p] = (u8)(a.shift[p] << 1 | 1);
+    }
+
+    // 2. Put or get half of the APU cycle.
+    if (a.put) {
+        if (a.frame_irq_clear) {
+            a.frame_irq_clear = 0;
+            a.frame_irq_out = 0;
+            a.frame_irq = 0;
+        }
+        if (a.dmc_start_delay && --a.dmc_start_delay == 0 && !a.dmc_dma) {
+            a.dmc_dma = a.dmc_dma_halt = 1;
+            a.dmc_silent = 0;
+        }
+    } else {
+        if (!a.strobe) {
+            a.strobed = 0;
+        } else if (!a.strobed) {
+            a.shift[0] = a.buttons[0];
+            a.shift[1] = a.buttons[1];
+            a.strobed = 1;
+        }
+        dmc_timer_step(a);
+    }
+
+    // 3. Delayed $4015 bit 4.
+    if (a.dmc_enable_delay && --a.dmc_enable_delay == 0) {
+        a.dmc_playing = a.dmc_enable;
+        if (!a.dmc_playing) a.dmc_bytes = 0;
+    }
+
+    // 4. Frame counter.
+    u32 c;
+    if (a.reset_delay >= 0) {
+        a.reset_delay--;
+        c = a.reset_delay < 0 ? 1u : a.counter + 1u;
+    } else {
+        c = a.counter + 1u;
+    }
+    a.counter = (u16)c;
+    bool q = a.quarter, h = a.half;
+    if (g_cyc_region.pal) {
+        switch (c) {
+        case 8313: c = 7457; break;
+        case 16627: c = 14913; break;
+        case 24939: c = 22371; break;
+        case 33252: c = 29828; break;
+        case 33253: c = 29829; break;
+        case 33254: c = 29830; break;
+        case 41565: c = 37281; break;
+        case 41566: c = 37282; break;
+        default: c = 0; break;  // no clock point
+        }
+    }
+    switch (c) {
+    case 7457:
+    case 22371: q = true; break;
+    case 14913: q = h = true; break;
+    case 29828:
+        if (!a.five_step) a.frame_irq = 1;
+        break;
+    case 29829:
+        if (!a.five_step) {
+            a.frame_irq = 1;
+            if (!a.irq_inhibit) a.frame_irq_out = 1;
+            q = h = true;
+        }
+        break;
+    case 29830:
+        if (!a.five_step) {
+            a.frame_irq = !a.irq_inhibit;
+            if (!a.irq_inhibit) a.frame_irq_out = 1;
+            a.counter = 0;
+        }
+        break;
+    case 37281:
+        if (a.five_step) q = h = true;
+        break;
+    case 37282:
+        if (a.five_step) a.counter = 0;
+        break;
+    default: break;
+    }
+
+    const bool out = g_cyc_audio_out.enabled;
+    // 5-6. Envelopes, linear counter and sweeps matter only to the sound.
+    if (q) {
+        a.quarter = 0;
+        if (out) quarter_clock(a);
+    }
+    if (h && out) half_clock_sweeps(a);
+
+    // 7. Length counters run always: the CPU reads them through $4015.
+    if (h || a.len[0].reload_pending || a.len[1].reload_pending || a.len[2].reload_pending ||
+        a.len[3].reload_pending)
+        length_step(a, h);
+    a.half = 0;
+
+    // 8. Halt flags are taken one step late.
+    a.len[CYC_APU_LEN_PULSE1].halt = (a.reg[0] >> 5) & 1;
+    a.len[CYC_APU_LEN_PULSE2].halt = (a.reg[4] >> 5) & 1;
+    a.len[CYC_APU_LEN_TRI].halt = a.reg[8] >> 7;
+    a.len[CYC_APU_LEN_NOISE].halt = (a.reg[12] >> 5) & 1;
+
+    // 9. Sound.
+    if (out) cyc_apu_tick_channels();
+
+    // 10.
+    a.put ^= 1;
+}
+
+// ---- DMC fetch ------------------------------------------------------------
 
 void cyc_apu_dmc_fetch() {
-    // stand-in: sample fetch through the bus not written yet
-    g_cyc_apu.dmc_dma = 0;
-    g_cyc_apu.oam_dma_aligned = 0;
-    g_cyc_apu.dmc_dma_cooldown = 2;
+    CycApu& a = g_cyc_apu;
+    a.dmc_buffer = cyc_bus_read(a.dmc_addr);
+    a.dmc_have_buffer = 1;
+    a.dmc_addr = a.dmc_addr == 0xFFFF ? 0x8000 : (u16)(a.dmc_addr + 1);
+    if (a.dmc_bytes > 1) {
+        a.dmc_bytes--;
+    } else {
+        a.dmc_bytes = 0;
+        if (a.dmc_loop) {
+            a.dmc_addr = a.dmc_sample_addr;
+            a.dmc_bytes = a.dmc_sample_len;
+        } else {
+            a.dmc_playing = 0;
+            if (a.dmc_irq_enable) a.dmc_irq = 1;
+        }
+    }
+    a.dmc_dma = 0;
+    a.oam_dma_aligned = 0;
+    a.dmc_dma_cooldown = 2;
 }
 
-void cyc_apu_set_output(u8 enabled, int rate) {
-    // stand-in: output stage not written yet
-    (void)enabled;
-    (void)rate;
-    g_cyc_audio_out.enabled = 0;
-}
+// ---- output ---------------------------------------------------------------
 
-void cyc_apu_tick_channels() {
-    // stand-in: channel timers and mix not written yet
+static inline u8 pulse_level(u8 reg0, u8 reg1, u16 period, u8 step, u8 env_volume, const CycApuLen& l,
+                             u32 ones) {
+    if (!((k_duty[reg0 >> 6] >> (7 - step)) & 1)) return 0;
+    if (l.counter == 0 || period < 8) return 0;
+    if (sweep_target(period, reg1, ones) >= 2048) return 0;
+    return (reg0 & 0x10) ? (reg0 & 15) : env_volume;
 }
 
 void cyc_apu_channel_levels(u8 out[5]) {
-    // stand-in: channel levels not written yet
-    std::memset(out, 0, 5);
+    const CycApu& a = g_cyc_apu;
+    out[0] = pulse_level(a.reg[0], a.reg[1], a.pulse1_period, a.pulse1_step, a.pulse1_env_volume,
+                         a.len[CYC_APU_LEN_PULSE1], 1);
+    out[1] = pulse_level(a.reg[4], a.reg[5], a.pulse2_period, a.pulse2_step, a.pulse2_env_volume,
+                         a.len[CYC_APU_LEN_PULSE2], 0);
+    out[2] = a.tri_output;
+    if (a.len[CYC_APU_LEN_NOISE].counter == 0 || (a.noise_lfsr & 1)) out[3] = 0;
+    else out[3] = (a.reg[12] & 0x10) ? (a.reg[12] & 15) : a.noise_env_volume;
+    out[4] = a.dmc_level;
+}
+
+void cyc_apu_tick_channels() {
+    CycApu& a = g_cyc_apu;
+    CycAudioOut& o = g_cyc_audio_out;
+
+    if (!a.put) {
+        if (a.pulse1_timer) a.pulse1_timer--;
+        else {
+            a.pulse1_timer = a.pulse1_period;
+            a.pulse1_step = (a.pulse1_step + 1) & 7;
+        }
+        if (a.pulse2_timer) a.pulse2_timer--;
+        else {
+            a.pulse2_timer = a.pulse2_period;
+            a.pulse2_step = (a.pulse2_step + 1) & 7;
+        }
+    }
+
+    if (a.noise_timer == 0) {
+        a.noise_timer = a.noise_period;
+        u32 other = (a.reg[14] & 0x80) ? 6 : 1;
+        u32 feedback = (a.noise_lfsr ^ (a.noise_lfsr >> other)) & 1;
+        a.noise_lfsr = (u16)(feedback << 14 | a.noise_lfsr >> 1);
+    }
+    a.noise_timer--;
+
+    if (a.tri_timer) {
+        a.tri_timer--;
+    } else {
+        a.tri_timer = a.tri_period;
+        if (a.len[CYC_APU_LEN_TRI].counter && a.tri_linear) a.tri_step = (a.tri_step + 1) & 31;
+    }
+    // Periods 0 and 1 are ultrasonic: hold the level instead of aliasing.
+    if (a.tri_period > 1) a.tri_output = a.tri_step >= 16 ? (u8)(a.tri_step - 16) : (u8)(15 - a.tri_step);
+
+    u8 lv[5];
+    cyc_apu_channel_levels(lv);
+    double m = (double)o.pulse_table[lv[0] + lv[1]] + (double)o.tnd_table[3 * lv[2] + 2 * lv[3] + lv[4]];
+    // stand-in: expansion audio of the board (cyc_board_expaudio_sample) is added once the board module has it
+    o.sum += m;
+    o.count += 1;
+    o.phase += 1.0;
+    if (o.phase >= o.ratio) {
+        o.phase -= o.ratio;
+        cyc_apu_push_sample(o.sum / o.count);
+        o.sum = 0;
+        o.count = 0;
+    }
 }
 
 void cyc_apu_push_sample(double x) {
-    // stand-in: filters not written yet
-    (void)x;
+    CycAudioOut& o = g_cyc_audio_out;
+    // Chain 1: 90 Hz and 440 Hz high-pass, 14 kHz low-pass.
+    o.hp90_prev_out = (o.hp90_prev_out + x - o.hp90_prev_in) * o.k1;
+    o.hp90_prev_in = x;
+    o.hp440_prev_out = (o.hp440_prev_out + o.hp90_prev_out - o.hp440_prev_in) * o.k2;
+    o.hp440_prev_in = o.hp90_prev_out;
+    o.lp14k_out = o.lp14k_out + (o.hp440_prev_out - o.lp14k_out) * o.k3;
+    // Chain 2: 37 Hz high-pass alone.
+    o.hp37_prev_out = (o.hp37_prev_out + x - o.hp37_prev_in) * o.k4;
+    o.hp37_prev_in = x;
+
+    double y = (o.filter_mode == 2 ? o.hp37_prev_out : o.lp14k_out) * 30000.0;
+    if (y > 32767.0) y = 32767.0;
+    if (y < -32768.0) y = -32768.0;
+    i16 s = (i16)y;
+
+    if (g_cyc_audio_ring_read == ((g_cyc_audio_ring_write + 1) & CYC_AUDIO_RING_MASK))
+        g_cyc_audio_ring_read = (g_cyc_audio_ring_read + 1) & CYC_AUDIO_RING_MASK;
+    g_cyc_audio_ring[g_cyc_audio_ring_write] = s;
+    g_cyc_audio_ring_write = (g_cyc_audio_ring_write + 1) & CYC_AUDIO_RING_MASK;
+}
+
+static u32 board_filter_mode() {
+    // stand-in: the board number comes from CycCart once the cartridge module has it
+    return 1;
+}
+
+void cyc_apu_set_output(u8 enabled, int rate) {
+    CycAudioOut& o = g_cyc_audio_out;
+    if (!enabled || rate <= 0) {
+        o.enabled = 0;
+        return;
+    }
+    o.enabled = 1;
+    o.count = 0;
+    o.sum = 0;
+    o.phase = 0;
+    o.ratio = (g_cyc_region.pal ? 1662607.03125 : 1789772.6666666667) / rate;
+    o.filter_mode = (g_cyc_audio_filter_setting == 1 || g_cyc_audio_filter_setting == 2)
+                        ? (u32)g_cyc_audio_filter_setting
+                        : board_filter_mode();
+    const double pi = 3.14159265358979323846;
+    double dt = 1.0 / rate;
+    double rc1 = 1.0 / (2 * pi * 90.0);
+    double rc2 = 1.0 / (2 * pi * 440.0);
+    double rc3 = 1.0 / (2 * pi * 14000.0);
+    double rc4 = 1.0 / (2 * pi * 37.0);
+    o.k1 = rc1 / (rc1 + dt);
+    o.k2 = rc2 / (rc2 + dt);
+    o.k3 = dt / (dt + rc3);
+    o.k4 = rc4 / (rc4 + dt);
+    o.pulse_table[0] = 0;
+    for (int n = 1; n < CYC_APU_PULSE_TABLE_SIZE; n++) o.pulse_table[n] = (float)(95.52 / (8128.0 / n + 100.0));
+    o.tnd_table[0] = 0;
+    for (int n = 1; n < CYC_APU_TND_TABLE_SIZE; n++) o.tnd_table[n] = (float)(163.67 / (24329.0 / n + 100.0));
+}
+
+// ---- power-on -------------------------------------------------------------
+
+void cyc_apu_power_on() {
+    CycApu& a = g_cyc_apu;
+    std::memset(&a, 0, sizeof a);
+    a.put = 1;
+    a.reset_delay = -1;
+    a.dmc_rate = k_dmc_rate[region_index()][0];
+    a.dmc_timer = 1022;
+    a.dmc_addr = 0xC000;
+    a.dmc_out_silent = 1;
+    a.dmc_sample_addr = 0xC000;
+    a.dmc_sample_len = 1;
+    a.dmc_bits = 8;
+    a.dmc_silent = 1;
+    a.noise_lfsr = 1;
+    a.noise_period = 4;
+    a.tri_output = 15;
+    cyc_apu_step();
 }
