@@ -1,25 +1,541 @@
 // 6502 interpreter: the opcode switch and the cycle patterns.
+//
+// Sections:
+//   1. cycle helpers (read, write, last cycle)
+//   2. operations (read, read-modify-write, the unofficial ones)
+//   3. addressing steps (all cycles up to the final access)
+//   4. access classes (read, write, read-modify-write, SHA/SHX/SHY/TAS)
+//   5. fetch, interrupt sequence, JAM
+//   6. cyc_cpu_execute: one switch over the opcode
+//
+// `pc` stays at the opcode's address until the instruction's last cycle is
+// done; the instruction stores the new PC at its end.
 #include "core/cyc_cpu.h"
+
+#include "core/cyc_bus.h"
+#include "core/cyc_event.h"
 
 CycCpu g_cyc_cpu;
 
-// stand-in: the bus (cyc_bus_cycle_begin/read/write/cycle_end) is not built yet
-void cyc_cpu_execute() {}
+namespace {
 
-// stand-in: the bus is not built yet; nothing is fetched
-bool cyc_cpu_fetch_opcode(u16, u8* opcode) {
-  *opcode = 0;
-  return false;
+// ---- 1. cycle helpers --------------------------------------------------
+
+constexpr u32 LAST = CYC_CYCLE_POLL | CYC_CYCLE_LAST;  // the usual last cycle
+
+inline u8 rd(u16 a) { return cyc_cpu_read(a, 0); }
+inline u8 rd_last(u16 a) { return cyc_cpu_read(a, LAST); }
+inline void wr(u16 a, u8 v) { cyc_cpu_write(a, v, 0); }
+inline void wr_last(u16 a, u8 v) { cyc_cpu_write(a, v, LAST); }
+inline u16 stack(u8 s) { return (u16)(0x100 | s); }
+
+// ---- 2. operations -----------------------------------------------------
+
+CycCpu& C = g_cyc_cpu;
+
+inline void nz(u8 v) { cyc_cpu_set_nz(v); }
+
+inline void op_ora(u8 m) { C.a |= m; nz(C.a); }
+inline void op_and(u8 m) { C.a &= m; nz(C.a); }
+inline void op_eor(u8 m) { C.a ^= m; nz(C.a); }
+inline void op_adc(u8 m) { cyc_cpu_adc(m); }
+inline void op_sbc(u8 m) { cyc_cpu_sbc(m); }
+inline void op_cmp(u8 m) { cyc_cpu_compare(C.a, m); }
+inline void op_cpx(u8 m) { cyc_cpu_compare(C.x, m); }
+inline void op_cpy(u8 m) { cyc_cpu_compare(C.y, m); }
+inline void op_bit(u8 m) { cyc_cpu_bit(m); }
+inline void op_lda(u8 m) { C.a = m; nz(m); }
+inline void op_ldx(u8 m) { C.x = m; nz(m); }
+inline void op_ldy(u8 m) { C.y = m; nz(m); }
+inline void op_lax(u8 m) { C.a = C.x = m; nz(m); }
+inline void op_nop(u8) {}
+inline void op_anc(u8 m) { C.a &= m; nz(C.a); C.c = C.n; }
+inline void op_alr(u8 m) {
+  u8 t = C.a & m;
+  C.c = t & 1;
+  C.a = t >> 1;
+  nz(C.a);
+}
+inline void op_arr(u8 m) {
+  u8 t = C.a & m;
+  C.a = (u8)(t >> 1 | C.c << 7);
+  nz(C.a);
+  C.c = (C.a >> 6) & 1;
+  C.v = ((C.a >> 6) ^ (C.a >> 5)) & 1;
+}
+inline void op_ane(u8 m) { C.a = C.x & m; nz(C.a); }
+inline void op_lxa(u8 m) { C.a = C.x = m; nz(m); }
+inline void op_sbx(u8 m) {
+  int t = (C.a & C.x) - m;
+  C.c = t >= 0;
+  C.x = (u8)t;
+  nz(C.x);
+}
+inline void op_las(u8 m) {
+  u8 t = m & C.s;
+  C.a = C.x = C.s = t;
+  nz(t);
 }
 
-// stand-in: the bus is not built yet; nothing is read
-u8 cyc_cpu_read(u16, u32) { return 0; }
+inline u8 op_asl(u8 m) {
+  C.c = m >> 7;
+  u8 r = (u8)(m << 1);
+  nz(r);
+  return r;
+}
+inline u8 op_lsr(u8 m) { return cyc_cpu_lsr(m); }
+inline u8 op_rol(u8 m) { return cyc_cpu_rol(m); }
+inline u8 op_ror(u8 m) { return cyc_cpu_ror(m); }
+inline u8 op_inc(u8 m) { u8 r = (u8)(m + 1); nz(r); return r; }
+inline u8 op_dec(u8 m) { u8 r = (u8)(m - 1); nz(r); return r; }
+inline u8 op_slo(u8 m) { u8 r = op_asl(m); op_ora(r); return r; }
+inline u8 op_rla(u8 m) { u8 r = op_rol(m); op_and(r); return r; }
+inline u8 op_sre(u8 m) { u8 r = op_lsr(m); op_eor(r); return r; }
+inline u8 op_rra(u8 m) { u8 r = op_ror(m); op_adc(r); return r; }
+inline u8 op_dcp(u8 m) { u8 r = op_dec(m); op_cmp(r); return r; }
+inline u8 op_isc(u8 m) { u8 r = op_inc(m); op_sbc(r); return r; }
 
-// stand-in: the bus is not built yet; nothing is written
-void cyc_cpu_write(u16, u8, u32) {}
+// ---- 3. addressing steps -----------------------------------------------
+// Each performs the cycles before the final access and returns its address.
 
-// stand-in: the bus is not built yet
-void cyc_cpu_interrupt(bool) {}
+inline u16 ea_zp(u16 pc) { return rd((u16)(pc + 1)); }
 
-// stand-in: the bus is not built yet
-void cyc_cpu_jam() { g_cyc_cpu.jammed = 1; }
+// zp,X / zp,Y: the dummy read at the unindexed address, wrap in page zero.
+inline u16 ea_zpi(u16 pc, u8 i) {
+  u8 b = rd((u16)(pc + 1));
+  rd(b);
+  return (u8)(b + i);
+}
+
+inline u16 ea_abs(u16 pc) {
+  u8 lo = rd((u16)(pc + 1));
+  u8 hi = rd((u16)(pc + 2));
+  return (u16)(hi << 8 | lo);
+}
+
+// Indexed from base lo/hi: the dummy read at the uncorrected address happens
+// only on a page cross for reads, always for writes and RMW.
+template <bool ALWAYS>
+inline u16 ea_index(u8 lo, u8 hi, u8 i) {
+  unsigned sum = (unsigned)lo + i;
+  if (ALWAYS || sum > 0xFF) rd((u16)(hi << 8 | (sum & 0xFF)));
+  return (u16)((hi << 8) + sum);
+}
+
+template <bool ALWAYS>
+inline u16 ea_absi(u16 pc, u8 i) {
+  u8 lo = rd((u16)(pc + 1));
+  u8 hi = rd((u16)(pc + 2));
+  return ea_index<ALWAYS>(lo, hi, i);
+}
+
+inline u16 ea_izx(u16 pc) {
+  u8 b = rd((u16)(pc + 1));
+  rd(b);
+  u8 p = (u8)(b + C.x);
+  u8 lo = rd(p);
+  u8 hi = rd((u8)(p + 1));
+  return (u16)(hi << 8 | lo);
+}
+
+template <bool ALWAYS>
+inline u16 ea_izy(u16 pc) {
+  u8 b = rd((u16)(pc + 1));
+  u8 lo = rd(b);
+  u8 hi = rd((u8)(b + 1));
+  return ea_index<ALWAYS>(lo, hi, C.y);
+}
+
+// ---- 4. access classes -------------------------------------------------
+
+template <void (*OP)(u8)>
+inline void rd_op(u16 ea) {
+  OP(rd_last(ea));
+}
+
+// Read, write the old value back, write the result.
+template <u8 (*OP)(u8)>
+inline void rmw(u16 ea) {
+  u8 m = rd(ea);
+  wr(ea, m);
+  wr_last(ea, OP(m));
+}
+
+// SHA, SHX, SHY, TAS from base lo/hi and index i: stores v AND H, H being
+// the base high byte + 1, or $FF when DMA stalled the dummy read. A page
+// cross puts (high byte AND mask) on the address bus.
+inline void sh_store(u8 lo, u8 hi, u8 i, u8 v, u8 mask) {
+  unsigned sum = (unsigned)lo + i;
+  rd((u16)(hi << 8 | (sum & 0xFF)));
+  u8 h = g_cyc_stall_cycles ? 0xFF : (u8)(hi + 1);
+  u16 addr = (u16)((hi << 8) + sum);
+  if (sum > 0xFF) addr = (u16)((addr & 0xFF) | ((addr >> 8) & mask) << 8);
+  wr_last(addr, v & h);
+}
+
+inline void sh_abs(u16 pc, u8 i, u8 v, u8 mask) {
+  u8 lo = rd((u16)(pc + 1));
+  u8 hi = rd((u16)(pc + 2));
+  sh_store(lo, hi, i, v, mask);
+}
+
+inline void branch(u16 pc, bool taken) {
+  u8 off = cyc_cpu_read((u16)(pc + 1), taken ? CYC_CYCLE_POLL : LAST);
+  u16 next = (u16)(pc + 2);
+  if (!taken) {
+    C.pc = next;
+    return;
+  }
+  u16 target = (u16)(next + (i8)off);
+  if ((target ^ next) & 0xFF00) {
+    rd(next);
+    cyc_cpu_read((u16)((next & 0xFF00) | (target & 0xFF)), CYC_CYCLE_POLL_KEEP | CYC_CYCLE_LAST);
+  } else {
+    cyc_cpu_read(next, CYC_CYCLE_LAST);
+  }
+  C.pc = target;
+}
+
+}  // namespace
+
+// ---- 5. fetch, interrupt sequence, JAM ---------------------------------
+
+bool cyc_cpu_fetch_opcode(u16 pc, u8* opcode) {
+  if (g_cyc_trace_on) cyc_trace_instruction();
+  cyc_bus_cycle_begin(pc, CYC_ACCESS_FETCH);
+  *opcode = cyc_bus_read(pc);
+  cyc_bus_cycle_end(0);
+  return C.reset_active | C.irq_pending | C.nmi_pending;
+}
+
+void cyc_cpu_interrupt(bool is_brk) {
+  u16 pc = C.pc;
+  rd(is_brk ? (u16)(pc + 1) : pc);
+  u16 ret = is_brk ? (u16)(pc + 2) : pc;
+  u8 s = C.s;
+  if (C.reset_active) {
+    rd(stack(s));
+    rd(stack((u8)(s - 1)));
+    cyc_cpu_read(stack((u8)(s - 2)), CYC_CYCLE_POLL);
+  } else {
+    wr(stack(s), (u8)(ret >> 8));
+    wr(stack((u8)(s - 1)), (u8)ret);
+    cyc_cpu_write(stack((u8)(s - 2)), cyc_cpu_pack_p(is_brk), CYC_CYCLE_POLL);
+  }
+  C.s = (u8)(s - 3);
+  // The vector is chosen only now: an NMI edge seen by the third cycle's
+  // poll hijacks a BRK, an IRQ or even a reset.
+  u16 vec;
+  if (C.nmi_pending) {
+    vec = 0xFFFA;
+    C.nmi_edge = 0;
+  } else if (C.reset_active) {
+    vec = 0xFFFC;
+  } else {
+    vec = 0xFFFE;
+  }
+  u8 lo = rd(vec);
+  u8 hi = cyc_cpu_read((u16)(vec + 1), CYC_CYCLE_LAST);
+  C.nmi_pending = 0;
+  C.irq_pending = 0;
+  C.reset_active = 0;
+  C.pc = (u16)(hi << 8 | lo);
+  C.i = 1;
+}
+
+void cyc_cpu_jam() {
+  rd((u16)(C.pc + 1));
+  rd(0xFFFF);
+  rd(0xFFFE);
+  rd(0xFFFE);
+  C.jammed = 1;
+}
+
+// ---- 6. one instruction ------------------------------------------------
+
+// The eight modes of the ORA/AND/EOR/ADC/LDA/CMP/SBC column group.
+#define CYC_GROUP_READ(b, OP)                                                  \
+  case (b) + 0x01: rd_op<OP>(ea_izx(pc)); C.pc = (u16)(pc + 2); return;         \
+  case (b) + 0x05: rd_op<OP>(ea_zp(pc)); C.pc = (u16)(pc + 2); return;          \
+  case (b) + 0x09: rd_op<OP>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;      \
+  case (b) + 0x0D: rd_op<OP>(ea_abs(pc)); C.pc = (u16)(pc + 3); return;         \
+  case (b) + 0x11: rd_op<OP>(ea_izy<false>(pc)); C.pc = (u16)(pc + 2); return;  \
+  case (b) + 0x15: rd_op<OP>(ea_zpi(pc, C.x)); C.pc = (u16)(pc + 2); return;    \
+  case (b) + 0x19: rd_op<OP>(ea_absi<false>(pc, C.y)); C.pc = (u16)(pc + 3); return; \
+  case (b) + 0x1D: rd_op<OP>(ea_absi<false>(pc, C.x)); C.pc = (u16)(pc + 3); return;
+
+// ASL/ROL/LSR/ROR/DEC/INC on memory.
+#define CYC_GROUP_RMW(b, OP)                                                   \
+  case (b) + 0x06: rmw<OP>(ea_zp(pc)); C.pc = (u16)(pc + 2); return;            \
+  case (b) + 0x0E: rmw<OP>(ea_abs(pc)); C.pc = (u16)(pc + 3); return;           \
+  case (b) + 0x16: rmw<OP>(ea_zpi(pc, C.x)); C.pc = (u16)(pc + 2); return;      \
+  case (b) + 0x1E: rmw<OP>(ea_absi<true>(pc, C.x)); C.pc = (u16)(pc + 3); return;
+
+// SLO/RLA/SRE/RRA/DCP/ISC: seven memory modes.
+#define CYC_GROUP_URMW(b, OP)                                                  \
+  case (b) + 0x03: rmw<OP>(ea_izx(pc)); C.pc = (u16)(pc + 2); return;           \
+  case (b) + 0x07: rmw<OP>(ea_zp(pc)); C.pc = (u16)(pc + 2); return;            \
+  case (b) + 0x0F: rmw<OP>(ea_abs(pc)); C.pc = (u16)(pc + 3); return;           \
+  case (b) + 0x13: rmw<OP>(ea_izy<true>(pc)); C.pc = (u16)(pc + 2); return;     \
+  case (b) + 0x17: rmw<OP>(ea_zpi(pc, C.x)); C.pc = (u16)(pc + 2); return;      \
+  case (b) + 0x1B: rmw<OP>(ea_absi<true>(pc, C.y)); C.pc = (u16)(pc + 3); return; \
+  case (b) + 0x1F: rmw<OP>(ea_absi<true>(pc, C.x)); C.pc = (u16)(pc + 3); return;
+
+// Implied: the dummy read of the next byte is the last cycle.
+#define CYC_IMPLIED(op, STMT)     \
+  case (op):                      \
+    rd_last((u16)(pc + 1));       \
+    STMT;                         \
+    C.pc = (u16)(pc + 1);         \
+    return;
+
+// Accumulator forms of the shifts.
+#define CYC_ACCUM(op, OP)         \
+  case (op):                      \
+    rd_last((u16)(pc + 1));       \
+    C.a = OP(C.a);                \
+    C.pc = (u16)(pc + 1);         \
+    return;
+
+void cyc_cpu_execute() {
+  const u16 pc = C.pc;
+  u8 op;
+  if (cyc_cpu_fetch_opcode(pc, &op)) {
+    cyc_cpu_interrupt(false);
+    return;
+  }
+  switch (op) {
+    CYC_GROUP_READ(0x00, op_ora)
+    CYC_GROUP_READ(0x20, op_and)
+    CYC_GROUP_READ(0x40, op_eor)
+    CYC_GROUP_READ(0x60, op_adc)
+    CYC_GROUP_READ(0xA0, op_lda)
+    CYC_GROUP_READ(0xC0, op_cmp)
+    CYC_GROUP_READ(0xE0, op_sbc)
+
+    CYC_GROUP_RMW(0x00, op_asl)
+    CYC_GROUP_RMW(0x20, op_rol)
+    CYC_GROUP_RMW(0x40, op_lsr)
+    CYC_GROUP_RMW(0x60, op_ror)
+    CYC_GROUP_RMW(0xC0, op_dec)
+    CYC_GROUP_RMW(0xE0, op_inc)
+
+    CYC_GROUP_URMW(0x00, op_slo)
+    CYC_GROUP_URMW(0x20, op_rla)
+    CYC_GROUP_URMW(0x40, op_sre)
+    CYC_GROUP_URMW(0x60, op_rra)
+    CYC_GROUP_URMW(0xC0, op_dcp)
+    CYC_GROUP_URMW(0xE0, op_isc)
+
+    CYC_ACCUM(0x0A, op_asl)
+    CYC_ACCUM(0x2A, op_rol)
+    CYC_ACCUM(0x4A, op_lsr)
+    CYC_ACCUM(0x6A, op_ror)
+
+    // Immediate-only reads.
+    case 0x0B: case 0x2B: rd_op<op_anc>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
+    case 0x4B: rd_op<op_alr>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
+    case 0x6B: rd_op<op_arr>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
+    case 0x8B: rd_op<op_ane>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
+    case 0xAB: rd_op<op_lxa>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
+    case 0xCB: rd_op<op_sbx>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
+    case 0xEB: rd_op<op_sbc>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
+    case 0xA0: rd_op<op_ldy>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
+    case 0xA2: rd_op<op_ldx>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
+    case 0xC0: rd_op<op_cpy>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
+    case 0xE0: rd_op<op_cpx>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
+    case 0x80: case 0x82: case 0x89: case 0xC2: case 0xE2:
+      rd_op<op_nop>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
+
+    // Other reads.
+    case 0x24: rd_op<op_bit>(ea_zp(pc)); C.pc = (u16)(pc + 2); return;
+    case 0x2C: rd_op<op_bit>(ea_abs(pc)); C.pc = (u16)(pc + 3); return;
+    case 0xA4: rd_op<op_ldy>(ea_zp(pc)); C.pc = (u16)(pc + 2); return;
+    case 0xAC: rd_op<op_ldy>(ea_abs(pc)); C.pc = (u16)(pc + 3); return;
+    case 0xB4: rd_op<op_ldy>(ea_zpi(pc, C.x)); C.pc = (u16)(pc + 2); return;
+    case 0xBC: rd_op<op_ldy>(ea_absi<false>(pc, C.x)); C.pc = (u16)(pc + 3); return;
+    case 0xA6: rd_op<op_ldx>(ea_zp(pc)); C.pc = (u16)(pc + 2); return;
+    case 0xAE: rd_op<op_ldx>(ea_abs(pc)); C.pc = (u16)(pc + 3); return;
+    case 0xB6: rd_op<op_ldx>(ea_zpi(pc, C.y)); C.pc = (u16)(pc + 2); return;
+    case 0xBE: rd_op<op_ldx>(ea_absi<false>(pc, C.y)); C.pc = (u16)(pc + 3); return;
+    case 0xC4: rd_op<op_cpy>(ea_zp(pc)); C.pc = (u16)(pc + 2); return;
+    case 0xCC: rd_op<op_cpy>(ea_abs(pc)); C.pc = (u16)(pc + 3); return;
+    case 0xE4: rd_op<op_cpx>(ea_zp(pc)); C.pc = (u16)(pc + 2); return;
+    case 0xEC: rd_op<op_cpx>(ea_abs(pc)); C.pc = (u16)(pc + 3); return;
+    case 0xA3: rd_op<op_lax>(ea_izx(pc)); C.pc = (u16)(pc + 2); return;
+    case 0xA7: rd_op<op_lax>(ea_zp(pc)); C.pc = (u16)(pc + 2); return;
+    case 0xAF: rd_op<op_lax>(ea_abs(pc)); C.pc = (u16)(pc + 3); return;
+    case 0xB3: rd_op<op_lax>(ea_izy<false>(pc)); C.pc = (u16)(pc + 2); return;
+    case 0xB7: rd_op<op_lax>(ea_zpi(pc, C.y)); C.pc = (u16)(pc + 2); return;
+    case 0xBF: rd_op<op_lax>(ea_absi<false>(pc, C.y)); C.pc = (u16)(pc + 3); return;
+    case 0xBB: rd_op<op_las>(ea_absi<false>(pc, C.y)); C.pc = (u16)(pc + 3); return;
+
+    // NOPs with memory operands.
+    case 0x04: case 0x44: case 0x64:
+      rd_op<op_nop>(ea_zp(pc)); C.pc = (u16)(pc + 2); return;
+    case 0x0C: rd_op<op_nop>(ea_abs(pc)); C.pc = (u16)(pc + 3); return;
+    case 0x14: case 0x34: case 0x54: case 0x74: case 0xD4: case 0xF4:
+      rd_op<op_nop>(ea_zpi(pc, C.x)); C.pc = (u16)(pc + 2); return;
+    case 0x1C: case 0x3C: case 0x5C: case 0x7C: case 0xDC: case 0xFC:
+      rd_op<op_nop>(ea_absi<false>(pc, C.x)); C.pc = (u16)(pc + 3); return;
+
+    // Writes.
+    case 0x81: wr_last(ea_izx(pc), C.a); C.pc = (u16)(pc + 2); return;
+    case 0x85: wr_last(ea_zp(pc), C.a); C.pc = (u16)(pc + 2); return;
+    case 0x8D: wr_last(ea_abs(pc), C.a); C.pc = (u16)(pc + 3); return;
+    case 0x91: wr_last(ea_izy<true>(pc), C.a); C.pc = (u16)(pc + 2); return;
+    case 0x95: wr_last(ea_zpi(pc, C.x), C.a); C.pc = (u16)(pc + 2); return;
+    case 0x99: wr_last(ea_absi<true>(pc, C.y), C.a); C.pc = (u16)(pc + 3); return;
+    case 0x9D: wr_last(ea_absi<true>(pc, C.x), C.a); C.pc = (u16)(pc + 3); return;
+    case 0x86: wr_last(ea_zp(pc), C.x); C.pc = (u16)(pc + 2); return;
+    case 0x8E: wr_last(ea_abs(pc), C.x); C.pc = (u16)(pc + 3); return;
+    case 0x96: wr_last(ea_zpi(pc, C.y), C.x); C.pc = (u16)(pc + 2); return;
+    case 0x84: wr_last(ea_zp(pc), C.y); C.pc = (u16)(pc + 2); return;
+    case 0x8C: wr_last(ea_abs(pc), C.y); C.pc = (u16)(pc + 3); return;
+    case 0x94: wr_last(ea_zpi(pc, C.x), C.y); C.pc = (u16)(pc + 2); return;
+    case 0x83: wr_last(ea_izx(pc), C.a & C.x); C.pc = (u16)(pc + 2); return;
+    case 0x87: wr_last(ea_zp(pc), C.a & C.x); C.pc = (u16)(pc + 2); return;
+    case 0x8F: wr_last(ea_abs(pc), C.a & C.x); C.pc = (u16)(pc + 3); return;
+    case 0x97: wr_last(ea_zpi(pc, C.y), C.a & C.x); C.pc = (u16)(pc + 2); return;
+
+    // Stores ANDed with the address high byte.
+    case 0x93: {  // SHA (zp),Y
+      u8 b = rd((u16)(pc + 1));
+      u8 lo = rd(b);
+      u8 hi = rd((u8)(b + 1));
+      sh_store(lo, hi, C.y, C.a & (C.x | 0xF5), C.x);
+      C.pc = (u16)(pc + 2);
+      return;
+    }
+    case 0x9F: sh_abs(pc, C.y, C.a & (C.x | 0xF5), C.x); C.pc = (u16)(pc + 3); return;
+    case 0x9B:  // TAS
+      C.s = C.a & C.x;
+      sh_abs(pc, C.y, C.a & (C.x | 0xF5), C.x);
+      C.pc = (u16)(pc + 3);
+      return;
+    case 0x9E: sh_abs(pc, C.y, C.x, C.x); C.pc = (u16)(pc + 3); return;
+    case 0x9C: sh_abs(pc, C.x, C.y, C.y); C.pc = (u16)(pc + 3); return;
+
+    // Branches.
+    case 0x10: branch(pc, !C.n); return;
+    case 0x30: branch(pc, C.n); return;
+    case 0x50: branch(pc, !C.v); return;
+    case 0x70: branch(pc, C.v); return;
+    case 0x90: branch(pc, !C.c); return;
+    case 0xB0: branch(pc, C.c); return;
+    case 0xD0: branch(pc, !C.z); return;
+    case 0xF0: branch(pc, C.z); return;
+
+    // Implied.
+    CYC_IMPLIED(0x18, C.c = 0)
+    CYC_IMPLIED(0x38, C.c = 1)
+    CYC_IMPLIED(0x58, C.i = 0)
+    CYC_IMPLIED(0x78, C.i = 1)
+    CYC_IMPLIED(0xB8, C.v = 0)
+    CYC_IMPLIED(0xD8, C.d = 0)
+    CYC_IMPLIED(0xF8, C.d = 1)
+    CYC_IMPLIED(0xAA, C.x = C.a; nz(C.x))
+    CYC_IMPLIED(0xA8, C.y = C.a; nz(C.y))
+    CYC_IMPLIED(0x8A, C.a = C.x; nz(C.a))
+    CYC_IMPLIED(0x98, C.a = C.y; nz(C.a))
+    CYC_IMPLIED(0xBA, C.x = C.s; nz(C.x))
+    CYC_IMPLIED(0x9A, C.s = C.x)
+    CYC_IMPLIED(0xE8, C.x++; nz(C.x))
+    CYC_IMPLIED(0xC8, C.y++; nz(C.y))
+    CYC_IMPLIED(0xCA, C.x--; nz(C.x))
+    CYC_IMPLIED(0x88, C.y--; nz(C.y))
+    case 0x1A: case 0x3A: case 0x5A: case 0x7A: case 0xDA: case 0xFA: case 0xEA:
+      rd_last((u16)(pc + 1));
+      C.pc = (u16)(pc + 1);
+      return;
+
+    // Stack.
+    case 0x48:  // PHA
+      rd((u16)(pc + 1));
+      wr_last(stack(C.s), C.a);
+      C.s--;
+      C.pc = (u16)(pc + 1);
+      return;
+    case 0x08:  // PHP
+      rd((u16)(pc + 1));
+      wr_last(stack(C.s), cyc_cpu_pack_p(1));
+      C.s--;
+      C.pc = (u16)(pc + 1);
+      return;
+    case 0x68:  // PLA
+      rd((u16)(pc + 1));
+      rd(stack(C.s));
+      C.s++;
+      C.a = rd_last(stack(C.s));
+      nz(C.a);
+      C.pc = (u16)(pc + 1);
+      return;
+    case 0x28:  // PLP: the last cycle polls with the old I
+      rd((u16)(pc + 1));
+      rd(stack(C.s));
+      C.s++;
+      cyc_cpu_unpack_p(rd_last(stack(C.s)));
+      C.pc = (u16)(pc + 1);
+      return;
+
+    // Jumps, calls, returns.
+    case 0x4C: {
+      u8 lo = rd((u16)(pc + 1));
+      u8 hi = rd_last((u16)(pc + 2));
+      C.pc = (u16)(hi << 8 | lo);
+      return;
+    }
+    case 0x6C: {  // the pointer's high byte never carries
+      u8 lo = rd((u16)(pc + 1));
+      u8 hi = rd((u16)(pc + 2));
+      u16 ptr = (u16)(hi << 8 | lo);
+      u8 nlo = rd(ptr);
+      u8 nhi = rd_last((u16)((ptr & 0xFF00) | ((ptr + 1) & 0xFF)));
+      C.pc = (u16)(nhi << 8 | nlo);
+      return;
+    }
+    case 0x20: {  // JSR
+      u8 lo = rd((u16)(pc + 1));
+      rd(stack(C.s));
+      u16 ret = (u16)(pc + 2);
+      wr(stack(C.s), (u8)(ret >> 8));
+      C.s--;
+      wr(stack(C.s), (u8)ret);
+      C.s--;
+      u8 hi = rd_last(ret);
+      C.pc = (u16)(hi << 8 | lo);
+      return;
+    }
+    case 0x60: {  // RTS
+      rd((u16)(pc + 1));
+      rd(stack(C.s));
+      C.s++;
+      u8 lo = rd(stack(C.s));
+      C.s++;
+      u8 hi = rd(stack(C.s));
+      u16 ret = (u16)(hi << 8 | lo);
+      rd_last(ret);
+      C.pc = (u16)(ret + 1);
+      return;
+    }
+    case 0x40: {  // RTI: P is pulled before the last cycle's poll
+      rd((u16)(pc + 1));
+      rd(stack(C.s));
+      C.s++;
+      cyc_cpu_unpack_p(rd(stack(C.s)));
+      C.s++;
+      u8 lo = rd(stack(C.s));
+      C.s++;
+      u8 hi = rd_last(stack(C.s));
+      C.pc = (u16)(hi << 8 | lo);
+      return;
+    }
+
+    case 0x00: cyc_cpu_interrupt(true); return;
+
+    case 0x02: case 0x12: case 0x22: case 0x32: case 0x42: case 0x52:
+    case 0x62: case 0x72: case 0x92: case 0xB2: case 0xD2: case 0xF2:
+      cyc_cpu_jam();
+      return;
+  }
+}

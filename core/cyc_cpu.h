@@ -8,6 +8,7 @@
 
 #include <cstddef>
 
+#include "core/cyc_bus.h"
 #include "core/cyc_types.h"
 
 // The CPU state; stored raw as the save-state section "CPU ". Flags are
@@ -70,11 +71,33 @@ void cyc_cpu_execute();
 // byte read; true when a reset, IRQ or NMI is pending. Does not poll.
 bool cyc_cpu_fetch_opcode(u16 pc, u8* opcode);
 
+// The interrupt poll of a cycle, after cyc_bus_cycle_begin (so after any DMA
+// stall) and before the access.
+inline void cyc_cpu_poll(u32 flags) {
+  CycCpu& c = g_cyc_cpu;
+  if (c.nmi_edge) c.nmi_pending = 1;
+  if (flags & CYC_CYCLE_POLL)
+    c.irq_pending = g_cyc_hw.irq_line && !c.i;
+  else if (!c.irq_pending)
+    c.irq_pending = g_cyc_hw.irq_line && !c.i;
+}
+
 // One read cycle at `addr` with the poll the flags ask for.
-u8 cyc_cpu_read(u16 addr, u32 flags);
+inline u8 cyc_cpu_read(u16 addr, u32 flags) {
+  cyc_bus_cycle_begin(addr, CYC_ACCESS_READ);
+  if (flags & (CYC_CYCLE_POLL | CYC_CYCLE_POLL_KEEP)) cyc_cpu_poll(flags);
+  u8 v = cyc_bus_read(addr);
+  cyc_bus_cycle_end((u8)((flags >> 2) & 1));
+  return v;
+}
 
 // One write cycle; only CYC_CYCLE_POLL polls (a full poll).
-void cyc_cpu_write(u16 addr, u8 value, u32 flags);
+inline void cyc_cpu_write(u16 addr, u8 value, u32 flags) {
+  cyc_bus_cycle_begin(addr, CYC_ACCESS_WRITE);
+  if (flags & CYC_CYCLE_POLL) cyc_cpu_poll(CYC_CYCLE_POLL);
+  cyc_bus_write(addr, value);
+  cyc_bus_cycle_end((u8)((flags >> 2) & 1));
+}
 
 // The seven-cycle interrupt sequence less its first cycle (the discarded
 // opcode fetch): BRK (is_brk), IRQ, NMI or reset, by the pending flags.
