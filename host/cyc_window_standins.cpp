@@ -1,0 +1,45 @@
+// Bodies for the modules that come later: the in-game menu, the control
+// server and the save-state toast. Each is the least the window can use.
+#include "host/cyc_window_standins.h"
+
+#include <cstdio>
+
+#include "host/cyc_options.h"
+
+// stand-in: in-game menu (menu model and overlay) not built yet; there is no menu.
+bool cyc_ui_init(const CycUiConfig*) { return false; }
+// stand-in: in-game menu not built yet.
+void cyc_ui_shutdown() {}
+// stand-in: in-game menu not built yet; it draws nothing.
+void cyc_ui_frame(bool, bool) {}
+// stand-in: in-game menu not built yet.
+void cyc_ui_toggle_menu() {}
+// stand-in: in-game menu not built yet; no menu takes the command.
+bool cyc_menu_command(int, bool) { return false; }
+// stand-in: in-game menu not built yet; never open.
+bool cyc_ui_menu_open() { return false; }
+// stand-in: in-game menu not built yet; it never captures input.
+bool cyc_ui_wants_input() { return false; }
+// stand-in: in-game menu not built yet.
+void cyc_ui_process_event(const SDL_Event*) {}
+
+// stand-in: control server not built yet; nothing is ever held.
+i32 g_cyc_key_holds[512];
+i32 g_cyc_button_holds[2][8];
+i32 g_cyc_shortcut_holds[7];
+u8 g_cyc_zapper_remote;
+int g_cyc_zapper_remote_aim[2] = {-1, -1};
+
+// stand-in: control server not built yet; says so instead of silently not listening.
+void cyc_tcp_start() {
+  if (g_cyc_tcp_port != 0) fprintf(stderr, "[cyc tcp] the control server is not available in this build\n");
+}
+// stand-in: control server not built yet.
+void cyc_tcp_poll() {}
+// stand-in: control server not built yet.
+void cyc_tcp_tick_holds() {}
+// stand-in: control server not built yet.
+void cyc_tcp_close() {}
+
+// stand-in: save states (and their toast) not built yet; no toast shows.
+bool cyc_window_toast(char[64], char[256]) { return false; }
