@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/cart/cyc_cart.h"
 #include "core/cyc_bus.h"
 
 CycApu g_cyc_apu;
@@ -446,8 +447,8 @@ void cyc_apu_tick_channels() {
 
     u8 lv[5];
     cyc_apu_channel_levels(lv);
-    double m = (double)o.pulse_table[lv[0] + lv[1]] + (double)o.tnd_table[3 * lv[2] + 2 * lv[3] + lv[4]];
-    // stand-in: expansion audio of the board (cyc_board_expaudio_sample) is added once the board module has it
+    double m = (double)o.pulse_table[lv[0] + lv[1]] + (double)o.tnd_table[3 * lv[2] + 2 * lv[3] + lv[4]] +
+               cyc_board_expaudio_sample();
     o.sum += m;
     o.count += 1;
     o.phase += 1.0;
@@ -482,9 +483,12 @@ void cyc_apu_push_sample(double x) {
     g_cyc_audio_ring_write = (g_cyc_audio_ring_write + 1) & CYC_AUDIO_RING_MASK;
 }
 
+// Boards with expansion sound sound right with the gentler high-pass alone.
 static u32 board_filter_mode() {
-    // stand-in: the board number comes from CycCart once the cartridge module has it
-    return 1;
+    switch (g_cyc_cart.mapper) {
+    case 19: case 20: case 24: case 26: case 85: return 2;
+    default: return 1;
+    }
 }
 
 void cyc_apu_set_output(u8 enabled, int rate) {
