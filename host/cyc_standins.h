@@ -1,0 +1,29 @@
+// Calls into parts of the console model that are not built yet: the disk
+// system and its saves, battery saves and save states. Each body is the
+// least honest one (grep "stand-in:").
+#pragma once
+
+#include <cstddef>
+
+#include "core/cyc_machine.h"
+#include "core/cyc_types.h"
+
+// Disk system: drive state, eject and insert, assistance, disk saves.
+extern int g_fds_current_side;     // -1 drive empty
+extern u32 g_fds_side_count;
+extern i32 g_disk_last_action_side;
+bool cyc_fds_eject(int cause);
+bool cyc_fds_insert(int side, int cause);
+void cyc_fds_hle_cancel();
+bool cyc_fds_disksave_write(int trigger);
+void cyc_fds_disksave_autosave(u32 frame);
+bool cyc_disk_action_frame(u64 now_ms, u32 frame);
+
+// Battery saves.
+bool cyc_save_path(const char* image, const char* extension, char out[1024]);
+bool cyc_battery_load(const char* path, CycNvRegion region);
+bool cyc_battery_write(const char* path, CycNvRegion region);
+
+// Save states: false with a reason text.
+bool cyc_state_save_file(const char* path, const char** reason);
+bool cyc_state_load_file(const char* path, const char** reason);
