@@ -1,12 +1,59 @@
 // Board framework: the board table, reset and the dispatchers.
-#include "core/cart/cyc_cart.h"
-
+//
+// Sections: cartridge record | board table | layouts | reset | CPU write |
+// CPU read | per-dot, per-cycle and nametable entries | chip entries.
+//
+// Each dispatcher is a switch on the mapper that calls the family's own
+// functions (cyc_board_<family>.h). A family joins by adding its rows to
+// g_board_table and its cases here; a mapper without a row is refused at load.
 #include <cstring>
+
+#include "core/cart/cyc_board.h"
+#include "core/cart/cyc_board_discrete.h"
+
+// --- Cartridge record ------------------------------------------------------------
 
 CycCart g_cyc_cart;
 
+// --- Board table -----------------------------------------------------------------
+// Stored order is kept when families add their rows.
+
 const CycBoardDesc g_board_table[] = {
+    {41, "Caltron 6-in-1", 0, 0},
+    {31, "NSF cartridge", 0, 0},
+    {40, "NTDEC 2722", 0, 0},
+    {232, "Camerica Quattro", 0, 0},
+    {184, "Sunsoft-1", 0, 0},
+    {180, "Crazy Climber", 0, 0},
+    {70, "Bandai 74161/7432", 0, 0},
+    {78, "Irem 74HC161 / Jaleco JF-16", 0, 0},
+    {89, "Sunsoft-2 (Sunsoft-3 board)", 0, 0},
+    {93, "Sunsoft-2 (Sunsoft-3R board)", 0, 0},
+    {97, "Irem TAM-S1", 0, 0},
+    {72, "Jaleco JF-17", 0, 0},
+    {92, "Jaleco JF-19", 0, 0},
+    {86, "Jaleco JF-13", 0, 0},
+    {101, "Jaleco JF-10 (mapper 101)", 0, 0},
+    {77, "Irem LROG017", 0, 0},
+    {144, "Color Dreams (Death Race)", 0, 0},
+    {146, "Sachen 3015 / SA-016", 0, 0},
+    {148, "Sachen SA-008-A / Tengen 800008", 0, 0},
+    {152, "Bandai 74161/7432 (one-screen)", 0, 0},
+    {140, "Jaleco JF-11/14", 0, 0},
+    {113, "HES", 0, 0},
+    {94, "UN1ROM", 0, 0},
+    {87, "J87", 0, 0},
+    {79, "NINA-003/006", 0, 0},
+    {76, "Namco 109", 0, 0},
+    {71, "Camerica", 0, 0},
+    {34, "BNROM / NINA-001", 0, 0},
+    {13, "CPROM", 0, 0},
+    {11, "Color Dreams", 0, 0},
     {0, "NROM", 0, 0},
+    {2, "UxROM", 0, 0},
+    {3, "CNROM", 0, 0},
+    {7, "AxROM", 0, 0},
+    {66, "GxROM", 0, 0},
 };
 const u32 g_board_table_count = sizeof(g_board_table) / sizeof(g_board_table[0]);
 
@@ -16,29 +63,200 @@ const CycBoardDesc* cyc_board_find(u32 mapper) {
   return nullptr;
 }
 
+// --- Layouts -----------------------------------------------------------------------
+
 void cyc_board_layout_linear() {
-  // stand-in: board framework being written
+  for (u32 i = 0; i < 8; i++) {
+    cyc_board_prg4(i, i);
+    cyc_board_chr1(i, i);
+  }
 }
+
 void cyc_board_layout_last_fixed() {
-  // stand-in: board framework being written
+  const u32 n = g_cyc_cart.prg_banks;
+  for (u32 i = 0; i < 4; i++) cyc_board_prg4(i, i);
+  cyc_board_prg4(4, (n - 1) & ~3u);
+  cyc_board_prg4(5, (n - 1) & ~2u);
+  cyc_board_prg4(6, (n - 1) & ~1u);
+  cyc_board_prg4(7, n - 1);
+  for (u32 i = 0; i < 8; i++) cyc_board_chr1(i, i);
 }
+
+// --- Reset -------------------------------------------------------------------------
+
+namespace {
+
+bool cycle_tick_mapper(u16 m, u8 submapper) {
+  switch (m) {
+    case 5: case 16: case 18: case 19: case 21: case 24: case 26: case 40: case 48: case 64:
+    case 65: case 67: case 69: case 73: case 85: case 153: case 157: case 158: case 159:
+      return true;
+    case 23: case 25:
+      return submapper != 3;
+    default:
+      return false;
+  }
+}
+
+void eeprom_line_reset(CycEeprom* e) {
+  const u16 size = e->size;
+  u8 data[sizeof(e->data)];
+  std::memcpy(data, e->data, sizeof(data));
+  std::memset(e, 0, sizeof(*e));
+  std::memcpy(e->data, data, sizeof(data));
+  e->size = size;
+  e->scl = 1;
+  e->sda = 1;
+}
+
+}  // namespace
+
 void cyc_board_reset() {
-  // stand-in: board framework being written
+  CycCart& c = g_cyc_cart;
+  const CycCartInfo& in = c.info;
+
+  std::memset(&c.shift, 0, CYC_BOARD_BLOCK_SIZE);
+  if (!in.battery && in.prg_nvram == 0) std::memset(c.internal_ram, 0, sizeof(c.internal_ram));
+
+  for (u32 i = 0; i < 8; i++) c.chr_writable[i] = c.chr_is_ram;
+  c.chr_ciram_mask = 0;
+  std::memset(c.prg_slots, 0, sizeof(c.prg_slots));
+  std::memset(c.chr_slots, 0, sizeof(c.chr_slots));
+
+  const CycBoardDesc* row = cyc_board_find(c.mapper);
+  c.watches_ppu_bus = row ? row->watches_ppu_bus : 0;
+  c.cycle_tick = cycle_tick_mapper(c.mapper, in.submapper);
+
+  c.mirroring = in.vertical;
+  c.prg_ram_bank = 0;
+
+  if (in.prg_rom_size != 0) {
+    c.ram_present = c.ram_readable = c.ram_writable = c.prg_ram_size != 0;
+  } else {
+    // A board set up without a header.
+    const bool ram = c.mapper == 34 ? c.chr_banks > 8 : (row && row->default_ram);
+    c.ram_present = c.ram_readable = c.ram_writable = ram;
+    c.prg_ram_size = ram ? 8192 : 0;
+  }
+
+  // Battery contents survive a reset.
+  if (in.prg_nvram != 0) {
+    std::memset(c.ram, 0, in.prg_ram < CYC_CART_RAM_SIZE ? in.prg_ram : CYC_CART_RAM_SIZE);
+  } else {
+    std::memset(c.ram, 0, sizeof(c.ram));
+  }
+
+  // Their battery memory is an EEPROM.
+  if (c.mapper == 16 || c.mapper == 157 || c.mapper == 159)
+    c.ram_present = c.ram_readable = c.ram_writable = 0;
+
+  eeprom_line_reset(&c.eeprom[0]);
+  eeprom_line_reset(&c.eeprom[1]);
+  std::memset(&c.barcode, 0, sizeof(c.barcode));
+
+  // stand-in: VRC7 FM core reset and the Sunsoft 5B volume table
+  c.s5b.noise_shift = 1;
+
+  c.is_fds = c.mapper == 20;
+
+  if (cyc_discrete_handles(c.mapper)) {
+    cyc_discrete_reset();
+  } else {
+    cyc_board_layout_linear();
+  }
 }
-void cyc_board_write(u16, u8) {
-  // stand-in: board framework being written
+
+// --- CPU write -----------------------------------------------------------------------
+
+void cyc_board_write(u16 address, u8 value) {
+  CycCart& c = g_cyc_cart;
+  // stand-in: the disk system (mapper 20) and the chips that decode
+  // addresses of their own come with their families.
+
+  if (address < 0x8000 && cyc_discrete_handles(c.mapper) && cyc_discrete_write_low(address, value))
+    return;
+  if (address < 0x6000) return;
+  if (address < 0x8000) {
+    if (c.ram_present && c.ram_writable) c.ram[cyc_cart_ram_index(address)] = value;
+    return;
+  }
+
+  switch (c.mapper) {
+    case 2: case 3: case 7:
+      if (c.info.submapper == 2) value = cyc_board_conflict(address, value);
+      cyc_discrete_write_high(address, value);
+      break;
+    default:
+      if (cyc_discrete_handles(c.mapper)) cyc_discrete_write_high(address, value);
+      break;
+  }
 }
-bool cyc_board_read(u16, u8*) {
-  return false;  // stand-in: board framework being written
+
+// --- CPU read of $4020-$7FFF ---------------------------------------------------------
+
+bool cyc_board_read(u16 address, u8* value) {
+  CycCart& c = g_cyc_cart;
+  switch (c.mapper) {
+    case 40:
+      if (cyc_discrete_read(address, value)) return true;
+      break;
+    default:
+      break;
+  }
+  if (address >= 0x6000 && address < 0x8000 && c.ram_present && c.ram_readable) {
+    *value = c.ram[cyc_cart_ram_index(address)];
+    return true;
+  }
+  return false;
 }
-void cyc_board_ppu_bus_watch(u16) {}
-void cyc_board_cpu_cycle() {}
-u16 cyc_board_nametable_a10(u16) {
-  return 0;  // stand-in: board framework being written
+
+// --- Per-dot, per-cycle and nametable entries ----------------------------------------
+
+void cyc_board_ppu_bus_watch(u16) {
+  switch (g_cyc_cart.mapper) {
+    default:  // no discrete board watches the PPU bus
+      break;
+  }
 }
-void cyc_board_read_snoop_chip(u16, u8) {}
-bool cyc_board_nametable_fetch_chip(u16, bool, u8*) { return false; }
-void cyc_board_mmc2_latch_chip(bool) {}
+
+void cyc_board_cpu_cycle() {
+  switch (g_cyc_cart.mapper) {
+    case 40:
+      cyc_discrete_cpu_cycle();
+      break;
+    default:
+      break;
+  }
+}
+
+u16 cyc_board_nametable_a10(u16 address) {
+  switch (g_cyc_cart.mapper) {
+    default:
+      // stand-in: the boards with their own A10 come with their families;
+      // until then the cartridge's mirroring decides.
+      switch (g_cyc_cart.mirroring) {
+        case 0: return (address >> 1) & 0x400;
+        case 1: return address & 0x400;
+        case 3: return 0x400;
+        default: return 0;
+      }
+  }
+}
+
+// --- Chip entries behind the inline checks -------------------------------------------
+
+void cyc_board_read_snoop_chip(u16, u8) {
+  // stand-in: MMC5 and disk-system read snoops
+}
+
+bool cyc_board_nametable_fetch_chip(u16, bool, u8*) {
+  return false;  // stand-in: MMC5, Namco 163, VRC6 and Sunsoft-4 nametable fetches
+}
+
+void cyc_board_mmc2_latch_chip(bool) {
+  // stand-in: MMC2/MMC4 latches and the MMC5 fetch flag
+}
+
 double cyc_board_expaudio_sample_chip() {
   return 0.0;  // stand-in: expansion audio of the sound chips
 }

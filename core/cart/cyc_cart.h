@@ -744,6 +744,12 @@ inline bool cyc_board_has_nametable_a10() {
   }
 }
 
+// Index into `ram` of a $6000-$7FFF access; only valid with `ram_present`
+// (so `prg_ram_size` is not 0).
+inline u32 cyc_cart_ram_index(u16 addr) {
+  return ((addr & 0x1FFFu) + g_cyc_cart.prg_ram_bank) % g_cyc_cart.prg_ram_size;
+}
+
 // ---------------------------------------------------------------------------
 // 5. Board table and dispatchers
 // ---------------------------------------------------------------------------
@@ -819,6 +825,19 @@ inline double cyc_board_expaudio_sample() {
       return cyc_board_expaudio_sample_chip();
     default:
       return 0.0;
+  }
+}
+
+// CIRAM page (0, 0x400, 0x800 or 0xC00) of nametable address `address`: the
+// board's own A10 where it has one, else four-screen, else `mirroring`.
+inline u16 cyc_cart_nametable_page(u16 address) {
+  if (cyc_board_has_nametable_a10()) return cyc_board_nametable_a10(address);
+  if (g_cyc_cart.info.four_screen) return address & 0xC00;
+  switch (g_cyc_cart.mirroring) {
+    case 0: return (address >> 1) & 0x400;
+    case 1: return address & 0x400;
+    case 3: return 0x400;
+    default: return 0;
   }
 }
 
