@@ -1,5 +1,29 @@
 // CPU bus, master clock, IRQ line and DMA stall cycles.
+//
+// Sections:
+//   1. records and globals
+//   2. master tick steps (NTSC, PAL) and the unrolled common cycle
+//   3. cycle begin / end with the DMA stall loop
+//   4. read and write decode
+//   5. IRQ line
+//   6. DMA stall cycle
 #include "core/cyc_bus.h"
+
+#include <cassert>
+#include <utility>
+
+#include "core/cart/cyc_cart.h"
+#include "core/cyc_apu.h"
+#include "core/cyc_cpu.h"
+#include "core/cyc_event.h"
+#include "core/cyc_ppu.h"
+#include "core/cyc_run.h"
+#include "game/shared/arcade_shared.h"
+
+// Disk drive step (one CPU cycle), defined by the disk system.
+void cyc_fds_drive_cycle();
+
+// ---- 1. records and globals ------------------------------------------------
 
 CycHw g_cyc_hw;
 CycRegion g_cyc_region;
@@ -8,27 +32,349 @@ CycZapper g_cyc_zapper;
 u8 g_cyc_bus_fetch;
 u32 g_cyc_stall_cycles;
 
-// stand-in: bus decode and master clock follow once the PPU, APU and board headers exist
+// ---- 2. master ticks -------------------------------------------------------
+
+#define CYC_HOT inline __attribute__((always_inline))
+
+// The PPU's NMI output, sampled once per CPU cycle; a rising edge is kept
+// for the CPU's next poll.
+static CYC_HOT void nmi_sample() {
+  const u8 line = g_cyc_ppu.nmi_enable & g_cyc_ppu.vblank;
+  if (line && !g_cyc_cpu.nmi_line) g_cyc_cpu.nmi_edge = 1;
+  g_cyc_cpu.nmi_line = line;
+}
+
+static CYC_HOT bool fds_drive_on() { return g_cyc_cart.is_fds && g_cyc_cart.mapper == 20; }
+
+// One NTSC tick; T is known at compile time on the unrolled path.
+template <u32 T, u32 A>
+static CYC_HOT void tick_ntsc_c() {
+  g_cyc_hw.tick = (u8)(T + 1);
+  if constexpr (T == 0) {
+    if (g_cyc_cart.cycle_tick) cyc_board_cpu_cycle();
+  } else if constexpr (T == 4) {
+    nmi_sample();
+  } else if constexpr (T == 7) {
+    cyc_bus_update_irq();
+  }
+  if constexpr (((T + A) & 3) == 0) cyc_ppu_phase1();
+  if constexpr (((T + A) & 3) == 2) cyc_ppu_phase2();
+  if constexpr (T == 0) {
+    if (!g_cyc_extra.active) cyc_apu_step();
+  }
+  if constexpr (T == 11) {
+    if (fds_drive_on()) cyc_fds_drive_cycle();
+  }
+}
+
+template <u32 A, u32... T>
+static CYC_HOT void ticks_ntsc_seq(std::integer_sequence<u32, T...>) {
+  (tick_ntsc_c<T + 1, A>(), ...);
+}
+
+// Ticks 1..11 of the common cycle, one fixed sequence per alignment.
+template <u32 A>
+static void ticks_ntsc_rest() {
+  ticks_ntsc_seq<A>(std::make_integer_sequence<u32, 11>{});
+}
+
+// Tick 0 of a cycle, at the end of its access.
+static CYC_HOT void tick0_ntsc() {
+  switch (g_cyc_hw.align & 3) {
+    case 0: tick_ntsc_c<0, 0>(); break;
+    case 1: tick_ntsc_c<0, 1>(); break;
+    case 2: tick_ntsc_c<0, 2>(); break;
+    default: tick_ntsc_c<0, 3>(); break;
+  }
+}
+
+void cyc_bus_tick_ntsc(u32 t) {
+  assert(t < 12);
+  if (t == 0) {
+    if (g_cyc_cart.cycle_tick) cyc_board_cpu_cycle();
+  } else if (t == 4) {
+    nmi_sample();
+  } else if (t == 7) {
+    cyc_bus_update_irq();
+  }
+  const u32 p = (t + g_cyc_hw.align) & 3;
+  if (p == 0) cyc_ppu_phase1();
+  else if (p == 2) cyc_ppu_phase2();
+  if (t == 0 && !g_cyc_extra.active) cyc_apu_step();
+  if (t == 11 && fds_drive_on()) cyc_fds_drive_cycle();
+}
+
+void cyc_bus_tick_pal(u32 t) {
+  assert(t < 16);
+  if (t == 0) {
+    if (g_cyc_cart.cycle_tick) cyc_board_cpu_cycle();
+  } else if (t == 6) {
+    nmi_sample();
+  } else if (t == 9) {
+    cyc_bus_update_irq();
+  }
+  const u32 k = t + g_cyc_region.phase;
+  if ((k * 2) % 10 == 0) cyc_ppu_phase1();
+  if (t == 0 && !g_cyc_extra.active) cyc_apu_step();
+  if (k % 5 == 2) cyc_ppu_phase2();
+  if (t == 15 && fds_drive_on()) cyc_fds_drive_cycle();
+}
+
+// Runs the rest of the current cycle's ticks (from `tick` on).
+static CYC_HOT void finish_cycle() {
+  if (!g_cyc_region.pal) {
+    u32 t = g_cyc_hw.tick;
+    if (t == 1) {
+      // The usual case: nothing ran ticks in the middle of the access.
+      switch (g_cyc_hw.align & 3) {
+        case 0: ticks_ntsc_rest<0>(); break;
+        case 1: ticks_ntsc_rest<1>(); break;
+        case 2: ticks_ntsc_rest<2>(); break;
+        default: ticks_ntsc_rest<3>(); break;
+      }
+      return;
+    }
+    for (; t < 12; t++) {
+      g_cyc_hw.tick = (u8)(t + 1);
+      cyc_bus_tick_ntsc(t);
+    }
+  } else {
+    for (u32 t = g_cyc_hw.tick; t < 16; t++) {
+      g_cyc_hw.tick = (u8)(t + 1);
+      cyc_bus_tick_pal(t);
+    }
+    g_cyc_region.phase = (u8)((g_cyc_region.phase + 1) % 5);
+  }
+}
+
+// ---- 3. cycle begin / end --------------------------------------------------
+
+static CYC_HOT bool dma_wanted() {
+  const CycApu& a = g_cyc_apu;
+  return a.oam_dma || (a.dmc_dma && (a.dmc_playing || a.implicit_abort));
+}
+
 void cyc_bus_cycle_begin(u16 addr, u8 kind) {
   g_cyc_hw.cpu_addr = addr;
   g_cyc_stall_cycles = 0;
   g_cyc_hw.cpu_reading = kind == CYC_ACCESS_READ || kind == CYC_ACCESS_FETCH;
   g_cyc_bus_fetch = kind == CYC_ACCESS_FETCH;
+  finish_cycle();
   g_cyc_hw.tick = 0;
+  // DMA halts the CPU only on a read (on PAL only on an opcode fetch), so
+  // the CPU's own access follows all stall cycles.
+  if (!g_cyc_hw.cpu_reading || (g_cyc_region.pal && !g_cyc_bus_fetch)) return;
+  while (dma_wanted()) {
+    cyc_bus_dma();
+    if (g_cyc_apu.dmc_dma && g_cyc_apu.implicit_abort) g_cyc_apu.implicit_abort = 0;
+    if (g_cyc_trace_on) cyc_trace_bus_cycle(0, g_cyc_hw.data_bus);
+    g_cyc_hw.cycles += 1;
+    if (g_cyc_region.pal) {
+      g_cyc_hw.tick = 1;
+      cyc_bus_tick_pal(0);
+    } else {
+      tick0_ntsc();
+    }
+    g_cyc_stall_cycles += 1;
+    finish_cycle();
+    g_cyc_hw.tick = 0;
+  }
 }
-u8 cyc_bus_read(u16 addr) {
-  if (addr < 0x2000) g_cyc_hw.data_bus = g_cyc_hw.ram[addr & 0x7FF];
-  return g_cyc_hw.data_bus;
-}
-void cyc_bus_write(u16 addr, u8 value) {
-  if (addr < 0x2000) g_cyc_hw.ram[addr & 0x7FF] = value;
-  g_cyc_hw.data_bus = g_cyc_hw.internal_bus = value;
-}
-void cyc_bus_cycle_end(u8) {
+
+void cyc_bus_cycle_end(u8 last) {
+  if (g_cyc_trace_on) cyc_trace_bus_cycle(last ? 1 : 0, g_cyc_hw.data_bus);
   g_cyc_hw.cycles += 1;
-  g_cyc_hw.tick = 1;
+  const u32 t = g_cyc_hw.tick;
+  if (g_cyc_region.pal) {
+    g_cyc_hw.tick = (u8)(t + 1);
+    cyc_bus_tick_pal(t);
+  } else if (t == 0) {
+    tick0_ntsc();
+  } else {
+    // A PPU register access already ran ticks of this cycle.
+    g_cyc_hw.tick = (u8)(t + 1);
+    cyc_bus_tick_ntsc(t);
+  }
 }
-void cyc_bus_tick_ntsc(u32) {}
-void cyc_bus_tick_pal(u32) {}
-void cyc_bus_update_irq() {}
-void cyc_bus_dma() {}
+
+// ---- 4. read and write decode ----------------------------------------------
+
+// The game reads its music flag byte $00FC at these instruction addresses
+// (ORed with $4000); while the replacement music plays in an arcade start
+// they see bits 1 and 4 cleared, which silences the cartridge's own music.
+static CYC_HOT bool music_filter_active() {
+  const u16 pc = (u16)(g_cyc_cpu.pc | 0x4000);
+  return (pc == 0xFC9D || pc == 0xFD0F || pc == 0xFD1D) && g_arcade_music_playing &&
+         g_arcade_start_mode != -1 && g_cyc_hw.ram[0x59] != 0;
+}
+
+// APU status byte as read at $4015.
+static u8 apu_status() {
+  const CycApu& a = g_cyc_apu;
+  u8 v = (u8)(a.dmc_irq << 7 | a.frame_irq << 6 | (g_cyc_hw.internal_bus & 0x20));
+  if (a.dmc_bytes && a.dmc_playing) v |= 0x10;
+  if (a.len[CYC_APU_LEN_NOISE].counter) v |= 0x08;
+  if (a.len[CYC_APU_LEN_TRI].counter) v |= 0x04;
+  if (a.len[CYC_APU_LEN_PULSE2].counter) v |= 0x02;
+  if (a.len[CYC_APU_LEN_PULSE1].counter) v |= 0x01;
+  return v;
+}
+
+// The 2A03's registers $4015-$4017 answer to the CPU's own address (so also
+// to a DMA read made while the CPU is halted on one of them).
+static u8 internal_registers(u16 addr, u8 value) {
+  CycHw& hw = g_cyc_hw;
+  const u32 r = addr & 0x1F;
+  if (r == 0x15) {
+    value = apu_status();
+    g_cyc_apu.frame_irq_clear = 1;
+    hw.internal_bus = value;  // the external bus is not driven
+    return value;
+  }
+  if (r == 0x16 || r == 0x17) {
+    const u32 port = r - 0x16;
+    const u8 mem = value;
+    value = (u8)((value & 0xE0) | (g_cyc_apu.shift[port] >> 7));
+    g_cyc_apu.shift_delay[port] = 2;
+    g_cyc_apu.strobed = 0;
+    const CycZapper& z = g_cyc_zapper;
+    if (z.attached == port + 1)
+      value = (u8)((value & 0xE0) | (z.dot_count < z.light_until ? 0 : 0x08) | (z.trigger ? 0x10 : 0));
+    if (g_cyc_apu.oam_dma && hw.data_driven) return mem;  // the port is clocked all the same
+    hw.data_bus = hw.internal_bus = value;
+    return value;
+  }
+  hw.internal_bus = value;
+  return value;
+}
+
+u8 cyc_bus_read(u16 addr) {
+  CycHw& hw = g_cyc_hw;
+  hw.data_driven = 0;
+  u8 value;
+  if (addr < 0x2000) {
+    value = hw.ram[addr & 0x7FF];
+    hw.data_driven = 1;
+    if (addr == 0x00FC && music_filter_active()) value &= 0xED;
+  } else if (addr < 0x4000) {
+    g_cyc_ppu_path = 0;
+    value = cyc_ppu_read_reg(addr);
+    g_cyc_ppu_path = 0;
+    hw.data_driven = 1;
+  } else if (addr < 0x4020) {
+    value = hw.data_bus;
+  } else if (addr < 0x8000) {
+    value = hw.data_bus;
+    if (cyc_board_read(addr, &value)) hw.data_driven = 1;
+    else value = hw.data_bus;
+  } else {
+    const u32 slot = g_cyc_cart.prg_slots[(addr >> 12) & 7];
+    if (slot & CYC_SLOT_OPEN) {
+      value = hw.data_bus;
+    } else if (slot & CYC_SLOT_RAM) {
+      value = g_cyc_cart.ram[(slot | (addr & 0xFFF)) & CYC_SLOT_RAM_MASK];
+      hw.data_driven = 1;
+    } else {
+      assert((slot | (addr & 0xFFFu)) < (u32)g_cyc_cart.prg_banks * 4096u);
+      value = g_cyc_cart.prg[slot | (addr & 0xFFF)];
+      hw.data_driven = 1;
+    }
+    cyc_board_read_snoop(addr, value);
+  }
+  hw.data_bus = value;
+  if ((hw.cpu_addr & 0xFFE0) == 0x4000 && (addr & 0xE000) != 0x2000)
+    value = internal_registers(addr, value);
+  else
+    hw.internal_bus = value;
+  if (g_cyc_trace_on) cyc_trace_capture(addr, value, 0);
+  return value;
+}
+
+void cyc_bus_write(u16 addr, u8 value) {
+  CycHw& hw = g_cyc_hw;
+  if (g_cyc_trace_on) cyc_trace_capture(addr, value, 1);
+  // The MMC5 watches RAM, PPU and APU writes too.
+  if (g_cyc_cart.mapper == 5 && addr < 0x4020) cyc_board_write(addr, value);
+  if (addr < 0x2000) {
+    const u32 i = addr & 0x7FF;
+    if (g_cyc_write_watch[i] && hw.ram[i] != value && g_cyc_write_watch_fn)
+      g_cyc_write_watch_fn(i, value);
+    hw.ram[i] = value;
+  } else if (addr < 0x4000) {
+    g_cyc_ppu_path = 0;
+    cyc_ppu_write_reg(addr, value);
+    g_cyc_ppu_path = 0;
+  } else if (addr <= 0x4017) {
+    cyc_apu_write_reg(addr, value);
+  } else if (addr >= 0x4020) {
+    cyc_board_write(addr, value);
+  }
+  hw.data_bus = hw.internal_bus = value;
+}
+
+// ---- 5. IRQ line -----------------------------------------------------------
+
+void cyc_bus_update_irq() {
+  const CycCart& c = g_cyc_cart;
+  u8 board;
+  if (c.mapper == 20)
+    board = c.fds_drive.timer_irq | c.fds_drive.disk_irq;
+  else if (c.mapper == 5)
+    board = (c.mmc5_irq_pending && c.mmc5_irq_enable) || c.mmc5_timer_irq ||
+            (c.mmc5_pcm_irq && (c.mmc5_pcm_ctrl & 0x80));
+  else
+    board = c.irq_pending;
+  CycApu& a = g_cyc_apu;
+  g_cyc_hw.irq_line = (a.dmc_irq || a.frame_irq_out || board) ? 1 : 0;
+  // The frame IRQ reaches the line one update after the APU raises it.
+  if (a.frame_irq && !a.irq_inhibit) a.frame_irq_out = 1;
+}
+
+// ---- 6. DMA stall cycle ----------------------------------------------------
+
+// The halted CPU's address is read again, with all its side effects.
+static void dma_dummy_read() {
+  if (g_cyc_trace_on) g_cyc_trace_cycle.dummy = 1;
+  cyc_bus_read(g_cyc_hw.cpu_addr);
+}
+
+static void oam_write_step() {
+  CycApu& a = g_cyc_apu;
+  cyc_bus_write(0x2004, a.oam_dma_value);
+  a.oam_dma_index = (u8)(a.oam_dma_index + 1);
+  if (a.oam_dma_index == 0) {
+    a.oam_dma = 0;
+    a.oam_dma_aligned = 0;
+  }
+}
+
+void cyc_bus_dma() {
+  CycApu& a = g_cyc_apu;
+  if (g_cyc_trace_on) g_cyc_trace_cycle.dma = 1;
+  const bool put = g_cyc_extra.active ? (g_cyc_hw.cycles & 1) != 0 : a.put != 0;
+  if (a.oam_dma && a.oam_dma_first) {
+    a.oam_dma_first = 0;
+    if (!put) a.oam_dma_halt = 1;
+  }
+  if (put) {
+    if (a.dmc_dma) {
+      if (!a.oam_dma || a.oam_dma_halt) dma_dummy_read();
+      else if (a.oam_dma_aligned) oam_write_step();
+      else dma_dummy_read();
+    } else if (a.oam_dma_halt || !a.oam_dma_aligned) {
+      dma_dummy_read();
+    } else {
+      oam_write_step();
+    }
+    return;
+  }
+  if (a.dmc_dma && !a.dmc_dma_halt) {
+    cyc_apu_dmc_fetch();
+  } else if (a.oam_dma_halt || (a.dmc_dma && !a.oam_dma)) {
+    dma_dummy_read();
+  } else {
+    a.oam_dma_value = cyc_bus_read((u16)(a.oam_dma_page * 256 + a.oam_dma_index));
+    a.oam_dma_aligned = 1;
+  }
+  a.dmc_dma_halt = a.oam_dma_halt = 0;
+}

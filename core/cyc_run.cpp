@@ -1,5 +1,17 @@
 // Frame runner, CPU step and RAM views.
+//
+// Sections: globals; one frame; one step; view index and descriptor check;
+// initialisation; lookup and validation; write watch; volatile notes.
 #include "core/cyc_run.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/cart/cyc_cart.h"
+#include "core/cyc_bus.h"
+#include "core/cyc_cpu.h"
+#include "core/cyc_event.h"
+#include "core/cyc_machine.h"
 
 u8 g_cyc_run_stop;
 u8 g_cyc_frame_done;
@@ -10,8 +22,9 @@ u32 g_cyc_frame;
 u8 g_cyc_native_enabled = 1;
 CycStats g_cyc_stats;
 
-const CycViewDesc* const* g_cyc_view_table;
-u32 g_cyc_view_count;
+// This build carries no compiled views.
+const CycViewDesc* const* g_cyc_view_table = nullptr;
+u32 g_cyc_view_count = 0;
 u8* g_cyc_view_state;
 u8 g_cyc_view_exit;
 CycViewIndex g_cyc_view_index;
@@ -22,12 +35,327 @@ CycVolatileNote* g_cyc_volatile_notes;
 u32 g_cyc_volatile_capacity;
 u32 g_cyc_volatile_entries;
 
-// stand-in: the frame runner follows once the CPU and PPU exist
-void cyc_run_frame() {}
-void cyc_cpu_step() {}
-void cyc_view_init() {}
-int cyc_view_lookup(u16) { return -1; }
-bool cyc_view_check_desc(const CycViewDesc*) { return false; }
-void cyc_view_on_ram_write(u32, u8) {}
-void cyc_view_note_volatile(u16, u8, u32, u32) {}
-int cyc_view_index_of(u16 address) { return address < 0x800 ? (int)address : -1; }
+// The view index space includes the disk system's RAM (fixed at view_init).
+static u8 s_view_disk;
+
+// ---- one frame -------------------------------------------------------------
+
+void cyc_run_frame() {
+  g_cyc_frame_done = 0;
+  g_cyc_run_stop = 0;
+  if (g_cyc_cpu.reset_request) {
+    g_cyc_cpu.reset_request = 0;
+    cyc_bus_cycle_begin(0, CYC_ACCESS_NONE);
+    cyc_bus_cycle_end(0);
+    cyc_cpu_interrupt(false);
+  }
+  for (;;) {
+    while (!g_cyc_run_stop) cyc_cpu_step();
+    if (!g_cyc_line_hit) break;
+    g_cyc_line_hit = 0;
+    if (g_cyc_line_callback) g_cyc_line_callback();
+    if (g_cyc_frame_done) break;
+    g_cyc_run_stop = 0;
+  }
+  CycStats& s = g_cyc_stats;
+  if (s.frame_validations || s.frame_native_calls) {
+    cyc_ring_record(CYC_EV_VIEW_FRAME, (u16)(s.frame_validations > 0xFFFF ? 0xFFFF : s.frame_validations),
+                    s.frame_native_calls);
+    s.frame_validations = 0;
+    s.frame_native_calls = 0;
+  }
+  if (g_cyc_cart.mapper == 20) {
+    // stand-in: disk audio step counters and disk-activity spans / disk assistance not built.
+  }
+  g_cyc_frame += 1;
+}
+
+// ---- one step --------------------------------------------------------------
+
+static void run_views(int view) {
+  CycStats& s = g_cyc_stats;
+  const u64 start = g_cyc_hw.cycles;
+  do {
+    s.native_calls += 1;
+    s.frame_native_calls += 1;
+    g_cyc_view_exit = 0;
+    g_cyc_view_table[view]->entry();
+    if (g_cyc_view_exit) {
+      s.native_exits += 1;
+      cyc_ring_record(CYC_EV_VIEW_EXIT, g_cyc_cpu.pc, (u32)view);
+    }
+  } while (!g_cyc_run_stop && !g_cyc_cpu.jammed && (view = cyc_view_lookup(g_cyc_cpu.pc)) >= 0);
+  const u64 spent = g_cyc_hw.cycles - start;
+  s.native_cycles += spent;
+  s.native_cycles_total += spent;
+}
+
+void cyc_cpu_step() {
+  CycCpu& c = g_cyc_cpu;
+  if (c.jammed) {
+    cyc_bus_cycle_begin(0xFFFF, CYC_ACCESS_READ);
+    cyc_bus_read(0xFFFF);
+    cyc_bus_cycle_end(0);
+    return;
+  }
+  if (g_cyc_native_enabled && g_cyc_view_count) {
+    const int view = cyc_view_lookup(c.pc);
+    if (view >= 0) {
+      run_views(view);
+      return;
+    }
+  }
+  CycStats& s = g_cyc_stats;
+  const u16 pc = c.pc;
+  const u32 slot = pc >= 0x8000 ? g_cyc_cart.prg_slots[(pc >> 12) & 7] : 0;
+  const bool slot_ram = pc >= 0x8000 && (slot & (CYC_SLOT_OPEN | CYC_SLOT_RAM));
+  const bool ram_code = pc < 0x2000 || (pc >= 0x6000 && pc < 0x8000) || slot_ram;
+  if (s.rom_counts && pc >= 0x8000 && !slot_ram) {
+    const u32 bank = slot >> 12;
+    if (bank < g_cyc_cart.prg_banks) s.rom_counts[(bank * 8 + ((pc >> 12) & 7)) * 4096 + (pc & 0xFFF)] += 1;
+  } else if (s.ram_counts && ram_code) {
+    s.ram_counts[pc] += 1;
+    u8 op;
+    if (s.opcode_maps && cyc_bus_peek(pc, &op)) s.opcode_maps[(u32)pc * 32 + (op >> 3)] |= (u8)(1 << (op & 7));
+  }
+  if (ram_code) {
+    // stand-in: capture step of the coverage log not built.
+  }
+  const u64 before = g_cyc_hw.cycles;
+  cyc_cpu_execute();
+  const u64 spent = g_cyc_hw.cycles - before;
+  if (pc < 0x2000) s.cycles_ram += spent;
+  else if (pc < 0x6000) s.cycles_other += spent;
+  else if (pc < 0x8000 || slot_ram) s.cycles_cart_ram += spent;
+  else s.cycles_prg_rom += spent;
+}
+
+// ---- view index and descriptor check ---------------------------------------
+
+int cyc_view_index_of(u16 address) {
+  if (address < 0x800) return address;
+  if (s_view_disk && address >= 0x6000 && address < 0xE000) return address - 0x5800;
+  return -1;
+}
+
+bool cyc_view_check_desc(const CycViewDesc* d) {
+  // A view without code or with missing tables could never run safely.
+  if (!d || !d->entry) return false;
+  if ((d->pc_count && !d->pcs) || (d->chunk_count && (!d->chunks || !d->expected))) return false;
+  for (u32 i = 0; i < d->pc_count; i++)
+    if (cyc_view_index_of(d->pcs[i]) < 0) return false;
+  for (u32 j = 0; j < d->chunk_count; j++) {
+    const u32 start = d->chunks[2 * j], len = d->chunks[2 * j + 1];
+    if (len < 1 || start + len - 1 > 0xFFFF) return false;
+    const int first = cyc_view_index_of((u16)start);
+    const int last = cyc_view_index_of((u16)(start + len - 1));
+    if (first < 0 || last < 0 || (u32)(last - first + 1) != len) return false;
+    if (start < 0x200 && start + len > 0x100) return false;  // the stack page changes all the time
+  }
+  return true;
+}
+
+// ---- initialisation --------------------------------------------------------
+
+static void release_index(CycViewIndex& x) {
+  free(x.offsets);
+  free(x.views);
+  free(x.bytes);
+  x = CycViewIndex{};
+}
+
+// Builds one compressed index from per-index counts (pass 1) and fills it
+// in table order (pass 2). False when memory runs out.
+static bool build_index(CycViewIndex& x, bool bytes) {
+  const u32 n = g_cyc_view_count;
+  u64 total = 0;
+  for (int pass = 0; pass < 2; pass++) {
+    u32* fill = nullptr;
+    if (pass == 1) {
+      for (u32 i = 0; i < CYC_VIEW_INDEXES; i++) x.offsets[i + 1] += x.offsets[i];
+      total = x.offsets[CYC_VIEW_INDEXES];
+      x.views = (u32*)malloc((total ? total : 1) * sizeof(u32));
+      if (bytes) x.bytes = (u8*)malloc(total ? total : 1);
+      fill = (u32*)calloc(CYC_VIEW_INDEXES, sizeof(u32));
+      if (!x.views || (bytes && !x.bytes) || !fill) {
+        free(fill);
+        return false;
+      }
+    }
+    for (u32 v = 0; v < n; v++) {
+      if (g_cyc_view_state[v] == 3) continue;
+      const CycViewDesc* d = g_cyc_view_table[v];
+      if (!bytes) {
+        for (u32 i = 0; i < d->pc_count; i++) {
+          const u32 idx = (u32)cyc_view_index_of(d->pcs[i]);
+          if (pass == 0) x.offsets[idx + 1] += 1;
+          else x.views[x.offsets[idx] + fill[idx]++] = v;
+        }
+        continue;
+      }
+      u32 e = 0;
+      for (u32 j = 0; j < d->chunk_count; j++) {
+        const u32 first = (u32)cyc_view_index_of(d->chunks[2 * j]);
+        for (u32 k = 0; k < d->chunks[2 * j + 1]; k++, e++) {
+          const u32 idx = first + k;
+          if (pass == 0) {
+            x.offsets[idx + 1] += 1;
+            g_cyc_write_watch[idx] = 1;
+          } else {
+            const u32 at = x.offsets[idx] + fill[idx]++;
+            x.views[at] = v;
+            x.bytes[at] = d->expected[e];
+          }
+        }
+      }
+    }
+    if (pass == 1) free(fill);
+  }
+  return true;
+}
+
+void cyc_view_init() {
+  CycStats& s = g_cyc_stats;
+  s.native_cycles = s.native_calls = 0;
+  s.views_validated = s.views_rejected = s.views_invalidated = 0;
+  s.native_exits = 0;
+  s.frame_native_calls = s.frame_validations = s.valid_views = 0;
+  // stand-in: the coverage log's interpreted-instruction counter is cleared here once it exists.
+  g_cyc_view_exit = 0;
+  s_view_disk = g_cyc_cart.mapper == 20;
+  free(g_cyc_view_state);
+  g_cyc_view_state = nullptr;
+  release_index(g_cyc_view_index);
+  release_index(g_cyc_view_bytes);
+  memset(g_cyc_write_watch, 0, sizeof g_cyc_write_watch);
+  g_cyc_write_watch_fn = cyc_view_on_ram_write;
+
+  g_cyc_view_index.offsets = (u32*)calloc(CYC_VIEW_INDEXES + 1, sizeof(u32));
+  g_cyc_view_bytes.offsets = (u32*)calloc(CYC_VIEW_INDEXES + 1, sizeof(u32));
+  if (g_cyc_view_count && g_cyc_view_table) g_cyc_view_state = (u8*)calloc(g_cyc_view_count, 1);
+  const bool have_views = g_cyc_view_count && g_cyc_view_table;
+  if (!g_cyc_view_index.offsets || !g_cyc_view_bytes.offsets || (have_views && !g_cyc_view_state)) {
+    // Out of memory: no index, so every lookup fails.
+    release_index(g_cyc_view_index);
+    release_index(g_cyc_view_bytes);
+    free(g_cyc_view_state);
+    g_cyc_view_state = nullptr;
+    return;
+  }
+  if (!have_views) return;
+  for (u32 v = 0; v < g_cyc_view_count; v++) {
+    const bool ok = cyc_view_check_desc(g_cyc_view_table[v]);
+    g_cyc_view_state[v] = ok ? 0 : 3;
+    s.valid_views += ok;
+  }
+  if (!build_index(g_cyc_view_index, false) || !build_index(g_cyc_view_bytes, true)) {
+    release_index(g_cyc_view_index);
+    release_index(g_cyc_view_bytes);
+    memset(g_cyc_write_watch, 0, sizeof g_cyc_write_watch);
+  }
+}
+
+// ---- lookup and validation -------------------------------------------------
+
+static u8 view_ram_byte(u32 index) {
+  return index < 0x800 ? g_cyc_hw.ram[index] : g_cyc_cart.ram[index - 0x800];
+}
+
+static bool view_matches_ram(const CycViewDesc* d) {
+  u32 e = 0;
+  for (u32 j = 0; j < d->chunk_count; j++) {
+    const u32 first = (u32)cyc_view_index_of(d->chunks[2 * j]);
+    for (u32 k = 0; k < d->chunks[2 * j + 1]; k++, e++)
+      if (view_ram_byte(first + k) != d->expected[e]) return false;
+  }
+  return true;
+}
+
+int cyc_view_lookup(u16 address) {
+  const int idx = cyc_view_index_of(address);
+  if (idx < 0 || !g_cyc_view_index.offsets || !g_cyc_view_state) return -1;
+  const u32 b = g_cyc_view_index.offsets[idx], e = g_cyc_view_index.offsets[idx + 1];
+  for (u32 i = b; i < e; i++)
+    if (g_cyc_view_state[g_cyc_view_index.views[i]] == 1) return (int)g_cyc_view_index.views[i];
+  CycStats& s = g_cyc_stats;
+  for (u32 i = b; i < e; i++) {
+    const u32 v = g_cyc_view_index.views[i];
+    if (g_cyc_view_state[v] != 0) continue;
+    if (!view_matches_ram(g_cyc_view_table[v])) {
+      g_cyc_view_state[v] = 2;
+      s.views_rejected += 1;
+      cyc_ring_record(CYC_EV_VIEW_REJECT, address, v);
+      continue;
+    }
+    g_cyc_view_state[v] = 1;
+    s.views_validated += 1;
+    s.frame_validations += 1;
+    cyc_ring_record(CYC_EV_VIEW_VALID, address, v);
+    return (int)v;
+  }
+  return -1;
+}
+
+// ---- write watch -----------------------------------------------------------
+
+void cyc_view_on_ram_write(u32 index, u8 value) {
+  const CycViewIndex& x = g_cyc_view_bytes;
+  if (index >= CYC_VIEW_INDEXES || !x.offsets || !g_cyc_view_state) return;
+  const u32 b = x.offsets[index], e = x.offsets[index + 1];
+  bool expected = false;
+  for (u32 i = b; i < e; i++) {
+    const u32 v = x.views[i];
+    if (x.bytes[i] == value) expected = true;
+    if (g_cyc_view_state[v] == 1) {
+      g_cyc_view_state[v] = 0;
+      g_cyc_stats.views_invalidated += 1;
+      g_cyc_view_exit = 1;  // compiled code that is running returns
+      cyc_ring_record(CYC_EV_VIEW_INVALID, (u16)(index < 0x800 ? index : index + 0x5800), v);
+    } else if (g_cyc_view_state[v] == 2) {
+      g_cyc_view_state[v] = 0;  // tried again at its next lookup
+    }
+  }
+  if (b != e && !expected) {
+    // stand-in: the coverage log's capture switch is not built; the volatile
+    // note below is taken only while capturing.
+  }
+}
+
+// ---- volatile notes --------------------------------------------------------
+
+static u32 note_slot(u32 cap, u16 address, u8 value, u32 image_hash) {
+  return (cap - 1) & (((u32)address * 0x9E3779B1u) ^ ((u32)value * 0x9E37u) ^ image_hash);
+}
+
+void cyc_view_note_volatile(u16 address, u8 value, u32 image_hash, u32 count) {
+  if (g_cyc_volatile_capacity < 2 * (u64)g_cyc_volatile_entries + 2) {
+    const u32 cap = g_cyc_volatile_capacity ? g_cyc_volatile_capacity * 2 : 1024;
+    CycVolatileNote* t = (CycVolatileNote*)calloc(cap, sizeof(CycVolatileNote));
+    if (!t) {
+      // stand-in: the coverage log's failure counter is not built; the note is dropped.
+      return;
+    }
+    for (u32 i = 0; i < g_cyc_volatile_capacity; i++) {
+      const CycVolatileNote& n = g_cyc_volatile_notes[i];
+      if (!n.used) continue;
+      u32 s = note_slot(cap, n.address, n.value, n.image_hash);
+      while (t[s].used) s = (s + 1) & (cap - 1);
+      t[s] = n;
+    }
+    free(g_cyc_volatile_notes);
+    g_cyc_volatile_notes = t;
+    g_cyc_volatile_capacity = cap;
+  }
+  const u32 cap = g_cyc_volatile_capacity;
+  u32 s = note_slot(cap, address, value, image_hash);
+  while (g_cyc_volatile_notes[s].used) {
+    CycVolatileNote& n = g_cyc_volatile_notes[s];
+    if (n.image_hash == image_hash && n.address == address && n.value == value) {
+      n.count = count > 0xFFFFFFFFu - n.count ? 0xFFFFFFFFu : n.count + count;
+      return;
+    }
+    s = (s + 1) & (cap - 1);
+  }
+  g_cyc_volatile_notes[s] = CycVolatileNote{image_hash, count, address, value, 1};
+  g_cyc_volatile_entries += 1;
+}
