@@ -12,6 +12,7 @@
 //   8. Power-on
 #pragma once
 
+#include "core/cyc_bus.h"
 #include "core/cyc_types.h"
 
 // ---------------------------------------------------------------------------
@@ -356,6 +357,19 @@ void cyc_ppu_sprite_fetch();
 void cyc_ppu_sprite_shift();
 void cyc_ppu_pixel_mux();
 void cyc_ppu_pixel();
+// Phase-2 commit of the bytes fetched in this dot (commit bits).
+void cyc_ppu_commit();
+
+// Small shared predicates of the dot steps.
+inline bool cyc_ppu_rendering() { return g_cyc_ppu.show_bg | g_cyc_ppu.show_spr; }
+inline u32 cyc_ppu_pre_line() { return g_cyc_region.pal ? 311u : 261u; }
+inline bool cyc_ppu_render_line() {
+  return g_cyc_ppu.scanline < 240 || g_cyc_ppu.scanline == cyc_ppu_pre_line();
+}
+// PAL lines 265..310 keep evaluating sprites (OAM refresh).
+inline bool cyc_ppu_pal_refresh_line() {
+  return g_cyc_region.pal && g_cyc_ppu.scanline >= 265 && g_cyc_ppu.scanline <= 310;
+}
 
 // Palette address of a PPU address ($3F10/14/18/1C mirror $3F00/04/08/0C).
 inline u32 cyc_ppu_palette_index(u32 a) {
