@@ -539,5 +539,4 @@ void cyc_apu_power_on() {
     a.noise_lfsr = 1;
     a.noise_period = 4;
     a.tri_output = 15;
-    cyc_apu_step();
 }

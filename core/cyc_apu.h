@@ -237,8 +237,9 @@ inline u32 cyc_audio_ring_count() {
 
 // ---- functions ------------------------------------------------------------
 
-// Clears the record, sets its power-on values and runs one step. Leaves the
-// output stage and the ring alone. Reads the region from CycRegion.
+// Clears the record and sets its power-on values (region from CycRegion).
+// The first step is the machine's: its power-on runs it at tick 0 of the
+// first cycle. Leaves the output stage and the ring alone.
 void cyc_apu_power_on();
 
 // One CPU cycle; the bus calls it at master tick 0 unless an extra line runs.
