@@ -43,3 +43,14 @@ void cyc_tcp_close() {}
 
 // stand-in: save states (and their toast) not built yet; no toast shows.
 bool cyc_window_toast(char[64], char[256]) { return false; }
+
+// stand-in: disk-button controller not built yet; no swap is ever pending.
+void cyc_window_disk_frame(u64, i32) {}
+// stand-in: disk-button controller not built yet; the press does nothing.
+bool cyc_window_disk_press(u64, i32, const char**, int*, int*) { return false; }
+// stand-in: disk-button controller not built yet; no status to show.
+bool cyc_window_disk_status(u64, const char*, char[64], char[256]) { return false; }
+// stand-in: disk saves not built yet.
+void cyc_window_disk_autosave(i32) {}
+// stand-in: disk assistance (fast load) not built yet; never loading.
+bool cyc_window_disk_fast_loading() { return false; }
