@@ -1,12 +1,369 @@
 // Runtime main and start-up.
+//
+// Sections: globals; start failures; launcher hand-over; image set-up
+// (cartridge, disk program); power-on and game start; the main sequence.
 #include "host/cyc_runtime.h"
 
-CycBuildInfo g_cyc_build = {0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-u8 g_cyc_disk_program = 0;
-char g_cyc_rom_path[1024];
-const char* g_cyc_present_out_path = nullptr;
-i32 g_cyc_present_every = 0;
-u8 g_cyc_window_script = 0;
-u8 g_cyc_returning_from_game = 0;
+#include <SDL.h>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
 
-int cyc_runtime_main(int, char**) { return 2; }
+#include "core/cart/cyc_cart.h"
+#include "core/cyc_apu.h"
+#include "core/cyc_bus.h"
+#include "core/cyc_cpu.h"
+#include "core/cyc_event.h"
+#include "core/cyc_machine.h"
+#include "core/cyc_run.h"
+#include "game/shared/arcade_shared.h"
+#include "host/cyc_config.h"
+#include "host/cyc_diag.h"
+#include "host/cyc_game.h"
+#include "host/cyc_headless.h"
+#include "host/cyc_options.h"
+#include "host/cyc_present.h"
+#include "host/cyc_script.h"
+#include "host/cyc_standins.h"
+#include "host/cyc_window.h"
+#include "platform/cyc_os.h"
+
+
+// Compile-time values of the build: expected FNV-1a-32 of PRG ROM and the
+// cartridge profile (none in this program).
+static const u32 k_expected_prg_hash = 0;
+static const u32 k_expected_profile = 0;
+
+static CycRunOptions s_opt;
+
+// ---- start failures ----------------------------------------------------------
+
+// A start failure that may show a message box; the first text is already on
+// stderr. Returns the exit code 2.
+static int start_failure(const char* title, const char* text) {
+  if (s_opt.headless) return 2;
+  cyc_diag_log("error title=%s text=%s", title, text);
+  const char* drv = getenv("SDL_VIDEODRIVER");
+  bool quiet = g_cyc_hidden || (drv && (!strcmp(drv, "dummy") || !strcmp(drv, "offscreen")));
+  if (!quiet) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
+  return 2;
+}
+
+static u32 fnv1a32(const u8* p, size_t n) {
+  u32 h = 2166136261u;
+  for (size_t i = 0; i < n; i++) h = (h ^ p[i]) * 16777619u;
+  return h;
+}
+
+bool cyc_runtime_same_file(const char* a, const char* b) {
+  char fa[4096], fb[4096];
+  if (!cyc_os_full_path(a, fa, sizeof fa) || !cyc_os_full_path(b, fb, sizeof fb)) return true;
+  return strcasecmp(fa, fb) == 0;
+}
+
+// ---- launcher hand-over ------------------------------------------------------
+
+// Folder part of `path` + "/" + name into out; just name without a separator.
+static void beside(const char* path, const char* name, char* out, size_t size) {
+  const char* cut = strrchr(path, '/');
+  const char* back = strrchr(path, '\\');
+  if (back && (!cut || back > cut)) cut = back;
+  if (!cut) snprintf(out, size, "%s", name);
+  else snprintf(out, size, "%.*s/%s", (int)(cut - path), path, name);
+}
+
+int cyc_runtime_launcher_handoff(const char** image, const char* fds_bios, i8 hle_pair[2],
+                                 const char** bios_path) {
+  g_cyc_host_game_desc = g_cyc_game_desc;
+  if (!g_cyc_config_path[0]) snprintf(g_cyc_config_path, sizeof g_cyc_config_path, "%s", cyc_config_path());
+  cyc_config_defaults(&g_cyc_settings);
+  bool read = cyc_config_load(&g_cyc_settings, g_cyc_config_path, stderr, &g_cyc_config_hooks);
+
+  static CycSettings keybinds;
+  char kb_path[1100];
+  beside(cyc_config_path(), "keybinds.ini", kb_path, sizeof kb_path);
+  cyc_config_defaults(&keybinds);
+  if (cyc_config_load(&keybinds, kb_path, nullptr, nullptr)) {
+    if (!(g_cyc_settings.zapper_keys_read & 1) && (keybinds.zapper_keys_read & 1))
+      g_cyc_settings.ZapperMouse = keybinds.ZapperMouse;
+    if (!(g_cyc_settings.zapper_keys_read & 2) && (keybinds.zapper_keys_read & 2))
+      g_cyc_settings.ZapperCrosshair = keybinds.ZapperCrosshair;
+  }
+  if (!read && g_cyc_config_path[0] && !cyc_config_save())
+    fprintf(stderr, "cannot write the settings file %s\n", g_cyc_config_path);
+
+  // stand-in: the disk-image check is not built; every image is a cartridge.
+  g_cyc_disk_program = 0;
+
+  char mods[1100];
+  beside(cyc_config_path(), "mods", mods, sizeof mods);
+  fprintf(stderr, "[mods] this program is built without mod support; %s is not read\n", mods);
+
+  g_cyc_settings.SkipLauncher = 0;
+  const char* env = getenv("VADOROVOV_NO_LAUNCHER");
+  bool run = g_arcade_menu_mode || g_cyc_returning_from_game || !env || !env[0] || env[0] == '0';
+  if (run) {
+    g_cyc_returning_from_game = 0;
+    CycBiosChoice choice = {};
+    choice.fds_bios = fds_bios;
+    int r = arcade_run_launcher(&g_cyc_settings, image, &choice, nullptr);
+    cyc_diag_log("launcher handoff result=%d", r);
+    if (g_cyc_config_path[0] && !cyc_config_save())
+      fprintf(stderr, "cannot write the settings file %s\n", g_cyc_config_path);
+    if (r != 0) return r;
+    // stand-in: the disk-image check is not built; every image is a cartridge.
+    g_cyc_disk_program = 0;
+  }
+  if (g_cyc_diag_enabled) cyc_diag_start();
+  cyc_diag_log("starting selected mod plugins");
+  SDL_version v;
+  SDL_GetVersion(&v);
+  cyc_diag_log("settings scale=%d fullscreen=%d integer=%d linear=%d audio=%d volume=%d skip_launcher=%d view=%d "
+               "SDL=%u.%u.%u platform=%s",
+               g_cyc_settings.WindowScale, g_cyc_settings.Fullscreen, g_cyc_settings.IntegerScale,
+               g_cyc_settings.LinearFilter, g_cyc_settings.AudioEnabled, g_cyc_settings.Volume,
+               g_cyc_settings.SkipLauncher, g_cyc_settings.ViewMode, v.major, v.minor, v.patch, SDL_GetPlatform());
+  const CycGameDesc* g = g_cyc_host_game_desc;
+  if (g_cyc_settings.ViewMode != 0 && g && g->set_view_mode) g->set_view_mode(g->user_data, g_cyc_settings.ViewMode);
+  hle_pair[0] = g_cyc_settings.AutoSwap;
+  hle_pair[1] = g_cyc_settings.FastLoad;
+  *bios_path = g_cyc_settings.Bios[0] ? g_cyc_settings.Bios : nullptr;
+  return 0;
+}
+
+// ---- image set-up --------------------------------------------------------------
+
+static u8* read_image(const char* path, size_t* size) {
+  *size = 0;
+  FILE* f = fopen(path, "rb");
+  if (!f) return nullptr;
+  u8* data = nullptr;
+  long n = -1;
+  if (fseek(f, 0, SEEK_END) == 0) n = ftell(f);
+  if (n > 0 && fseek(f, 0, SEEK_SET) == 0) {
+    data = (u8*)malloc((size_t)n);
+    if (data && fread(data, 1, (size_t)n, f) != (size_t)n) {
+      free(data);
+      data = nullptr;
+    }
+  }
+  fclose(f);
+  if (data) *size = (size_t)n;
+  return data;
+}
+
+// Bytes of nonvolatile memory the board keeps (the default save exists when not 0).
+static u64 nonvolatile_bytes() {
+  const CycCartInfo& in = g_cyc_cart.info;
+  u16 m = g_cyc_cart.mapper;
+  if (m == 157) return g_cyc_cart.eeprom[1].size ? g_cyc_cart.eeprom[1].size : g_cyc_cart.eeprom[0].size;
+  if (m == 16 || m == 159) return g_cyc_cart.eeprom[0].size;
+  u64 total = (u64)in.prg_nvram + in.chr_nvram;
+  if (m == 5 && (in.battery || in.prg_nvram)) total += 1024;
+  if (m == 19 && (in.battery || in.submapper == 1)) total += 128;
+  return total;
+}
+
+// Cartridge set-up; 0 or the exit code. Fills the save paths.
+static int setup_cartridge(const u8* data, size_t size, const char** battery, const char** datach) {
+  static char default_save[1024];
+  CycCartInfo info;
+  if (!data || !cyc_cart_parse_image(data, size, &info) || !cyc_machine_load_cart(data, size)) {
+    fprintf(stderr, "cannot load selected ROM (invalid or unsupported cartridge)\n");
+    return start_failure("Cannot start game",
+                         "Cannot read the selected ROM, or its cartridge format is unsupported. Select the "
+                         "original ROM again in the launcher.");
+  }
+  if (g_cyc_build.program_name) {
+    if (!cyc_cart_profile_matches(&g_cyc_cart.info, k_expected_profile, s_opt.pal)) {
+      cyc_diag_print("Cartridge metadata differs from the compiled program; regenerate native code\n");
+      return start_failure("Cannot start game",
+                           "The ROM cartridge metadata differs from this build. Select the matching original ROM "
+                           "in the launcher.");
+    }
+    u32 h = fnv1a32(g_cyc_cart.prg, g_cyc_cart.prg_rom_size);
+    if (h != k_expected_prg_hash) {
+      cyc_diag_print("PRG ROM does not match the ROM '%s' was morvexiled from (hash %08X, expected %08X)\n",
+                     g_cyc_build.program_name, h, k_expected_prg_hash);
+      return start_failure("Cannot start game",
+                           "The selected ROM's program data differs from this build. Select the matching original "
+                           "ROM in the launcher.");
+    }
+  }
+  *battery = s_opt.save_file;
+  *datach = s_opt.datach_save_file;
+  if (!s_opt.headless && !s_opt.save_file && !s_opt.no_save && nonvolatile_bytes() > 0) {
+    if (!cyc_save_path(s_opt.image ? s_opt.image : g_cyc_rom_path, "sav", default_save)) {
+      fprintf(stderr, "cannot create cartridge save path\n");
+      return 2;
+    }
+    *battery = default_save;
+  }
+  if (s_opt.no_save) *battery = *datach = nullptr;
+  return 0;
+}
+
+// Checks the save paths against the image and each other, then loads them.
+static int load_saves(const char* image, const char* battery, const char* datach) {
+  if ((battery && cyc_runtime_same_file(battery, image)) || (datach && cyc_runtime_same_file(datach, image))) {
+    fprintf(stderr, "save files must be different from the ROM image\n");
+    return 2;
+  }
+  if (battery && datach && cyc_runtime_same_file(battery, datach)) {
+    fprintf(stderr, "cartridge and Datach saves must use different files\n");
+    return 2;
+  }
+  if (!cyc_battery_load(battery, cyc_cart_battery_region(0))) return 2;
+  if (!cyc_battery_load(datach, cyc_cart_battery_region(1))) return 2;
+  if (s_opt.barcode) {
+    // stand-in: the Datach barcode encoder is not built; every barcode is refused.
+    fprintf(stderr,
+            "barcode requires Datach, 8/12/13 digits with valid checksum, and a positive module duration\n");
+    return 2;
+  }
+  return 0;
+}
+
+// ---- power-on and game start ------------------------------------------------
+
+static int power_on_and_start() {
+  if (s_opt.headless) {
+    if (g_cyc_diag_enabled) cyc_diag_start();
+    cyc_diag_log("starting selected mod plugins");
+  }
+  g_cyc_audio_filter_setting = s_opt.console_given ? s_opt.console : 0;
+  if (g_cyc_audio_out.enabled) {
+    u16 m = g_cyc_cart.mapper;
+    u32 by_board = (m == 19 || m == 20 || m == 24 || m == 26 || m == 85) ? 2 : 1;
+    g_cyc_audio_out.filter_mode = g_cyc_audio_filter_setting ? (u32)g_cyc_audio_filter_setting : by_board;
+  }
+  if (s_opt.pal && g_cyc_cart.mapper == 20) {
+    fprintf(stderr, "PAL timing is not supported for FDS\n");
+    return 2;
+  }
+  g_cyc_region_setting = s_opt.pal ? 1 : 0;
+  int max_align = s_opt.pal ? 4 : 3;
+  if (s_opt.align < 0 || s_opt.align > max_align) {
+    fprintf(stderr, "--align: 0..%d for this region\n", max_align);
+    return 2;
+  }
+  printf("ppu: implementation=%s (build-fixed)\n", "LLE");
+  cyc_machine_power_on((u32)s_opt.align);
+  if (s_opt.zapper_port >= 0) {
+    memset(&g_cyc_zapper, 0, sizeof g_cyc_zapper);
+    g_cyc_zapper.x = -1;
+    g_cyc_zapper.y = -1;
+    g_cyc_zapper.attached = (u8)s_opt.zapper_port;
+  }
+  cyc_diag_log("machine powered on mapper=%u native_prg_hash=%08X actual_prg_hash=%08X", g_cyc_cart.mapper,
+               k_expected_prg_hash, fnv1a32(g_cyc_cart.prg, g_cyc_cart.prg_rom_size));
+  memset(&g_cyc_cpu, 0, sizeof g_cyc_cpu);
+  g_cyc_cpu.reset_active = 1;
+  g_cyc_cpu.reset_request = 1;
+  cyc_view_init();
+  // stand-in: disk saves and the save-state host hook come with the disk system and save states.
+  if (s_opt.present_w > 0 && s_opt.present_h > 0) {
+    g_cyc_drawable_size[0] = s_opt.present_w;
+    g_cyc_drawable_size[1] = s_opt.present_h;
+    if (g_cyc_video_mode == 4) {
+      int w = cyc_present_width_for_mode(4, s_opt.present_w, s_opt.present_h);
+      w = w < 256 ? 256 : w > 864 ? 864 : w;
+      w &= ~1;
+      if (g_cyc_present_running) g_cyc_present_pending_width = w;
+      else cyc_present_set_width(w);
+    }
+  }
+  cyc_diag_log("initializing game presentation");
+  if (!cyc_game_start()) return 2;
+  cyc_diag_log("game presentation ready");
+  return 0;
+}
+
+// ---- the main sequence ------------------------------------------------------
+
+int cyc_runtime_main(int argc, char** argv) {
+  int rc = cyc_options_parse(argc, argv, &s_opt, stderr);
+  if (rc) return rc;
+  const char* image = s_opt.image ? s_opt.image : g_cyc_build.default_image;
+  if (s_opt.headless && s_opt.mods_root)
+    fprintf(stderr, "[mods] this program is built without mod support; %s is not read\n", s_opt.mods_root);
+  if (s_opt.headless) g_cyc_host_game_desc = g_cyc_game_desc;
+  for (;;) {
+    i8 hle_pair[2] = {-1, -1};
+    const char* bios_path = nullptr;
+    if (!s_opt.headless) {
+      int r = cyc_runtime_launcher_handoff(&image, s_opt.fds_bios, hle_pair, &bios_path);
+      if (r == CYC_HANDOFF_QUIT) return 0;
+      if (r != CYC_HANDOFF_START) return 2;
+    }
+    if (!image) {
+      cyc_options_print_usage(stderr, argv[0]);
+      return 2;
+    }
+    s_opt.image = image;
+    cyc_diag_log("reading selected ROM");
+    size_t size = 0;
+    u8* data = read_image(image, &size);
+    // stand-in: the disk-image probe is not built; every image takes the cartridge path.
+    const char* battery = nullptr;
+    const char* datach = nullptr;
+    rc = setup_cartridge(data, size, &battery, &datach);
+    if (!rc) rc = load_saves(image, battery, datach);
+    if (!rc) rc = power_on_and_start();
+    if (rc) {
+      free(data);
+      return rc;
+    }
+    if (s_opt.headless) {
+      CycStartInfo start = {data, size, battery, datach};
+      rc = cyc_headless_run(&s_opt, &start);
+      free(data);
+      return rc;
+    }
+
+    // Window run.
+    if (s_opt.extra_scanlines >= 0) {
+      if (s_opt.extra_scanlines > 262 ||
+          (s_opt.extra_scanlines != 0 && g_cyc_cart.mapper != 1 && g_cyc_cart.mapper != 4)) {
+        fprintf(stderr, "--extra-scanlines requires an MMC1 or MMC3 cartridge\n");
+        free(data);
+        return 2;
+      }
+      g_cyc_extra.scanlines = (u16)s_opt.extra_scanlines;
+    }
+    if (s_opt.window_input) {
+      if (!cyc_script_load_input(s_opt.window_input)) {
+        free(data);
+        return 2;
+      }
+      g_cyc_window_script = 1;
+    }
+    g_cyc_present_out_path = s_opt.present_out;
+    g_cyc_present_every = s_opt.present_every;
+    snprintf(g_cyc_rom_path, sizeof g_cyc_rom_path, "%s", image ? image : "");
+    const char* title = g_cyc_build.title ? g_cyc_build.title
+                        : g_cyc_build.program_name ? g_cyc_build.program_name
+                                                   : image;
+    int result = cyc_window_run(title, s_opt.scale);
+    bool disk_ok = cyc_fds_disksave_write(3);
+    if (!cyc_battery_write(battery, cyc_cart_battery_region(0)) ||
+        !cyc_battery_write(datach, cyc_cart_battery_region(1))) {
+      free(data);
+      return 2;
+    }
+    if (!disk_ok) {
+      free(data);
+      return 2;
+    }
+    if (result != CYC_WINDOW_LAUNCHER) {
+      free(data);
+      return result;
+    }
+    g_cyc_returning_from_game = 1;
+    free(data);
+    if (g_arcade_menu_mode) {
+      image = nullptr;
+      g_arcade_start_mode = -1;
+    }
+  }
+}
