@@ -16,6 +16,7 @@
 #include "core/cyc_machine.h"
 #include "core/cyc_ppu.h"
 #include "core/cyc_run.h"
+#include "tests/support/testroms.h"
 
 namespace cyctest {
 
