@@ -23,7 +23,7 @@ install_missing() {
 configure_and_build() {
   if [ "${SANITIZE:-0}" = "1" ]; then
     BUILD="$ROOT/build-asan"
-    EXTRA=(-DCYC_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+    EXTRA=(-DCYC_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1")
   else
     BUILD="$ROOT/build"
     EXTRA=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
