@@ -17,97 +17,101 @@
 
 CycCpu g_cyc_cpu;
 
+// The helpers below are forced inline: the opcode switch is too large for
+// the compiler's own inlining limits, and each one is a few instructions.
+#define CYC_CPU_INLINE inline __attribute__((always_inline))
+
 namespace {
 
 // ---- 1. cycle helpers --------------------------------------------------
 
 constexpr u32 LAST = CYC_CYCLE_POLL | CYC_CYCLE_LAST;  // the usual last cycle
 
-inline u8 rd(u16 a) { return cyc_cpu_read(a, 0); }
-inline u8 rd_last(u16 a) { return cyc_cpu_read(a, LAST); }
-inline void wr(u16 a, u8 v) { cyc_cpu_write(a, v, 0); }
-inline void wr_last(u16 a, u8 v) { cyc_cpu_write(a, v, LAST); }
-inline u16 stack(u8 s) { return (u16)(0x100 | s); }
+CYC_CPU_INLINE u8 rd(u16 a) { return cyc_cpu_read(a, 0); }
+CYC_CPU_INLINE u8 rd_last(u16 a) { return cyc_cpu_read(a, LAST); }
+CYC_CPU_INLINE void wr(u16 a, u8 v) { cyc_cpu_write(a, v, 0); }
+CYC_CPU_INLINE void wr_last(u16 a, u8 v) { cyc_cpu_write(a, v, LAST); }
+CYC_CPU_INLINE u16 stack(u8 s) { return (u16)(0x100 | s); }
 
 // ---- 2. operations -----------------------------------------------------
 
 CycCpu& C = g_cyc_cpu;
 
-inline void nz(u8 v) { cyc_cpu_set_nz(v); }
+CYC_CPU_INLINE void nz(u8 v) { cyc_cpu_set_nz(v); }
 
-inline void op_ora(u8 m) { C.a |= m; nz(C.a); }
-inline void op_and(u8 m) { C.a &= m; nz(C.a); }
-inline void op_eor(u8 m) { C.a ^= m; nz(C.a); }
-inline void op_adc(u8 m) { cyc_cpu_adc(m); }
-inline void op_sbc(u8 m) { cyc_cpu_sbc(m); }
-inline void op_cmp(u8 m) { cyc_cpu_compare(C.a, m); }
-inline void op_cpx(u8 m) { cyc_cpu_compare(C.x, m); }
-inline void op_cpy(u8 m) { cyc_cpu_compare(C.y, m); }
-inline void op_bit(u8 m) { cyc_cpu_bit(m); }
-inline void op_lda(u8 m) { C.a = m; nz(m); }
-inline void op_ldx(u8 m) { C.x = m; nz(m); }
-inline void op_ldy(u8 m) { C.y = m; nz(m); }
-inline void op_lax(u8 m) { C.a = C.x = m; nz(m); }
-inline void op_nop(u8) {}
-inline void op_anc(u8 m) { C.a &= m; nz(C.a); C.c = C.n; }
-inline void op_alr(u8 m) {
+CYC_CPU_INLINE void op_ora(u8 m) { C.a |= m; nz(C.a); }
+CYC_CPU_INLINE void op_and(u8 m) { C.a &= m; nz(C.a); }
+CYC_CPU_INLINE void op_eor(u8 m) { C.a ^= m; nz(C.a); }
+CYC_CPU_INLINE void op_adc(u8 m) { cyc_cpu_adc(m); }
+CYC_CPU_INLINE void op_sbc(u8 m) { cyc_cpu_sbc(m); }
+CYC_CPU_INLINE void op_cmp(u8 m) { cyc_cpu_compare(C.a, m); }
+CYC_CPU_INLINE void op_cpx(u8 m) { cyc_cpu_compare(C.x, m); }
+CYC_CPU_INLINE void op_cpy(u8 m) { cyc_cpu_compare(C.y, m); }
+CYC_CPU_INLINE void op_bit(u8 m) { cyc_cpu_bit(m); }
+CYC_CPU_INLINE void op_lda(u8 m) { C.a = m; nz(m); }
+CYC_CPU_INLINE void op_ldx(u8 m) { C.x = m; nz(m); }
+CYC_CPU_INLINE void op_ldy(u8 m) { C.y = m; nz(m); }
+CYC_CPU_INLINE void op_lax(u8 m) { C.a = C.x = m; nz(m); }
+CYC_CPU_INLINE void op_nop(u8) {}
+CYC_CPU_INLINE void op_anc(u8 m) { C.a &= m; nz(C.a); C.c = C.n; }
+CYC_CPU_INLINE void op_alr(u8 m) {
   u8 t = C.a & m;
   C.c = t & 1;
   C.a = t >> 1;
   nz(C.a);
 }
-inline void op_arr(u8 m) {
+CYC_CPU_INLINE void op_arr(u8 m) {
   u8 t = C.a & m;
   C.a = (u8)(t >> 1 | C.c << 7);
   nz(C.a);
   C.c = (C.a >> 6) & 1;
   C.v = ((C.a >> 6) ^ (C.a >> 5)) & 1;
 }
-inline void op_ane(u8 m) { C.a = C.x & m; nz(C.a); }
-inline void op_lxa(u8 m) { C.a = C.x = m; nz(m); }
-inline void op_sbx(u8 m) {
+CYC_CPU_INLINE void op_ane(u8 m) { C.a = C.x & m; nz(C.a); }
+CYC_CPU_INLINE void op_lxa(u8 m) { C.a = C.x = m; nz(m); }
+CYC_CPU_INLINE void op_sbx(u8 m) {
   int t = (C.a & C.x) - m;
   C.c = t >= 0;
   C.x = (u8)t;
   nz(C.x);
 }
-inline void op_las(u8 m) {
+CYC_CPU_INLINE void op_las(u8 m) {
   u8 t = m & C.s;
   C.a = C.x = C.s = t;
   nz(t);
 }
 
-inline u8 op_asl(u8 m) {
+CYC_CPU_INLINE u8 op_asl(u8 m) {
   C.c = m >> 7;
   u8 r = (u8)(m << 1);
   nz(r);
   return r;
 }
-inline u8 op_lsr(u8 m) { return cyc_cpu_lsr(m); }
-inline u8 op_rol(u8 m) { return cyc_cpu_rol(m); }
-inline u8 op_ror(u8 m) { return cyc_cpu_ror(m); }
-inline u8 op_inc(u8 m) { u8 r = (u8)(m + 1); nz(r); return r; }
-inline u8 op_dec(u8 m) { u8 r = (u8)(m - 1); nz(r); return r; }
-inline u8 op_slo(u8 m) { u8 r = op_asl(m); op_ora(r); return r; }
-inline u8 op_rla(u8 m) { u8 r = op_rol(m); op_and(r); return r; }
-inline u8 op_sre(u8 m) { u8 r = op_lsr(m); op_eor(r); return r; }
-inline u8 op_rra(u8 m) { u8 r = op_ror(m); op_adc(r); return r; }
-inline u8 op_dcp(u8 m) { u8 r = op_dec(m); op_cmp(r); return r; }
-inline u8 op_isc(u8 m) { u8 r = op_inc(m); op_sbc(r); return r; }
+CYC_CPU_INLINE u8 op_lsr(u8 m) { return cyc_cpu_lsr(m); }
+CYC_CPU_INLINE u8 op_rol(u8 m) { return cyc_cpu_rol(m); }
+CYC_CPU_INLINE u8 op_ror(u8 m) { return cyc_cpu_ror(m); }
+CYC_CPU_INLINE u8 op_inc(u8 m) { u8 r = (u8)(m + 1); nz(r); return r; }
+CYC_CPU_INLINE u8 op_dec(u8 m) { u8 r = (u8)(m - 1); nz(r); return r; }
+CYC_CPU_INLINE u8 op_slo(u8 m) { u8 r = op_asl(m); op_ora(r); return r; }
+CYC_CPU_INLINE u8 op_rla(u8 m) { u8 r = op_rol(m); op_and(r); return r; }
+CYC_CPU_INLINE u8 op_sre(u8 m) { u8 r = op_lsr(m); op_eor(r); return r; }
+CYC_CPU_INLINE u8 op_rra(u8 m) { u8 r = op_ror(m); op_adc(r); return r; }
+CYC_CPU_INLINE u8 op_dcp(u8 m) { u8 r = op_dec(m); op_cmp(r); return r; }
+CYC_CPU_INLINE u8 op_isc(u8 m) { u8 r = op_inc(m); op_sbc(r); return r; }
 
 // ---- 3. addressing steps -----------------------------------------------
 // Each performs the cycles before the final access and returns its address.
 
-inline u16 ea_zp(u16 pc) { return rd((u16)(pc + 1)); }
+CYC_CPU_INLINE u16 ea_zp(u16 pc) { return rd((u16)(pc + 1)); }
 
 // zp,X / zp,Y: the dummy read at the unindexed address, wrap in page zero.
-inline u16 ea_zpi(u16 pc, u8 i) {
+CYC_CPU_INLINE u16 ea_zpi(u16 pc, u8 i) {
   u8 b = rd((u16)(pc + 1));
   rd(b);
   return (u8)(b + i);
 }
 
-inline u16 ea_abs(u16 pc) {
+CYC_CPU_INLINE u16 ea_abs(u16 pc) {
   u8 lo = rd((u16)(pc + 1));
   u8 hi = rd((u16)(pc + 2));
   return (u16)(hi << 8 | lo);
@@ -116,20 +120,20 @@ inline u16 ea_abs(u16 pc) {
 // Indexed from base lo/hi: the dummy read at the uncorrected address happens
 // only on a page cross for reads, always for writes and RMW.
 template <bool ALWAYS>
-inline u16 ea_index(u8 lo, u8 hi, u8 i) {
+CYC_CPU_INLINE u16 ea_index(u8 lo, u8 hi, u8 i) {
   unsigned sum = (unsigned)lo + i;
   if (ALWAYS || sum > 0xFF) rd((u16)(hi << 8 | (sum & 0xFF)));
   return (u16)((hi << 8) + sum);
 }
 
 template <bool ALWAYS>
-inline u16 ea_absi(u16 pc, u8 i) {
+CYC_CPU_INLINE u16 ea_absi(u16 pc, u8 i) {
   u8 lo = rd((u16)(pc + 1));
   u8 hi = rd((u16)(pc + 2));
   return ea_index<ALWAYS>(lo, hi, i);
 }
 
-inline u16 ea_izx(u16 pc) {
+CYC_CPU_INLINE u16 ea_izx(u16 pc) {
   u8 b = rd((u16)(pc + 1));
   rd(b);
   u8 p = (u8)(b + C.x);
@@ -139,7 +143,7 @@ inline u16 ea_izx(u16 pc) {
 }
 
 template <bool ALWAYS>
-inline u16 ea_izy(u16 pc) {
+CYC_CPU_INLINE u16 ea_izy(u16 pc) {
   u8 b = rd((u16)(pc + 1));
   u8 lo = rd(b);
   u8 hi = rd((u8)(b + 1));
@@ -149,13 +153,13 @@ inline u16 ea_izy(u16 pc) {
 // ---- 4. access classes -------------------------------------------------
 
 template <void (*OP)(u8)>
-inline void rd_op(u16 ea) {
+CYC_CPU_INLINE void rd_op(u16 ea) {
   OP(rd_last(ea));
 }
 
 // Read, write the old value back, write the result.
 template <u8 (*OP)(u8)>
-inline void rmw(u16 ea) {
+CYC_CPU_INLINE void rmw(u16 ea) {
   u8 m = rd(ea);
   wr(ea, m);
   wr_last(ea, OP(m));
@@ -164,7 +168,7 @@ inline void rmw(u16 ea) {
 // SHA, SHX, SHY, TAS from base lo/hi and index i: stores v AND H, H being
 // the base high byte + 1, or $FF when DMA stalled the dummy read. A page
 // cross puts (high byte AND mask) on the address bus.
-inline void sh_store(u8 lo, u8 hi, u8 i, u8 v, u8 mask) {
+CYC_CPU_INLINE void sh_store(u8 lo, u8 hi, u8 i, u8 v, u8 mask) {
   unsigned sum = (unsigned)lo + i;
   rd((u16)(hi << 8 | (sum & 0xFF)));
   u8 h = g_cyc_stall_cycles ? 0xFF : (u8)(hi + 1);
@@ -173,13 +177,13 @@ inline void sh_store(u8 lo, u8 hi, u8 i, u8 v, u8 mask) {
   wr_last(addr, v & h);
 }
 
-inline void sh_abs(u16 pc, u8 i, u8 v, u8 mask) {
+CYC_CPU_INLINE void sh_abs(u16 pc, u8 i, u8 v, u8 mask) {
   u8 lo = rd((u16)(pc + 1));
   u8 hi = rd((u16)(pc + 2));
   sh_store(lo, hi, i, v, mask);
 }
 
-inline void branch(u16 pc, bool taken) {
+CYC_CPU_INLINE void branch(u16 pc, bool taken) {
   u8 off = cyc_cpu_read((u16)(pc + 1), taken ? CYC_CYCLE_POLL : LAST);
   u16 next = (u16)(pc + 2);
   if (!taken) {

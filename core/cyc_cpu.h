@@ -73,7 +73,7 @@ bool cyc_cpu_fetch_opcode(u16 pc, u8* opcode);
 
 // The interrupt poll of a cycle, after cyc_bus_cycle_begin (so after any DMA
 // stall) and before the access.
-inline void cyc_cpu_poll(u32 flags) {
+__attribute__((always_inline)) inline void cyc_cpu_poll(u32 flags) {
   CycCpu& c = g_cyc_cpu;
   if (c.nmi_edge) c.nmi_pending = 1;
   if (flags & CYC_CYCLE_POLL)
@@ -83,7 +83,7 @@ inline void cyc_cpu_poll(u32 flags) {
 }
 
 // One read cycle at `addr` with the poll the flags ask for.
-inline u8 cyc_cpu_read(u16 addr, u32 flags) {
+__attribute__((always_inline)) inline u8 cyc_cpu_read(u16 addr, u32 flags) {
   cyc_bus_cycle_begin(addr, CYC_ACCESS_READ);
   if (flags & (CYC_CYCLE_POLL | CYC_CYCLE_POLL_KEEP)) cyc_cpu_poll(flags);
   u8 v = cyc_bus_read(addr);
@@ -92,7 +92,7 @@ inline u8 cyc_cpu_read(u16 addr, u32 flags) {
 }
 
 // One write cycle; only CYC_CYCLE_POLL polls (a full poll).
-inline void cyc_cpu_write(u16 addr, u8 value, u32 flags) {
+__attribute__((always_inline)) inline void cyc_cpu_write(u16 addr, u8 value, u32 flags) {
   cyc_bus_cycle_begin(addr, CYC_ACCESS_WRITE);
   if (flags & CYC_CYCLE_POLL) cyc_cpu_poll(CYC_CYCLE_POLL);
   cyc_bus_write(addr, value);
