@@ -227,10 +227,11 @@ static ViewState save_view(SDL_Renderer* r) {
   return v;
 }
 
+// SDL reports the viewport in units of the current scale, so the scale
+// goes back first.
 static void restore_view(SDL_Renderer* r, const ViewState& v) {
-  SDL_RenderSetScale(r, 1.0f, 1.0f);
-  SDL_RenderSetViewport(r, &v.vp);
   SDL_RenderSetScale(r, v.sx, v.sy);
+  SDL_RenderSetViewport(r, &v.vp);
 }
 
 bool cyc_present_draw_frame_geometry(int frame_mode, u32 frame_color) {
