@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -723,6 +724,47 @@ TEST_F(CpuTest, NmiHijack) {
       EXPECT_EQ(g_cyc_cpu.pc, kNmiHandler) << c.name;
     }
   }
+}
+
+// The poll follows the DMA stall cycles of its cycle: an IRQ that rises
+// while OAM DMA halts an instruction's last read is seen by that read.
+TEST_F(CpuTest, PollSeesTheLineAfterDmaStalls) {
+  fill_nops();
+  set_regs(0x0400, 0, 0, 0, 0xFD, 0x20);
+  g_on_cycle = [](size_t k) {
+    if (k == 1) cyc_apu_write_reg(0x4014, 0x03);  // halts the NOP's second cycle
+    if (k == 100) g_cyc_cart.irq_pending = 1;     // inside the stall
+  };
+  EXPECT_GT(step(), 500u);
+  g_on_cycle = nullptr;
+  EXPECT_EQ(g_cyc_cpu.pc, 0x0401);
+  EXPECT_EQ(g_cyc_cpu.irq_pending, 1);
+  step();
+  EXPECT_EQ(g_cyc_cpu.pc, kIrqHandler);
+}
+
+// A traced instruction: its INSN line comes before the fetch cycle's line.
+TEST_F(CpuTest, TraceLineBeforeTheFetch) {
+  poke(0x0400, {0x8D, 0x00, 0x20});  // STA $2000
+  set_regs(0x0400, 0, 0, 0, 0xFD, 0x24);
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* f = open_memstream(&text, &size);
+  ASSERT_NE(f, nullptr);
+  const u32 count = g_cyc_trace_count;
+  g_cyc_trace_file = f;
+  g_cyc_trace_on = 1;
+  cyc_cpu_execute();
+  g_cyc_trace_on = 0;
+  g_cyc_trace_file = nullptr;
+  fclose(f);
+  const std::string out(text, size);
+  free(text);
+  char insn[80];
+  snprintf(insn, sizeof insn, "%u INSN PC=0400 A=00 X=00 Y=00 S=FD P=04\n%u R 0400 8D", count, count);
+  EXPECT_EQ(out.rfind(insn, 0), 0u) << out;
+  EXPECT_NE(out.find(" W 2000 00 db=00 done\n"), std::string::npos) << out;
+  EXPECT_EQ(g_cyc_trace_count, count + 4);
 }
 
 TEST_F(CpuTest, JamStopsWithPcOnTheOpcode) {
