@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
@@ -16,12 +17,20 @@
 
 namespace {
 
-std::string temp_path(const char* name) {
-    std::string p = ::testing::TempDir() + "cyc_cover_" + name;
-    std::remove(p.c_str());
-    std::remove((p + ".tmp").c_str());
-    return p;
-}
+// A file path in the temporary folder, removed (with its ".tmp") afterwards.
+struct TempPath {
+    std::string path;
+    explicit TempPath(const char* name)
+        : path(::testing::TempDir() + "cyc_cover_" + std::to_string(getpid()) + "_" + name) {
+        clear();
+    }
+    ~TempPath() { clear(); }
+    void clear() {
+        std::remove(path.c_str());
+        rmdir((path + ".tmp").c_str());
+        std::remove((path + ".tmp").c_str());
+    }
+};
 
 std::string read_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -83,7 +92,8 @@ std::map<std::string, unsigned> miss_counts(const std::string& text) {
 }
 
 TEST_F(MissFixture, TwoRunsDoubleEveryCount) {
-    const std::string path = temp_path("miss_double.txt");
+    TempPath tmp("miss_double.txt");
+    const std::string& path = tmp.path;
     fill_run();
     testing::internal::CaptureStdout();
     EXPECT_EQ(cyc_miss_log_write(path.c_str()), 2);
@@ -105,7 +115,8 @@ TEST_F(MissFixture, TwoRunsDoubleEveryCount) {
 }
 
 TEST_F(MissFixture, OldLineFormsAreRebanked) {
-    const std::string path = temp_path("miss_old.txt");
+    TempPath tmp("miss_old.txt");
+    const std::string& path = tmp.path;
     std::ofstream(path) << "# comment 3:C000 99\n3:C000 5\nD123 2\n4k:01:9000\n9:8000 7\n";
     g_cyc_cart.prg_slots[5] = 3u << 12;  // $D000 maps bank 3 now
     testing::internal::CaptureStdout();
@@ -117,7 +128,8 @@ TEST_F(MissFixture, OldLineFormsAreRebanked) {
 }
 
 TEST_F(MissFixture, FailedWriteKeepsEarlierFileAndReportsNoSuccess) {
-    const std::string path = temp_path("miss_fail.txt");
+    TempPath tmp("miss_fail.txt");
+    const std::string& path = tmp.path;
     std::ofstream(path) << "4k:02:8123 40\n";
     ASSERT_EQ(mkdir((path + ".tmp").c_str(), 0700), 0);  // the temporary file cannot be made
     fill_run();
@@ -187,7 +199,8 @@ void capture_some_code() {
 }
 
 TEST_F(CaptureFixture, CountsReadBackEqualCountsWritten) {
-    const std::string path = temp_path("capture_roundtrip.txt");
+    TempPath tmp("capture_roundtrip.txt");
+    const std::string& path = tmp.path;
     capture_some_code();
     const auto written = table_counts();
     ASSERT_EQ(written.size(), 4u);  // three variants, one snapshot
@@ -205,7 +218,8 @@ TEST_F(CaptureFixture, CountsReadBackEqualCountsWritten) {
 }
 
 TEST_F(CaptureFixture, TwoRunsDoubleEveryCount) {
-    const std::string path = temp_path("capture_double.txt");
+    TempPath tmp("capture_double.txt");
+    const std::string& path = tmp.path;
     capture_some_code();
     auto once = table_counts();
     ASSERT_EQ(cyc_capture_log_write(path.c_str()), 3);
@@ -244,7 +258,8 @@ TEST_F(CaptureFixture, ChangingOperandMakesSnapshotsMatchOnOpcode) {
 }
 
 TEST_F(CaptureFixture, SnapshotPast256IsDroppedAndReported) {
-    const std::string path = temp_path("capture_dropped.txt");
+    TempPath tmp("capture_dropped.txt");
+    const std::string& path = tmp.path;
     for (int n = 0; n < 257; n++) {
         // A different two-byte instruction at $0320 in every snapshot.
         const u8 bytes[2] = {(u8)n, (u8)(n >> 8)};
@@ -261,7 +276,8 @@ TEST_F(CaptureFixture, SnapshotPast256IsDroppedAndReported) {
 }
 
 TEST_F(CaptureFixture, OffOrUnwritableGivesMinusOne) {
-    const std::string path = temp_path("capture_fail.txt");
+    TempPath tmp("capture_fail.txt");
+    const std::string& path = tmp.path;
     std::ofstream(path) << "insn 0300 EA 7\n";
     ASSERT_EQ(mkdir((path + ".tmp").c_str(), 0700), 0);
     capture_some_code();
