@@ -10,8 +10,6 @@
 //   power-on          cyc_apu_power_on
 #include "core/cyc_apu.h"
 
-#include <cassert>
-#include <cmath>
 #include <cstring>
 
 #include "core/cart/cyc_cart.h"
