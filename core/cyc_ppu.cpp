@@ -232,8 +232,13 @@ void cyc_ppu_dot_fast() {
       g_cyc_spr_id_pipe[0] = 0;
       g_cyc_bg_pipe[0] = p.color[0];
     }
-    for (u32 i = 0; i < 8; i++)
-      if (p.spr_x[i]) p.spr_x[i]--;
+    // Counters above zero count down (all slots at once).
+    u64 x;
+    memcpy(&x, p.spr_x, 8);
+    const u64 kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const u64 zero_hi = ~(((x & kLow7) + kLow7) | x | kLow7);
+    x -= 0x0101010101010101ull & ~(zero_hi >> 7);
+    memcpy(p.spr_x, &x, 8);
   }
   if (line < 240 && dot >= 4 && dot <= 259) cyc_ppu_pixel();
   decay_tick();
@@ -354,6 +359,9 @@ void cyc_ppu_dot_full() {
   const bool refresh = cyc_ppu_pal_refresh_line();
   // 5.
   if (dot == 1 && line < 240) write_line_info();
+  // Read before step 6 stores next to these bytes (a wide load right after
+  // narrow stores stalls).
+  const bool instant = p.instant_bg | p.instant_spr;
   // 6.
   const u8 align = g_cyc_hw.align;
   if (align != 1) {
@@ -378,7 +386,7 @@ void cyc_ppu_dot_full() {
   oam2_reset_phase1();
   // 10. Sprite side.
   if (render_line) {
-    if ((p.instant_bg || p.instant_spr) && p.oamc_pending) oam_row_copy();
+    if (instant && p.oamc_pending) oam_row_copy();
     const bool is_pre = line == pre;
     if (dot <= 64) {
       cyc_ppu_oam2_clear(is_pre);

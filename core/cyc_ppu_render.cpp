@@ -521,17 +521,21 @@ static inline bool any_sprite_bits() {
 
 void cyc_ppu_sprite_shift() {
   CycPpu& p = g_cyc_ppu;
-  u64 x;
+  u64 x, lo, hi;
   __builtin_memcpy(&x, p.spr_x, 8);
-  if (x == 0 && !any_sprite_bits()) return;
-  const bool ren = cyc_ppu_rendering();
-  for (u32 i = 0; i < 8; i++) {
-    if (p.spr_x[i] && !p.skipped_dot) {
-      p.spr_x[i]--;
-    } else if (ren) {
-      p.spr_lo[i] = (u8)(p.spr_lo[i] << 1);
-      p.spr_hi[i] = (u8)(p.spr_hi[i] << 1);
-    }
+  __builtin_memcpy(&lo, p.spr_lo, 8);
+  __builtin_memcpy(&hi, p.spr_hi, 8);
+  if ((x | lo | hi) == 0) return;
+  // All eight slots at once: counters above zero count down, the others shift.
+  const u64 kLow7 = 0x7F7F7F7F7F7F7F7Full, kOnes = 0x0101010101010101ull;
+  u64 zero = p.skipped_dot ? ~(u64)0 : ((~(((x & kLow7) + kLow7) | x | kLow7)) >> 7) * 0xFF;
+  x -= kOnes & ~zero;
+  __builtin_memcpy(p.spr_x, &x, 8);
+  if (cyc_ppu_rendering()) {
+    lo = (lo & ~zero) | ((lo << 1) & 0xFEFEFEFEFEFEFEFEull & zero);
+    hi = (hi & ~zero) | ((hi << 1) & 0xFEFEFEFEFEFEFEFEull & zero);
+    __builtin_memcpy(p.spr_lo, &lo, 8);
+    __builtin_memcpy(p.spr_hi, &hi, 8);
   }
 }
 
