@@ -70,6 +70,11 @@ const Poke kPokes[] = {
     {"ppu decay pointer outside the table", [] { g_cyc_ppu.io_decay_next ^= 1; }, false, false},
     {"bus value", [] { g_cyc_hw.data_bus ^= 1; }, false, true},
     {"cart slot", [] { g_cyc_cart.chr_slots[3] ^= 0x400; }, false, true},
+    {"extra lines", [] { g_cyc_extra.scanlines = 20; }, false, true},
+    {"zapper aim, none attached", [] { g_cyc_zapper.x = 100; }, false, false},
+    {"zapper aim, attached", [] { g_cyc_zapper.attached = 1; g_cyc_zapper.x = 100; }, false, true},
+    {"pal phase on ntsc", [] { g_cyc_region.phase = 3; }, false, false},
+    {"cpu record", [] { g_cyc_cpu.a ^= 0x80; }, false, false},
 };
 
 class HashPoke : public ::testing::TestWithParam<Poke> {};
