@@ -10,6 +10,7 @@
 //   power-on          cyc_apu_power_on
 #include "core/cyc_apu.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "core/cart/cyc_cart.h"
@@ -445,6 +446,8 @@ void cyc_apu_tick_channels() {
 
     u8 lv[5];
     cyc_apu_channel_levels(lv);
+    // Levels stay in range: volumes are 4-bit, the DMC level 7-bit (state loads check the record).
+    assert(lv[0] + lv[1] < CYC_APU_PULSE_TABLE_SIZE && 3 * lv[2] + 2 * lv[3] + lv[4] < CYC_APU_TND_TABLE_SIZE);
     double m = (double)o.pulse_table[lv[0] + lv[1]] + (double)o.tnd_table[3 * lv[2] + 2 * lv[3] + lv[4]] +
                cyc_board_expaudio_sample();
     o.sum += m;
