@@ -44,6 +44,8 @@ static CYC_HOT void nmi_sample() {
   g_cyc_cpu.nmi_line = line;
 }
 
+static CYC_HOT void update_irq();
+
 static CYC_HOT bool fds_drive_on() { return g_cyc_cart.is_fds && g_cyc_cart.mapper == 20; }
 
 // One NTSC tick; T is known at compile time on the unrolled path.
@@ -55,7 +57,7 @@ static CYC_HOT void tick_ntsc_c() {
   } else if constexpr (T == 4) {
     nmi_sample();
   } else if constexpr (T == 7) {
-    cyc_bus_update_irq();
+    update_irq();
   }
   if constexpr (((T + A) & 3) == 0) cyc_ppu_phase1();
   if constexpr (((T + A) & 3) == 2) cyc_ppu_phase2();
@@ -314,7 +316,7 @@ void cyc_bus_write(u16 addr, u8 value) {
 
 // ---- 5. IRQ line -----------------------------------------------------------
 
-void cyc_bus_update_irq() {
+static CYC_HOT void update_irq() {
   const CycCart& c = g_cyc_cart;
   u8 board;
   if (c.mapper == 20)
@@ -329,6 +331,8 @@ void cyc_bus_update_irq() {
   // The frame IRQ reaches the line one update after the APU raises it.
   if (a.frame_irq && !a.irq_inhibit) a.frame_irq_out = 1;
 }
+
+void cyc_bus_update_irq() { update_irq(); }
 
 // ---- 6. DMA stall cycle ----------------------------------------------------
 
