@@ -9,6 +9,7 @@
 
 #include "core/cart/cyc_cart.h"
 #include "core/cyc_bus.h"
+#include "core/cyc_cover.h"
 #include "core/cyc_cpu.h"
 #include "core/cyc_event.h"
 #include "core/cyc_machine.h"
@@ -118,9 +119,7 @@ void cyc_cpu_step() {
     u8 op;
     if (s.opcode_maps && cyc_bus_peek(pc, &op)) s.opcode_maps[(u32)pc * 32 + (op >> 3)] |= (u8)(1 << (op & 7));
   }
-  if (ram_code) {
-    // stand-in: capture step of the coverage log not built.
-  }
+  if (ram_code) cyc_capture_step(pc);
   const u64 before = g_cyc_hw.cycles;
   cyc_cpu_execute();
   const u64 spent = g_cyc_hw.cycles - before;
@@ -220,7 +219,7 @@ void cyc_view_init() {
   s.views_validated = s.views_rejected = s.views_invalidated = 0;
   s.native_exits = 0;
   s.frame_native_calls = s.frame_validations = s.valid_views = 0;
-  // stand-in: the coverage log's interpreted-instruction counter is cleared here once it exists.
+  g_cyc_capture_count = 0;
   g_cyc_view_exit = 0;
   s_view_disk = g_cyc_cart.mapper == 20;
   free(g_cyc_view_state);
@@ -315,10 +314,9 @@ void cyc_view_on_ram_write(u32 index, u8 value) {
       g_cyc_view_state[v] = 0;  // tried again at its next lookup
     }
   }
-  if (b != e && !expected) {
-    // stand-in: the coverage log's capture switch is not built; the volatile
-    // note below is taken only while capturing.
-  }
+  if (g_cyc_capture_on && b != e && !expected)
+    cyc_view_note_volatile((u16)(index < 0x800 ? index : index + 0x5800), value,
+                           g_cyc_view_table[x.views[b]]->image_hash, 1);
 }
 
 // ---- volatile notes --------------------------------------------------------
@@ -332,7 +330,7 @@ void cyc_view_note_volatile(u16 address, u8 value, u32 image_hash, u32 count) {
     const u32 cap = g_cyc_volatile_capacity ? g_cyc_volatile_capacity * 2 : 1024;
     CycVolatileNote* t = (CycVolatileNote*)calloc(cap, sizeof(CycVolatileNote));
     if (!t) {
-      // stand-in: the coverage log's failure counter is not built; the note is dropped.
+      g_cyc_capture_dropped += 1;
       return;
     }
     for (u32 i = 0; i < g_cyc_volatile_capacity; i++) {

@@ -161,3 +161,29 @@ TEST_F(RunViews, FrameEventCountsValidationsAndCalls) {
 }
 
 }  // namespace
+
+#include "core/cyc_cover.h"
+
+namespace {
+
+TEST_F(RunViews, UnexpectedWritesAreNotedWhileCapturing) {
+  free(g_cyc_volatile_notes);
+  g_cyc_volatile_notes = nullptr;
+  g_cyc_volatile_capacity = g_cyc_volatile_entries = 0;
+  g_cyc_capture_on = 1;
+  bus_write_cycle(0x0302, 0x60);  // no view expects $60 there
+  bus_write_cycle(0x0302, 0x4C);  // the view's own byte
+  bus_write_cycle(0x0310, 0x01);  // no view depends on $0310
+  g_cyc_capture_on = 0;
+  ASSERT_EQ(g_cyc_volatile_entries, 1u);
+  for (u32 i = 0; i < g_cyc_volatile_capacity; i++) {
+    const CycVolatileNote& n = g_cyc_volatile_notes[i];
+    if (!n.used) continue;
+    EXPECT_EQ(n.address, 0x0302);
+    EXPECT_EQ(n.value, 0x60);
+    EXPECT_EQ(n.image_hash, 0x1234u);
+    EXPECT_EQ(n.count, 1u);
+  }
+}
+
+}  // namespace
