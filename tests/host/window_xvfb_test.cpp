@@ -1,0 +1,294 @@
+// Real windows on an X server of the test's own (Debian's Xvfb) with SDL's
+// OpenGL renderer: the window capture equals the headless picture of the
+// same frame, and in arcade-menu mode the hand-off time-out and the game over
+// end the window with result 4.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/cyc_apu.h"
+#include "core/cyc_cpu.h"
+#include "core/cyc_machine.h"
+#include "core/cyc_ppu.h"
+#include "core/cyc_run.h"
+#include "game/shared/arcade_shared.h"
+#include "host/cyc_config.h"
+#include "host/cyc_game.h"
+#include "host/cyc_input.h"
+#include "host/cyc_options.h"
+#include "host/cyc_window.h"
+#include "tests/support/testroms.h"
+
+extern char** environ;
+
+namespace {
+
+pid_t s_xvfb = -1;
+std::string s_display;
+
+std::string work_dir() {
+  std::string d = std::string(CYC_BINARY_DIR) + "/window_xvfb_test";
+  mkdir(d.c_str(), 0755);
+  return d;
+}
+
+// Starts Xvfb on a free display (it writes the number to our pipe).
+bool start_xvfb() {
+  if (s_xvfb > 0) return true;
+  if (access("/usr/bin/Xvfb", X_OK) != 0) return false;
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  std::string fd = std::to_string(fds[1]);
+  const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                        nullptr};
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addclose(&fa, fds[0]);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  int rc = posix_spawn(&pid, argv[0], &fa, nullptr, (char* const*)argv, environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    return false;
+  }
+  char buf[32] = {};
+  ssize_t n = read(fds[0], buf, sizeof buf - 1);
+  close(fds[0]);
+  if (n <= 0) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return false;
+  }
+  s_xvfb = pid;
+  s_display = ":" + std::to_string(atoi(buf));
+  return true;
+}
+
+void stop_xvfb() {
+  if (s_xvfb <= 0) return;
+  kill(s_xvfb, SIGTERM);
+  waitpid(s_xvfb, nullptr, 0);
+  s_xvfb = -1;
+}
+
+int run_program(std::vector<std::string> args, const std::string& log) {
+  std::vector<std::string> env_s = {"SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=opengl", "SDL_AUDIODRIVER=dummy",
+                                    "VADOROVOV_NO_LAUNCHER=1", "DISPLAY=" + s_display};
+  for (char** e = environ; *e; e++)
+    if (strncmp(*e, "SDL_", 4) != 0 && strncmp(*e, "DISPLAY=", 8) != 0 && strncmp(*e, "VADOROVOV_NO_LAUNCHER=", 22) != 0)
+      env_s.push_back(*e);
+  std::vector<char*> env;
+  for (auto& s : env_s) env.push_back(s.data());
+  env.push_back(nullptr);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  pid_t pid;
+  int code = -1;
+  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), env.data()) == 0) {
+    int st = 0;
+    waitpid(pid, &st, 0);
+    code = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  }
+  posix_spawn_file_actions_destroy(&fa);
+  return code;
+}
+
+// The raw rows of one of our own PNG files (stored blocks only).
+std::vector<u8> png_raw(const std::string& path, u32* w, u32* h) {
+  std::vector<u8> f = cyctest::read_file(path), z, raw;
+  auto be = [&](size_t o) { return (u32)f[o] << 24 | (u32)f[o + 1] << 16 | (u32)f[o + 2] << 8 | f[o + 3]; };
+  *w = *h = 0;
+  for (size_t pos = 8; pos + 12 <= f.size();) {
+    u32 len = be(pos);
+    if (!memcmp(&f[pos + 4], "IHDR", 4)) {
+      *w = be(pos + 8);
+      *h = be(pos + 12);
+    }
+    if (!memcmp(&f[pos + 4], "IDAT", 4)) z.insert(z.end(), f.begin() + pos + 8, f.begin() + pos + 8 + len);
+    pos += 12 + len;
+  }
+  for (size_t p = 2; p + 5 <= z.size();) {
+    u32 len = z[p + 1] | z[p + 2] << 8;
+    raw.insert(raw.end(), z.begin() + p + 5, z.begin() + p + 5 + len);
+    bool last = z[p] & 1;
+    p += 5 + len;
+    if (last) break;
+  }
+  return raw;
+}
+
+struct Xvfb : ::testing::Test {
+  static void SetUpTestSuite() { start_xvfb(); }
+  static void TearDownTestSuite() { stop_xvfb(); }
+  void SetUp() override {
+    if (s_xvfb <= 0) GTEST_SKIP() << "Xvfb is not available (apt-get install xvfb)";
+  }
+};
+
+// ---- the tiny cartridge and the test game layer ----------------------------
+
+std::vector<u8> tiny_cart() {
+  std::vector<u8> img(16 + 16384 + 8192, 0);
+  memcpy(img.data(), "NES\x1a", 4);
+  img[4] = 1;
+  img[5] = 1;
+  u8* prg = &img[16];
+  const u8 code[] = {0x78, 0xD8, 0xA2, 0xFF, 0x9A, 0x4C, 0x05, 0xC0};
+  memcpy(prg, code, sizeof code);
+  for (int v = 0x3FFA; v < 0x4000; v += 2) prg[v + 1] = 0xC0;
+  return img;
+}
+
+struct Script {
+  int mode = 0;  // 0 no title ever; 1 title, Start, gameplay, title again; 2 the same without gameplay
+  int phase = 0;
+  int gameplay = 0;
+  int frames = 0;
+} g_script;
+
+void set_sprite0(u8 y, u8 tile, u8 attr, u8 x) {
+  g_cyc_ppu.oam[0] = y;
+  g_cyc_ppu.oam[1] = tile;
+  g_cyc_ppu.oam[2] = attr;
+  g_cyc_ppu.oam[3] = x;
+}
+
+void after_frame(void*) {
+  g_script.frames++;
+  if (g_script.mode == 0) {
+    set_sprite0(100, 0x10, 0, 40);
+    return;
+  }
+  if (g_script.phase == 0) {
+    set_sprite0(127 + 16 * 1, 0xA2, 0, 0x38);
+    if (g_cyc_apu.buttons[0] & CYC_PAD_START) g_script.phase = 1;
+  } else if (g_script.phase == 1) {
+    if (g_script.mode == 2)
+      set_sprite0(250, 0x90, 3, 40);  // off the screen: not gameplay
+    else
+      set_sprite0(100, 0x10, 0, 40);
+    if (++g_script.gameplay >= 30) g_script.phase = 2;
+  } else {
+    set_sprite0(127, 0xA2, 0, 0x38);
+  }
+}
+
+CycGameDesc make_desc() {
+  CycGameDesc d = {};
+  d.after_frame = after_frame;
+  return d;
+}
+CycGameDesc g_desc = make_desc();
+
+struct ArcadeXvfb : Xvfb {
+  void SetUp() override {
+    Xvfb::SetUp();
+    if (IsSkipped()) return;
+    setenv("DISPLAY", s_display.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    g_script = Script{};
+    g_cyc_host_game_desc = &g_desc;
+    g_cyc_hidden = 1;
+    g_cyc_uncapped = 1;
+    g_cyc_exit_after = 3000;
+    g_cyc_config_path[0] = 0;
+    g_arcade_menu_mode = 1;
+    g_arcade_window = nullptr;
+    std::vector<u8> img = tiny_cart();
+    ASSERT_TRUE(cyc_machine_load_cart(img.data(), img.size()));
+    cyc_machine_power_on(0);
+    memset(&g_cyc_cpu, 0, sizeof g_cyc_cpu);
+    g_cyc_cpu.reset_active = 1;
+    g_cyc_cpu.reset_request = 1;
+    cyc_view_init();
+  }
+  void TearDown() override {
+    g_arcade_menu_mode = 0;
+    g_arcade_start_mode = -1;
+    g_cyc_host_game_desc = nullptr;
+    g_cyc_uncapped = 0;
+    g_cyc_exit_after = -1;
+  }
+};
+
+}  // namespace
+
+TEST_F(Xvfb, WindowCaptureEqualsHeadlessPicture) {
+  CYC_TESTROM_OR_SKIP(rom, "accuracycoin/AccuracyCoin.nes");
+  std::string prog = std::string(CYC_BINARY_DIR) + "/arcade-vorn";
+  if (access(prog.c_str(), X_OK) != 0) GTEST_SKIP() << "program not built";
+  std::string dir = work_dir();
+  // WindowScale 1, FrameMode 0, no filter, no FPS line, no linear filter (the defaults otherwise).
+  FILE* f = fopen((dir + "/config.ini").c_str(), "w");
+  ASSERT_NE(nullptr, f);
+  fputs("[Display]\nWindowScale = 1\nFrameMode = 0\nVisualFilter = 0\nShowFPS = 0\nLinearFilter = 0\n", f);
+  fclose(f);
+  ASSERT_EQ(0, run_program({prog, rom, "--exit-after", "24", "--present-out", dir + "/win.png", "--present-every", "1",
+                            "--config", dir + "/config.ini"},
+                           dir + "/window.log"))
+      << cyctest::read_file(dir + "/window.log").size();
+  ASSERT_EQ(0, run_program({prog, rom, "--frames", "25", "--screenshot", dir + "/head.png", "--shot-every", "1"},
+                           dir + "/headless.log"));
+  int distinct = 0;
+  std::vector<u8> prev;
+  for (int k = 1; k <= 24; k++) {
+    char wn[64], hn[64];
+    snprintf(wn, sizeof wn, "/win_%05d.png", k);
+    snprintf(hn, sizeof hn, "/head_%05d.png", k - 1);
+    u32 ww, wh, hw, hh;
+    std::vector<u8> w = png_raw(dir + wn, &ww, &wh), h = png_raw(dir + hn, &hw, &hh);
+    ASSERT_EQ(256u, ww) << wn;
+    ASSERT_EQ(240u, wh) << wn;
+    ASSERT_EQ(256u, hw) << hn;
+    ASSERT_EQ(184560u, w.size()) << wn;
+    EXPECT_TRUE(w == h) << wn << " differs from " << hn;
+    if (w != prev) distinct++;
+    prev = w;
+  }
+  EXPECT_GE(distinct, 3);  // the pictures change over these frames, so the frame offset is checked
+}
+
+TEST_F(ArcadeXvfb, HandoffTimeoutReturnsToTheLauncher) {
+  g_arcade_start_mode = 1;
+  g_script.mode = 0;  // the title cursor never shows
+  EXPECT_EQ(CYC_WINDOW_LAUNCHER, cyc_window_run("tiny", 1));
+  EXPECT_EQ(720, g_script.frames + 1);  // the 720th hand-off iteration ends before its frame
+  EXPECT_EQ(1, g_cyc_back_to_launcher);
+}
+
+TEST_F(ArcadeXvfb, GameOverReturnsToTheLauncher) {
+  g_arcade_start_mode = 1;
+  g_script.mode = 1;
+  EXPECT_EQ(CYC_WINDOW_LAUNCHER, cyc_window_run("tiny", 1));
+  EXPECT_EQ(2, g_script.phase);
+  EXPECT_LT(g_script.frames, 200);
+}
+
+TEST_F(ArcadeXvfb, TitleCursorBeforeGameplayIsNoGameOver) {
+  // The hand-off starts, but the title comes back before gameplay was seen.
+  g_arcade_start_mode = 1;
+  g_script.mode = 2;
+  g_cyc_exit_after = 100;
+  EXPECT_EQ(CYC_WINDOW_CLOSED, cyc_window_run("tiny", 1));
+  EXPECT_EQ(100, g_script.frames);
+  EXPECT_EQ(2, g_script.phase);
+}
