@@ -10,6 +10,8 @@
 
 #include "core/cart/cyc_board.h"
 #include "core/cart/cyc_board_discrete.h"
+#include "core/cart/cyc_board_mmc.h"
+#include "core/cart/cyc_board_mmc5.h"
 
 // --- Cartridge record ------------------------------------------------------------
 
@@ -19,9 +21,12 @@ CycCart g_cyc_cart;
 // Stored order is kept when families add their rows.
 
 const CycBoardDesc g_board_table[] = {
+    {5, "MMC5", 0, 1},
     {41, "Caltron 6-in-1", 0, 0},
     {31, "NSF cartridge", 0, 0},
     {40, "NTDEC 2722", 0, 0},
+    {9, "MMC2", 0, 0},
+    {10, "MMC4", 0, 1},
     {232, "Camerica Quattro", 0, 0},
     {184, "Sunsoft-1", 0, 0},
     {180, "Crazy Climber", 0, 0},
@@ -45,13 +50,22 @@ const CycBoardDesc g_board_table[] = {
     {87, "J87", 0, 0},
     {79, "NINA-003/006", 0, 0},
     {76, "Namco 109", 0, 0},
+    {206, "DxROM", 0, 0},
+    {88, "Namco 118 (CHR A16 = PPU A12)", 0, 0},
+    {95, "Namco 118 (CHR A15 = CIRAM A10)", 0, 0},
+    {154, "Namco 118 (CHR A16 = PPU A12, one-screen)", 0, 0},
     {71, "Camerica", 0, 0},
     {34, "BNROM / NINA-001", 0, 0},
     {13, "CPROM", 0, 0},
     {11, "Color Dreams", 0, 0},
     {0, "NROM", 0, 0},
+    {1, "MMC1", 1, 1},
+    {155, "MMC1A", 1, 1},
     {2, "UxROM", 0, 0},
     {3, "CNROM", 0, 0},
+    {4, "MMC3", 1, 1},
+    {118, "TxSROM", 1, 1},
+    {119, "TQROM", 1, 0},
     {7, "AxROM", 0, 0},
     {66, "GxROM", 0, 0},
 };
@@ -161,6 +175,10 @@ void cyc_board_reset() {
 
   if (cyc_discrete_handles(c.mapper)) {
     cyc_discrete_reset();
+  } else if (cyc_mmc_handles(c.mapper)) {
+    cyc_mmc_reset();
+  } else if (c.mapper == 5) {
+    cyc_board_mmc5_reset();
   } else {
     cyc_board_layout_linear();
   }
@@ -172,6 +190,10 @@ void cyc_board_write(u16 address, u8 value) {
   CycCart& c = g_cyc_cart;
   // stand-in: the disk system (mapper 20) and the chips that decode
   // addresses of their own come with their families.
+  if (c.mapper == 5) {  // sees every write, RAM windows included
+    cyc_board_mmc5_write(address, value);
+    return;
+  }
 
   if (address < 0x8000 && cyc_discrete_handles(c.mapper) && cyc_discrete_write_low(address, value))
     return;
@@ -188,6 +210,7 @@ void cyc_board_write(u16 address, u8 value) {
       break;
     default:
       if (cyc_discrete_handles(c.mapper)) cyc_discrete_write_high(address, value);
+      else if (cyc_mmc_handles(c.mapper)) cyc_mmc_write_high(address, value);
       break;
   }
 }
@@ -200,6 +223,8 @@ bool cyc_board_read(u16 address, u8* value) {
     case 40:
       if (cyc_discrete_read(address, value)) return true;
       break;
+    case 5:
+      return cyc_board_mmc5_read(address, value);
     default:
       break;
   }
@@ -212,8 +237,11 @@ bool cyc_board_read(u16 address, u8* value) {
 
 // --- Per-dot, per-cycle and nametable entries ----------------------------------------
 
-void cyc_board_ppu_bus_watch(u16) {
+void cyc_board_ppu_bus_watch(u16 address) {
   switch (g_cyc_cart.mapper) {
+    case 1: case 155: case 4: case 118: case 119:
+      cyc_mmc_ppu_bus_watch(address);
+      break;
     default:  // no discrete board watches the PPU bus
       break;
   }
@@ -224,6 +252,9 @@ void cyc_board_cpu_cycle() {
     case 40:
       cyc_discrete_cpu_cycle();
       break;
+    case 5:
+      cyc_board_mmc5_cycle();
+      break;
     default:
       break;
   }
@@ -231,6 +262,8 @@ void cyc_board_cpu_cycle() {
 
 u16 cyc_board_nametable_a10(u16 address) {
   switch (g_cyc_cart.mapper) {
+    case 95: case 118:
+      return cyc_mmc_nametable_a10(address);
     default:
       // stand-in: the boards with their own A10 come with their families;
       // until then the cartridge's mirroring decides.
@@ -245,16 +278,22 @@ u16 cyc_board_nametable_a10(u16 address) {
 
 // --- Chip entries behind the inline checks -------------------------------------------
 
-void cyc_board_read_snoop_chip(u16, u8) {
-  // stand-in: MMC5 and disk-system read snoops
+void cyc_board_read_snoop_chip(u16 address, u8 value) {
+  if (g_cyc_cart.mapper == 5) cyc_board_mmc5_read_snoop(address, value);
+  // stand-in: disk-system read snoop
 }
 
-bool cyc_board_nametable_fetch_chip(u16, bool, u8*) {
-  return false;  // stand-in: MMC5, Namco 163, VRC6 and Sunsoft-4 nametable fetches
+bool cyc_board_nametable_fetch_chip(u16 address, bool rd, u8* value) {
+  if (g_cyc_cart.mapper == 5) return cyc_board_mmc5_nametable_fetch(address, rd, value);
+  return false;  // stand-in: Namco 163, VRC6 and Sunsoft-4 nametable fetches
 }
 
-void cyc_board_mmc2_latch_chip(bool) {
-  // stand-in: MMC2/MMC4 latches and the MMC5 fetch flag
+void cyc_board_mmc2_latch_chip(bool rd) {
+  if (g_cyc_cart.mapper == 5) {
+    if (!rd) cyc_board_mmc5_strobe_end();
+  } else {
+    cyc_board_mmc2_latch_apply(rd);
+  }
 }
 
 double cyc_board_expaudio_sample_chip() {

@@ -191,13 +191,13 @@ TEST(CartBoards, DiscreteBoardTable) {
 }
 
 TEST(CartBoards, EveryTableRowHasItsBoard) {
-  // Until the chip families land, only the discrete boards have rows.
-  EXPECT_EQ(g_board_table_count, 35u);
+  // Until the other chip families land, the discrete and MMC boards have rows.
+  EXPECT_EQ(g_board_table_count, 47u);
   for (u32 i = 0; i < g_board_table_count; i++) {
     SCOPED_TRACE(g_board_table[i].name);
     EXPECT_EQ(cyc_board_find(g_board_table[i].mapper), &g_board_table[i]);
   }
-  for (u32 m : {1u, 4u, 5u, 9u, 20u, 24u, 69u, 185u}) EXPECT_EQ(cyc_board_find(m), nullptr);
+  for (u32 m : {20u, 24u, 69u, 185u}) EXPECT_EQ(cyc_board_find(m), nullptr);
 }
 
 TEST(CartBoards, NromMirrorsSmallPrg) {

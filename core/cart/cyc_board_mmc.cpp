@@ -1,0 +1,364 @@
+// MMC boards: MMC1, MMC2/MMC4 and the MMC3 family.
+//
+// Sections: MMC1 | MMC2/MMC4 | MMC3 family | family entries.
+#include "core/cart/cyc_board_mmc.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/cart/cyc_board.h"
+#include "core/cyc_event.h"
+#include "core/cyc_ppu.h"
+
+// --- MMC1 ----------------------------------------------------------------------------
+
+static bool mmc1a_behaviour() {
+  return g_cyc_cart.mapper == 155 || g_cyc_cart.info.submapper == 3;
+}
+
+void cyc_board_mmc1_sync() {
+  CycCart& c = g_cyc_cart;
+  if (c.info.submapper == 7) {
+    c.mirroring = c.info.vertical;
+  } else {
+    static const u8 k_mirroring[4] = {2, 3, 1, 0};
+    c.mirroring = k_mirroring[c.control & 3];
+  }
+
+  // In 4 KB CHR mode the outer bits follow the pattern half being fetched.
+  const u8 r = ((c.control & 0x10) && c.a12_level) ? c.aux_c : c.aux_b;
+  const u32 o = c.prg_banks > 64 ? (r & 0x10u) : 0u;
+  const u32 p = c.prg_reg & 15u;
+  const bool alt = mmc1a_behaviour() && (c.prg_reg & 0x10);
+
+  if (c.info.submapper == 5) {
+    for (u32 i = 0; i < 8; i++) cyc_board_prg4(i, i);
+  } else {
+    switch ((c.control >> 2) & 3) {
+      case 0: case 1:
+        cyc_board_prg32((p | o) >> 1);
+        break;
+      case 2:
+        cyc_board_prg16_low((alt ? (c.prg_reg & 8u) : 0u) | o);
+        cyc_board_prg16_high(p | o);
+        break;
+      default:
+        cyc_board_prg16_low(p | o);
+        cyc_board_prg16_high((alt ? ((c.prg_reg & 8u) | 7u) : 15u) | o);
+        break;
+    }
+  }
+
+  if (c.control & 0x10) {
+    cyc_board_chr4_low(c.aux_b);
+    cyc_board_chr4_high(c.aux_c);
+  } else {
+    cyc_board_chr8(c.aux_b >> 1);
+  }
+
+  u32 k = 0;
+  if (c.chr_banks > 8 && c.prg_ram_size >= 16384) k = (r >> 4) & 1;
+  else if (c.prg_ram_size == 32768) k = (r >> 2) & 3;
+  else if (c.prg_ram_size == 16384) k = (r >> 3) & 1;
+  c.prg_ram_bank = 8192 * k;
+
+  const bool small = c.chr_banks <= 8 && c.prg_banks <= 64 && c.prg_ram_size == 8192;
+  const bool disabled = (!mmc1a_behaviour() && (c.prg_reg & 0x10)) || (small && (r & 0x10));
+  c.ram_readable = c.ram_writable = !disabled;
+}
+
+static void mmc1_reset() {
+  CycCart& c = g_cyc_cart;
+  c.control = 0x0C;
+  cyc_board_mmc1_sync();
+}
+
+static void mmc1_write(u16 address, u8 v) {
+  CycCart& c = g_cyc_cart;
+  const u64 now = g_cyc_hw.cycles;
+  // The second write of a read-modify-write instruction lands one cycle later
+  // and is not seen by the serial port.
+  if (now == c.stamp + 1) return;
+  c.stamp = now;
+  if (v & 0x80) {
+    c.control |= 0x0C;
+    c.shift = c.shift_count = 0;
+    cyc_board_mmc1_sync();
+    return;
+  }
+  c.shift = (u8)((c.shift >> 1) | ((v & 1) << 4));
+  if (++c.shift_count < 5) return;
+  const u8 value = c.shift;
+  switch ((address >> 13) & 3) {
+    case 0: c.control = value; break;
+    case 1: c.aux_b = value; break;
+    case 2: c.aux_c = value; break;
+    default: c.prg_reg = value; break;
+  }
+  c.shift = c.shift_count = 0;
+  cyc_board_mmc1_sync();
+}
+
+static void mmc1_watch(u16 address) {
+  CycCart& c = g_cyc_cart;
+  const u8 a12 = (address >> 12) & 1;
+  if (a12 == c.a12_level) return;
+  c.a12_level = a12;
+  cyc_board_mmc1_sync();
+}
+
+// --- MMC2 / MMC4 -------------------------------------------------------------------
+
+void cyc_board_mmc2_sync() {
+  CycCart& c = g_cyc_cart;
+  cyc_board_chr4_low(c.bank_regs[c.aux_b & 1]);
+  cyc_board_chr4_high(c.bank_regs[2 + (c.aux_c & 1)]);
+}
+
+static void mmc2_reset() {
+  CycCart& c = g_cyc_cart;
+  if (c.mapper == 9) {
+    const u32 n8 = c.prg_banks / 2;
+    cyc_board_prg8(0, 0);
+    cyc_board_prg8(1, n8 - 3);
+    cyc_board_prg8(2, n8 - 2);
+    cyc_board_prg8(3, n8 - 1);
+  } else {
+    cyc_board_layout_last_fixed();
+  }
+  c.aux_b = c.aux_c = 1;
+  cyc_board_mmc2_sync();
+}
+
+static void mmc2_write(u16 address, u8 v) {
+  CycCart& c = g_cyc_cart;
+  switch (address >> 12) {
+    case 0xA:
+      c.prg_reg = v & 15;
+      if (c.mapper == 9) cyc_board_prg8(0, c.prg_reg);
+      else cyc_board_prg16_low(c.prg_reg);
+      break;
+    case 0xB: case 0xC: case 0xD: case 0xE:
+      c.bank_regs[(address >> 12) - 0xB] = v & 31;
+      cyc_board_mmc2_sync();
+      break;
+    case 0xF:
+      c.mirroring = (v & 1) ? 0 : 1;
+      break;
+    default:
+      break;
+  }
+}
+
+void cyc_board_mmc2_latch_apply(bool rd) {
+  CycCart& c = g_cyc_cart;
+  if (rd || !c.chr_latch_pending) return;
+  c.chr_latch_pending = 0;
+  const u16 a = c.last_ppu_addr;
+  const u16 group = a & 0xFFF8;
+  u8 b = c.aux_b, cc = c.aux_c;
+  if (c.mapper == 9) {
+    if (a == 0x0FD8) b = 0;
+    else if (a == 0x0FE8) b = 1;
+  } else {
+    if (group == 0x0FD8) b = 0;
+    else if (group == 0x0FE8) b = 1;
+  }
+  if (group == 0x1FD8) cc = 0;
+  else if (group == 0x1FE8) cc = 1;
+  if (b == c.aux_b && cc == c.aux_c) return;
+  c.aux_b = b;
+  c.aux_c = cc;
+  cyc_board_mmc2_sync();
+}
+
+// --- MMC3 family --------------------------------------------------------------------
+
+static bool mmc3_has_counter(u16 m) { return m == 4 || m == 118 || m == 119; }
+
+void cyc_board_mmc3_sync() {
+  CycCart& c = g_cyc_cart;
+  const u16 m = c.mapper;
+  const u8* r = c.bank_regs;
+  const u32 n8 = c.prg_banks / 2;
+
+  if (m == 206 && c.info.submapper == 1) {
+    for (u32 i = 0; i < 8; i++) cyc_board_prg4(i, i);
+  } else {
+    const bool swap = (c.bank_select & 0x40) != 0;
+    cyc_board_prg8(0, swap ? n8 - 2 : r[6]);
+    cyc_board_prg8(1, r[7]);
+    cyc_board_prg8(2, swap ? r[6] : n8 - 2);
+    cyc_board_prg8(3, n8 - 1);
+  }
+
+  // Bank values of the 1 KB pattern slots before inversion.
+  u32 v[8] = {r[0] & 0xFEu, r[0] | 1u, r[1] & 0xFEu, r[1] | 1u, r[2], r[3], r[4], r[5]};
+  if (m == 88 || m == 154) {
+    for (u32 i = 0; i < 4; i++) v[i] &= 0x3F;
+    for (u32 i = 4; i < 8; i++) v[i] = (v[i] & 0x3F) | 0x40;
+  }
+  const u32 flip = (c.bank_select & 0x80) ? 4 : 0;
+  for (u32 i = 0; i < 8; i++) {
+    const u32 bank = v[i ^ flip];
+    if (m == 119) {
+      if (bank & 0x40) {
+        const u32 size = c.chr_ram_size ? c.chr_ram_size : 1024;
+        c.chr_slots[i] = c.chr_ram_offset + ((bank & 7) * 1024) % size;
+        c.chr_writable[i] = 1;
+      } else {
+        cyc_board_chr1(i, bank & 0x3F);
+        c.chr_writable[i] = 0;
+      }
+    } else {
+      cyc_board_chr1(i, bank);
+      c.chr_writable[i] = c.chr_is_ram;
+    }
+  }
+}
+
+static void mmc3_reset() {
+  CycCart& c = g_cyc_cart;
+  c.bank_regs[7] = 1;
+  if (mmc3_has_counter(c.mapper)) {
+    c.ram_readable = c.ram_writable = 1;
+    cyc_board_mmc3_sync();
+    c.mirroring = 1;
+  } else {
+    cyc_board_mmc3_sync();
+    if (c.mapper == 154) c.mirroring = 2;
+  }
+}
+
+static void mmc3_write(u16 address, u8 v) {
+  CycCart& c = g_cyc_cart;
+  const u16 m = c.mapper;
+  if (!mmc3_has_counter(m)) {
+    if (m == 154) c.mirroring = (u8)(2 + ((v >> 6) & 1));
+    if (address >= 0xA000) return;
+    if (!(address & 1)) {
+      c.bank_select = v & 7;
+    } else {
+      const u8 i = c.bank_select & 7;
+      c.bank_regs[i] = i < 6 ? (v & 0x3F) : (v & 15);
+    }
+    cyc_board_mmc3_sync();
+    return;
+  }
+  switch (address & 0xE001) {
+    case 0x8000:
+      c.bank_select = v;
+      cyc_board_mmc3_sync();
+      break;
+    case 0x8001:
+      c.bank_regs[c.bank_select & 7] = v;
+      cyc_board_mmc3_sync();
+      break;
+    case 0xA000:
+      c.mirror_reg = v;
+      if (m != 118) c.mirroring = (v & 1) ? 0 : 1;
+      break;
+    case 0xA001:
+      c.ram_protect = v;
+      c.ram_readable = (v >> 7) & 1;
+      c.ram_writable = (v & 0x80) && !(v & 0x40);
+      break;
+    case 0xC000:
+      c.irq_latch = v;
+      break;
+    case 0xC001:
+      c.irq_counter = 0;
+      c.irq_reload = 1;
+      break;
+    case 0xE000:
+      c.irq_enabled = 0;
+      c.irq_pending = 0;
+      break;
+    default:  // $E001
+      c.irq_enabled = 1;
+      break;
+  }
+}
+
+// -1 until the first clock reads the environment.
+static int s_mmc3_trace = -1;
+
+void cyc_board_mmc3_a12(u16 address) {
+  CycCart& c = g_cyc_cart;
+  const u8 a12 = (address >> 12) & 1;
+  if (!a12) {
+    if (c.a12_level) {
+      c.a12_low_cycle = g_cyc_hw.cycles;
+      c.a12_level = 0;
+    }
+    return;
+  }
+  if (c.a12_level) return;
+  c.a12_level = 1;
+  // The low-time filter: a rise after a short low phase (8x16 sprites from
+  // both pattern tables) is not a new line.
+  if (g_cyc_hw.cycles - c.a12_low_cycle < 3) return;
+
+  if (c.irq_counter == 0 || c.irq_reload) c.irq_counter = c.irq_latch;
+  else c.irq_counter--;
+  if (c.irq_counter == 0 && c.irq_enabled) {
+    if (c.mapper == 48) {
+      if (c.latch == 0 && c.irq_pending == 0) c.latch = 22;
+    } else {
+      c.irq_pending = 1;
+    }
+  }
+  c.irq_reload = 0;
+
+  if (s_mmc3_trace < 0) s_mmc3_trace = std::getenv("CYC_MMC3_TRACE") != nullptr;
+  if (s_mmc3_trace)
+    std::fprintf(stderr, "MMC3 clk tc=%u sl=%u dot=%u ctr=%02X out=%u vbus=%04X\n", g_cyc_trace_count,
+                 (unsigned)g_cyc_ppu.scanline, (unsigned)g_cyc_ppu.dot, (unsigned)c.irq_counter,
+                 (unsigned)c.irq_pending, (unsigned)address);
+}
+
+// --- Family entries ---------------------------------------------------------------------
+
+bool cyc_mmc_handles(u16 mapper) {
+  switch (mapper) {
+    case 1: case 155: case 9: case 10: case 4: case 118: case 119: case 88: case 95: case 154:
+    case 206:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void cyc_mmc_reset() {
+  switch (g_cyc_cart.mapper) {
+    case 1: case 155: mmc1_reset(); break;
+    case 9: case 10: mmc2_reset(); break;
+    default: mmc3_reset(); break;
+  }
+}
+
+void cyc_mmc_write_high(u16 address, u8 value) {
+  switch (g_cyc_cart.mapper) {
+    case 1: case 155: mmc1_write(address, value); break;
+    case 9: case 10: mmc2_write(address, value); break;
+    default: mmc3_write(address, value); break;
+  }
+}
+
+void cyc_mmc_ppu_bus_watch(u16 address) {
+  switch (g_cyc_cart.mapper) {
+    case 1: case 155: mmc1_watch(address); break;
+    case 4: case 118: case 119: cyc_board_mmc3_a12(address); break;
+    default: break;
+  }
+}
+
+u16 cyc_mmc_nametable_a10(u16 address) {
+  const CycCart& c = g_cyc_cart;
+  if (c.mapper == 95) return (c.bank_regs[(address >> 11) & 1] & 0x20) ? 0x400 : 0;
+  u32 q = address >> 10;
+  if (c.bank_select & 0x80) q ^= 4;
+  q &= 7;
+  const u8 r = q < 4 ? c.bank_regs[q >> 1] : c.bank_regs[(q & 3) + 2];
+  return (r & 0x80) ? 0x400 : 0;
+}

@@ -1,0 +1,32 @@
+// MMC boards: MMC1 (1, 155), MMC2/MMC4 (9, 10) and the MMC3 family (4, 118,
+// 119 with the A12 scanline counter; 88, 95, 154, 206 without it).
+//
+// All state lives in the board block of g_cyc_cart; the framework's
+// dispatchers (cyc_board.cpp) call these entries by mapper.
+#pragma once
+
+#include "core/cyc_types.h"
+
+// True for the mappers this family runs.
+bool cyc_mmc_handles(u16 mapper);
+// Reset layout and registers (after the framework's reset).
+void cyc_mmc_reset();
+// A CPU write to $8000-$FFFF.
+void cyc_mmc_write_high(u16 address, u8 value);
+// Every PPU dot with the PPU address bus (MMC1 outer bank, MMC3 counter).
+void cyc_mmc_ppu_bus_watch(u16 address);
+// Nametable A10 of mappers 95 and 118 (0 or 0x400).
+u16 cyc_mmc_nametable_a10(u16 address);
+
+// PRG, CHR, mirroring, PRG RAM bank and RAM enables from the MMC1 registers.
+void cyc_board_mmc1_sync();
+// PRG and CHR slots of the MMC3 family.
+void cyc_board_mmc3_sync();
+// CHR slots of MMC2/MMC4 from the latches.
+void cyc_board_mmc2_sync();
+// The PPU's read strobe changed: on its end a pending MMC2/MMC4 latch update
+// lands (the tripping fetch still used the old bank).
+void cyc_board_mmc2_latch_apply(bool rd);
+// The MMC3 A12 counter with its low-time filter; also serves mapper 48,
+// whose zero count starts its interrupt delay instead of raising /IRQ.
+void cyc_board_mmc3_a12(u16 address);

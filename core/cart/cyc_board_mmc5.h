@@ -1,0 +1,34 @@
+// MMC5 (mapper 5): PRG modes with RAM banks, two CHR register sets, expansion
+// RAM, nametable mapping with fill mode, vertical split, scanline interrupt
+// found by watching PPU reads, cycle timer, multiplier and the pulse/PCM
+// register side of its sound.
+#pragma once
+
+#include "core/cyc_types.h"
+
+// Reset registers and layout (after the framework's reset).
+void cyc_board_mmc5_reset();
+// Every CPU write the board sees (also below $4020: $2000, $2001, $5xxx).
+void cyc_board_mmc5_write(u16 address, u8 value);
+// CPU read of $4020-$7FFF; `*value` comes in as the open-bus byte. True when
+// the board drove the bus.
+bool cyc_board_mmc5_read(u16 address, u8* value);
+// After every CPU read of $8000-$FFFF (NMI vector, PCM read mode).
+void cyc_board_mmc5_read_snoop(u16 address, u8 value);
+// PRG slots (and the $6000 RAM bank) from the PRG mode and $5113-$5117.
+void cyc_board_mmc5_prg_sync();
+// PRG slot word of RAM bank register value `bank`: RAM, or open bus.
+u32 cyc_board_mmc5_ram_slot(u8 bank);
+// Scanline detection: once per PPU read (pattern and nametable reads) with
+// the PPU address; a second call before the read strobe ends is ignored.
+void cyc_board_mmc5_scanline(u16 address);
+// CHR buffer offset of pattern address `address` ($0000-$1FFF); no side
+// effects, so peeks may use it too.
+u32 cyc_board_mmc5_chr_addr(u16 address);
+// Nametable byte of a PPU read of $2000-$3FFF (always claimed; without the
+// read strobe no byte is supplied).
+bool cyc_board_mmc5_nametable_fetch(u16 address, bool rd, u8* value);
+// The PPU's read strobe ended: the next read is examined again.
+void cyc_board_mmc5_strobe_end();
+// Once per CPU cycle: idle detection, timer, pulse timers and frame divider.
+void cyc_board_mmc5_cycle();
