@@ -1,0 +1,28 @@
+#!/bin/sh
+# Builds the save-state reader's fuzz target with clang (libFuzzer, ASan and
+# UBSan) and runs it for a fixed time. A finding fails the script.
+#   CYC_FUZZ_BUILD    build folder (default: build-fuzz in the project)
+#   CYC_FUZZ_SECONDS  run time (default 30)
+# Needs Debian's clang and libclang-rt-14-dev.
+set -eu
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+BUILD=${CYC_FUZZ_BUILD:-$ROOT/build-fuzz}
+RUN_SECONDS=${CYC_FUZZ_SECONDS:-30}
+SAN="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_C_FLAGS="$SAN -fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="$SAN -fsanitize=fuzzer-no-link" >/dev/null
+ninja -C "$BUILD" -j3 cyc_host cyc_core cyc_platform arcade_shared >/dev/null
+
+clang++ -std=c++20 -O1 -g $SAN -fsanitize=fuzzer -I"$ROOT" \
+  "$ROOT/tests/fuzz/state_read_fuzz.cpp" \
+  -Wl,--start-group "$BUILD/libcyc_host.a" "$BUILD/libcyc_core.a" "$BUILD/libcyc_platform.a" \
+  "$BUILD/libarcade_shared.a" -Wl,--end-group $(pkg-config --libs sdl2) \
+  -o "$BUILD/state_read_fuzz"
+
+CORPUS="$BUILD/state_read_corpus"
+mkdir -p "$CORPUS"
+cd "$BUILD"
+./state_read_fuzz -max_total_time="$RUN_SECONDS" -max_len=4096 -timeout=20 -rss_limit_mb=4096 \
+  -print_final_stats=1 "$CORPUS"
