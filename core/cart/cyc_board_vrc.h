@@ -1,0 +1,45 @@
+// Konami VRC boards: VRC1 (75), VRC2/VRC4 (21, 22, 23, 25), VRC3 (73), VRC6
+// (24, 26) with its sound generators, and the VRC7 (85) register side with
+// its clock to the FM synthesizer. VRC4, VRC6 and VRC7 share the VRC
+// interrupt counter with its 341/3 scanline prescaler.
+#pragma once
+
+#include "core/cart/cyc_cart.h"
+
+// True for the mappers this family runs.
+bool cyc_vrc_handles(u16 mapper);
+// Reset layout of the loaded VRC board (after the framework's reset).
+void cyc_vrc_reset();
+// CPU write to $4020-$FFFF, including the $6000-$7FFF window.
+void cyc_vrc_write(u16 address, u8 value);
+// CPU read of $4020-$7FFF; true when the bus is driven.
+bool cyc_vrc_read(u16 address, u8* value);
+// One CPU cycle: interrupt counter, VRC6 generators, VRC7 sample clock.
+void cyc_vrc_cpu_cycle();
+// VRC6 nametable A10 (0 or 0x400) of a $2000-$3FFF address.
+u16 cyc_vrc_nametable_a10(u16 address);
+// VRC6 nametables read from CHR while $B003 bit 4 is set.
+bool cyc_vrc_nametable_fetch(u16 address, bool rd, u8* value);
+
+// VRC2/VRC4 slots, mirroring and RAM enables from the registers.
+void cyc_board_vrc24_sync();
+// VRC2/VRC4 register write ($8000-$FFFF).
+void cyc_board_vrc24_write(u16 address, u8 value);
+// VRC6 slots and RAM enables from the registers.
+void cyc_board_vrc6_sync();
+// VRC6 register write ($8000-$FFFF).
+void cyc_board_vrc6_write(u16 address, u8 value);
+// The 1 KB CHR bank that nametable quarter `quarter` (0-3) shows.
+u32 cyc_board_vrc6_chr_addr(u32 quarter);
+// Resets the FM synthesizer (recreated when `recreate`), clears the register
+// copy and lays out the VRC7 banks. Never fails: the synthesizer is static.
+void cyc_board_vrc7_init(bool recreate);
+// VRC7 slots, mirroring and RAM enables from the registers.
+void cyc_board_vrc7_sync();
+// VRC7 register write ($8000-$FFFF).
+void cyc_board_vrc7_write(u16 address, u8 value);
+// After a save-state load: the synthesizer restarts and takes the registers
+// $00-$07, $0F, $10-$15, $20-$25 and $30-$35 from the record's copy.
+void cyc_board_vrc7_state_loaded();
+// Save-state range check of the VRC fields a loaded record would index with.
+bool cyc_vrc_state_ok(const CycCart* saved);
