@@ -12,6 +12,9 @@
 #include "core/cart/cyc_board_discrete.h"
 #include "core/cart/cyc_board_mmc.h"
 #include "core/cart/cyc_board_mmc5.h"
+#include "core/cart/cyc_board_bandai.h"
+#include "core/cart/cyc_board_chips.h"
+#include "core/cart/cyc_board_vrc.h"
 
 // --- Cartridge record ------------------------------------------------------------
 
@@ -22,7 +25,37 @@ CycCart g_cyc_cart;
 
 const CycBoardDesc g_board_table[] = {
     {5, "MMC5", 0, 1},
+    {69, "Sunsoft FME-7 / 5B", 0, 1},
+    {19, "Namco 163", 0, 0},
+    {18, "Jaleco SS88006", 0, 0},
+    {64, "Tengen RAMBO-1", 1, 0},
+    {158, "Tengen 800037 (RAMBO-1, CHR A17 mirroring)", 1, 0},
+    {33, "Taito TC0190", 0, 0},
+    {32, "Irem G-101", 0, 0},
+    {65, "Irem H3001", 0, 0},
+    {80, "Taito X1-005", 0, 0},
+    {207, "Taito X1-005 (CHR mirroring)", 0, 0},
+    {82, "Taito X1-017", 0, 0},
+    {552, "Taito X1-017 (NES 2.0)", 0, 0},
+    {48, "Taito TC0690", 1, 0},
+    {210, "Namco 175 / 340", 0, 0},
+    {68, "Sunsoft-4", 0, 1},
+    {67, "Sunsoft-3", 0, 0},
     {41, "Caltron 6-in-1", 0, 0},
+    {185, "CNROM + copy protection", 0, 0},
+    {228, "Active Enterprises", 0, 0},
+    {157, "Bandai Datach", 1, 0},
+    {153, "Bandai BA-JUMP2", 1, 1},
+    {16, "Bandai FCG / LZ93D50", 0, 0},
+    {159, "Bandai LZ93D50 / X24C01", 0, 0},
+    {85, "VRC7", 0, 1},
+    {24, "VRC6a", 0, 1},
+    {26, "VRC6b", 0, 1},
+    {21, "VRC4a/c", 0, 1},
+    {22, "VRC2a", 0, 0},
+    {23, "VRC2b / VRC4e/f", 0, 1},
+    {25, "VRC2c / VRC4b/d", 0, 1},
+    {73, "VRC3", 0, 1},
     {31, "NSF cartridge", 0, 0},
     {40, "NTDEC 2722", 0, 0},
     {9, "MMC2", 0, 0},
@@ -40,6 +73,7 @@ const CycBoardDesc g_board_table[] = {
     {86, "Jaleco JF-13", 0, 0},
     {101, "Jaleco JF-10 (mapper 101)", 0, 0},
     {77, "Irem LROG017", 0, 0},
+    {96, "Bandai Oeka Kids", 1, 0},
     {144, "Color Dreams (Death Race)", 0, 0},
     {146, "Sachen 3015 / SA-016", 0, 0},
     {148, "Sachen SA-008-A / Tengen 800008", 0, 0},
@@ -54,6 +88,7 @@ const CycBoardDesc g_board_table[] = {
     {88, "Namco 118 (CHR A16 = PPU A12)", 0, 0},
     {95, "Namco 118 (CHR A15 = CIRAM A10)", 0, 0},
     {154, "Namco 118 (CHR A16 = PPU A12, one-screen)", 0, 0},
+    {75, "VRC1", 0, 0},
     {71, "Camerica", 0, 0},
     {34, "BNROM / NINA-001", 0, 0},
     {13, "CPROM", 0, 0},
@@ -168,8 +203,9 @@ void cyc_board_reset() {
   eeprom_line_reset(&c.eeprom[1]);
   std::memset(&c.barcode, 0, sizeof(c.barcode));
 
-  // stand-in: VRC7 FM core reset and the Sunsoft 5B volume table
+  cyc_board_vrc7_init(false);
   c.s5b.noise_shift = 1;
+  cyc_s5b_volume_build();
 
   c.is_fds = c.mapper == 20;
 
@@ -179,6 +215,12 @@ void cyc_board_reset() {
     cyc_mmc_reset();
   } else if (c.mapper == 5) {
     cyc_board_mmc5_reset();
+  } else if (cyc_vrc_handles(c.mapper)) {
+    cyc_vrc_reset();
+  } else if (cyc_bandai_handles(c.mapper)) {
+    cyc_bandai_reset();
+  } else if (cyc_chips_handles(c.mapper)) {
+    cyc_chips_reset();
   } else {
     cyc_board_layout_linear();
   }
@@ -188,10 +230,22 @@ void cyc_board_reset() {
 
 void cyc_board_write(u16 address, u8 value) {
   CycCart& c = g_cyc_cart;
-  // stand-in: the disk system (mapper 20) and the chips that decode
-  // addresses of their own come with their families.
+  // stand-in: the disk system (mapper 20) comes with its family.
   if (c.mapper == 5) {  // sees every write, RAM windows included
     cyc_board_mmc5_write(address, value);
+    return;
+  }
+  // The VRC, Bandai and chip families decode their own windows below $8000.
+  if (cyc_vrc_handles(c.mapper)) {
+    cyc_vrc_write(address, value);
+    return;
+  }
+  if (cyc_bandai_handles(c.mapper)) {
+    cyc_bandai_write(address, value);
+    return;
+  }
+  if (cyc_chips_handles(c.mapper)) {
+    cyc_chips_write(address, value);
     return;
   }
 
@@ -219,6 +273,9 @@ void cyc_board_write(u16 address, u8 value) {
 
 bool cyc_board_read(u16 address, u8* value) {
   CycCart& c = g_cyc_cart;
+  if (cyc_vrc_handles(c.mapper)) return cyc_vrc_read(address, value);
+  if (cyc_bandai_handles(c.mapper)) return cyc_bandai_read(address, value);
+  if (cyc_chips_handles(c.mapper)) return cyc_chips_read(address, value);
   switch (c.mapper) {
     case 40:
       if (cyc_discrete_read(address, value)) return true;
@@ -242,6 +299,12 @@ void cyc_board_ppu_bus_watch(u16 address) {
     case 1: case 155: case 4: case 118: case 119:
       cyc_mmc_ppu_bus_watch(address);
       break;
+    case 48: case 64: case 158:
+      cyc_chips_ppu_bus_watch(address);
+      break;
+    case 96: case 153: case 157:
+      cyc_bandai_ppu_bus_watch(address);
+      break;
     default:  // no discrete board watches the PPU bus
       break;
   }
@@ -255,6 +318,15 @@ void cyc_board_cpu_cycle() {
     case 5:
       cyc_board_mmc5_cycle();
       break;
+    case 21: case 23: case 24: case 25: case 26: case 73: case 85:
+      cyc_vrc_cpu_cycle();
+      break;
+    case 16: case 153: case 157: case 159:
+      cyc_bandai_cpu_cycle();
+      break;
+    case 18: case 19: case 48: case 64: case 65: case 67: case 69: case 158:
+      cyc_chips_cpu_cycle();
+      break;
     default:
       break;
   }
@@ -264,9 +336,13 @@ u16 cyc_board_nametable_a10(u16 address) {
   switch (g_cyc_cart.mapper) {
     case 95: case 118:
       return cyc_mmc_nametable_a10(address);
+    case 24: case 26:
+      return cyc_vrc_nametable_a10(address);
+    case 19: case 158: case 207:
+      return cyc_chips_nametable_a10(address);
     default:
-      // stand-in: the boards with their own A10 come with their families;
-      // until then the cartridge's mirroring decides.
+      // Only the boards of cyc_board_has_nametable_a10 ask; the
+      // cartridge's mirroring answers for any other.
       switch (g_cyc_cart.mirroring) {
         case 0: return (address >> 1) & 0x400;
         case 1: return address & 0x400;
@@ -284,8 +360,12 @@ void cyc_board_read_snoop_chip(u16 address, u8 value) {
 }
 
 bool cyc_board_nametable_fetch_chip(u16 address, bool rd, u8* value) {
-  if (g_cyc_cart.mapper == 5) return cyc_board_mmc5_nametable_fetch(address, rd, value);
-  return false;  // stand-in: Namco 163, VRC6 and Sunsoft-4 nametable fetches
+  switch (g_cyc_cart.mapper) {
+    case 5: return cyc_board_mmc5_nametable_fetch(address, rd, value);
+    case 24: case 26: return cyc_vrc_nametable_fetch(address, rd, value);
+    case 19: case 68: return cyc_chips_nametable_fetch(address, rd, value);
+    default: return false;
+  }
 }
 
 void cyc_board_mmc2_latch_chip(bool rd) {

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "core/cart/cyc_board.h"
+#include "core/cart/cyc_board_mmc.h"
 
 double g_s5b_volume[32];
 
@@ -578,18 +579,8 @@ void taito_tc_write(u16 a, u8 v) {
   taito_tc_sync();
 }
 
-// Mapper 48: the MMC3-style A12 counter; `latch` counts the 22-cycle delay.
-void tc0690_a12(u16 address) {
-  if (!a12_rise(address)) return;
-  if (c.irq_counter == 0 || c.irq_reload) {
-    c.irq_counter = c.irq_latch;
-  } else {
-    c.irq_counter--;
-  }
-  if (c.irq_counter == 0 && c.irq_enabled && c.latch == 0 && !c.irq_pending) c.latch = 22;
-  c.irq_reload = 0;
-}
-
+// Mapper 48: the MMC3 A12 counter starts `latch` at 22; the interrupt lands
+// when it has counted down.
 void tc0690_cycle() {
   if (c.latch && --c.latch == 0) c.irq_pending = 1;
 }
@@ -846,7 +837,7 @@ void cyc_chips_ppu_bus_watch(u16 address) {
       if (a12_rise(address) && !c.rambo.cycle_mode) rambo_clock(2);
       break;
     case 48:
-      tc0690_a12(address);
+      cyc_board_mmc3_a12(address);
       break;
     default:
       break;
