@@ -191,13 +191,13 @@ TEST(CartBoards, DiscreteBoardTable) {
 }
 
 TEST(CartBoards, EveryTableRowHasItsBoard) {
-  // Until the other chip families land, the discrete and MMC boards have rows.
-  EXPECT_EQ(g_board_table_count, 47u);
+  // Every cartridge board has its row; the disk system's comes with it.
+  EXPECT_EQ(g_board_table_count, 79u);
   for (u32 i = 0; i < g_board_table_count; i++) {
     SCOPED_TRACE(g_board_table[i].name);
     EXPECT_EQ(cyc_board_find(g_board_table[i].mapper), &g_board_table[i]);
   }
-  for (u32 m : {20u, 24u, 69u, 185u}) EXPECT_EQ(cyc_board_find(m), nullptr);
+  EXPECT_EQ(cyc_board_find(20), nullptr);
 }
 
 TEST(CartBoards, NromMirrorsSmallPrg) {
