@@ -54,7 +54,9 @@ INSTANTIATE_TEST_SUITE_P(Roms, StateRoundTrip,
                                            RomCase{"other/nestest.nes", false},
                                            RomCase{"apu_test/rom_singles/8-dmc_rates.nes", true},
                                            RomCase{"apu_test/rom_singles/7-dmc_basics.nes", true},
-                                           RomCase{"sprite_hit_tests_2005.10.05/09.timing_basics.nes", false}),
+                                           RomCase{"sprite_hit_tests_2005.10.05/09.timing_basics.nes", false},
+                                           RomCase{"instr_test-v5/all_instrs.nes", false},
+                                           RomCase{"mmc3_test_2/rom_singles/4-scanline_timing.nes", false}),
                          [](const ::testing::TestParamInfo<RomCase>& i) {
                            std::string n = i.param.rom;
                            n = n.substr(n.rfind('/') + 1);
