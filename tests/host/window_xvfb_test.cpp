@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
 #include "core/cyc_apu.h"
 #include "core/cyc_cpu.h"
 #include "core/cyc_machine.h"
@@ -43,38 +45,47 @@ std::string work_dir() {
   return d;
 }
 
-// Starts Xvfb on a free display (it writes the number to our pipe).
+// Starts Xvfb on a display of our own: a number from the process id, the
+// next one when that is taken (the server then exits at once).
 bool start_xvfb() {
   if (s_xvfb > 0) return true;
   if (access("/usr/bin/Xvfb", X_OK) != 0) return false;
-  int fds[2];
-  if (pipe(fds) != 0) return false;
-  std::string fd = std::to_string(fds[1]);
-  const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                        nullptr};
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addclose(&fa, fds[0]);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  int rc = posix_spawn(&pid, argv[0], &fa, nullptr, (char* const*)argv, environ);
-  posix_spawn_file_actions_destroy(&fa);
-  close(fds[1]);
-  if (rc != 0) {
-    close(fds[0]);
-    return false;
+  for (int attempt = 0; attempt < 20; attempt++) {
+    int n = 300 + (int)((getpid() * 7 + attempt) % 3000);
+    std::string disp = ":" + std::to_string(n);
+    const char* argv[] = {"/usr/bin/Xvfb", disp.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                          "-noreset", nullptr};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    int rc = posix_spawn(&pid, argv[0], &fa, nullptr, (char* const*)argv, environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) return false;
+    setenv("DISPLAY", disp.c_str(), 1);
+    bool up = false, dead = false;
+    for (int tries = 0; tries < 100 && !up && !dead; tries++) {
+      usleep(50000);
+      if (waitpid(pid, nullptr, WNOHANG) == pid) {
+        dead = true;
+        break;
+      }
+      if (SDL_VideoInit("x11") == 0) {
+        SDL_VideoQuit();
+        up = true;
+      }
+    }
+    if (up) {
+      s_xvfb = pid;
+      s_display = disp;
+      return true;
+    }
+    if (!dead) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
   }
-  char buf[32] = {};
-  ssize_t n = read(fds[0], buf, sizeof buf - 1);
-  close(fds[0]);
-  if (n <= 0) {
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    return false;
-  }
-  s_xvfb = pid;
-  s_display = ":" + std::to_string(atoi(buf));
-  return true;
+  return false;
 }
 
 void stop_xvfb() {
