@@ -18,6 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/cart/cyc_board_bandai.h"
+#include "core/cart/cyc_board_chips.h"
+#include "core/cart/cyc_board_vrc.h"
 #include "core/cart/cyc_cart.h"
 #include "core/cyc_apu.h"
 #include "core/cyc_bus.h"
@@ -539,14 +542,12 @@ static bool cart_ok(const CycCart& s) {
 }
 
 bool cyc_state_board_check(const CycCart* saved) {
-  // Each board family adds a case for the fields of its own that it uses as
-  // an index or a bound (bank registers, chip pointers, counters), when the
-  // family lands. The discrete boards keep only latches, which they mask
-  // whenever they lay out their slots, so the common checks cover them.
-  switch (saved->mapper) {
-    default:
-      return true;
-  }
+  // Each board family checks the fields of its own that it uses as an index
+  // or a bound (its cyc_<family>_state_ok, a switch on the mapper); a family
+  // that lands adds its call here. Board 76 writes bank_regs[bank_select]
+  // and keeps the selector unmasked.
+  if (saved->mapper == 76 && saved->bank_select > 7) return false;
+  return cyc_bandai_state_ok(saved) && cyc_chips_state_ok(saved) && cyc_vrc_state_ok(saved);
 }
 
 static bool cpu_hw_ok(const Found& f) {
@@ -631,8 +632,8 @@ static void apply_state(const u8* data, const Sections& s, const Found& f) {
   g_cyc_ppu_path = 0;
   g_cyc_ppu_io_idle = 0;
 
-  // stand-in: the VRC7 FM core is not built; its register shadow travels in
-  // "CART" and there is no chip to replay it into.
+  // The FM chip is no section: restart it and replay the register shadow.
+  cyc_board_vrc7_state_loaded();
 
   if (g_cyc_view_state)
     for (u32 i = 0; i < g_cyc_view_count; i++)

@@ -103,6 +103,8 @@ const Row k_rows[] = {
     {"ram_bank_without_ram", rec<CycCart>("CART", [](auto& c) { c.prg_ram_bank = 0x2000; }), k_mismatch},
     {"ram_present_without_ram", rec<CycCart>("CART", [](auto& c) { c.ram_present = 1; }), k_mismatch},
     {"eeprom_size", rec<CycCart>("CART", [](auto& c) { c.eeprom[0].size = 256; }), k_mismatch},
+    {"eeprom_line_state", rec<CycCart>("CART", [](auto& c) { c.eeprom[1].state = 7; }), k_mismatch},
+    {"barcode_past_its_bits", rec<CycCart>("CART", [](auto& c) { c.barcode.bit_count = 193; }), k_mismatch},
     {"alignment_4", rec<CycHw>("HW  ", [](auto& h) { h.align = 4; }), k_mismatch},
     {"master_tick_13_ntsc", rec<CycHw>("HW  ", [](auto& h) { h.tick = 13; }), k_mismatch},
     {"scanline_262_ntsc", rec<CycPpu>("PPU ", [](auto& p) { p.scanline = 262; }), k_mismatch},
@@ -212,6 +214,18 @@ TEST(StateZapper, VersionThreeCarriesItAndVersionTwoDetaches) {
     StateFile f(v3);
     rows[i].edit(*f.record<CycZapper>("ZAPP"));
     EXPECT_EQ(read_state(f.bytes()), rows[i].ok ? "" : k_zapper) << "row " << i;
+  }
+}
+
+// The boards' own fields: board 76 indexes its bank registers with the stored selector.
+TEST(StateBoards, BoardFieldsAreChecked) {
+  ASSERT_TRUE(boot(cyctest::ines_image(8, 8, 76)));
+  ASSERT_EQ(g_cyc_cart.mapper, 76);
+  const std::vector<u8> s = write_state();
+  for (u8 sel : {7, 8}) {
+    StateFile f(s);
+    f.record<CycCart>("CART")->bank_select = sel;
+    EXPECT_EQ(read_state(f.bytes()), sel <= 7 ? "" : k_mismatch) << (int)sel;
   }
 }
 
