@@ -1,7 +1,8 @@
 // Writes the picture of one frame of a ROM to a PNG, so that it can be
-// looked at: ppu_shot ROM FRAMES OUT.png [--ram] [--align N]
+// looked at: ppu_shot ROM FRAMES OUT.png [--ram] [--align N] [--start F]
 //   --ram          give the cartridge 8 KB of PRG RAM (ROMs reporting at $6000)
 //   --align N      CPU/PPU alignment at power-on (0..3)
+//   --start F      hold Start on pad 1 during frames F..F+4
 #include <stb_image_write.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/cyc_apu.h"
 #include "core/cyc_bus.h"
 #include "core/cyc_cpu.h"
 #include "core/cyc_machine.h"
@@ -29,7 +31,7 @@ static std::vector<unsigned char> read_all(const char* path) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    fprintf(stderr, "usage: %s ROM FRAMES OUT.png [--ram] [--align N]\n", argv[0]);
+    fprintf(stderr, "usage: %s ROM FRAMES OUT.png [--ram] [--align N] [--start F]\n", argv[0]);
     return 2;
   }
   const char* rom = argv[1];
@@ -37,11 +39,14 @@ int main(int argc, char** argv) {
   const char* out = argv[3];
   bool ram = false;
   unsigned align = 0;
+  long start_at = -1;
   for (int i = 4; i < argc; i++) {
     if (!strcmp(argv[i], "--ram")) {
       ram = true;
     } else if (!strcmp(argv[i], "--align") && i + 1 < argc) {
       align = (unsigned)strtoul(argv[++i], nullptr, 10) & 3;
+    } else if (!strcmp(argv[i], "--start") && i + 1 < argc) {
+      start_at = strtol(argv[++i], nullptr, 10);
     } else {
       fprintf(stderr, "unknown option %s\n", argv[i]);
       return 2;
@@ -68,7 +73,10 @@ int main(int argc, char** argv) {
   cyc_view_init();
 
   const auto t0 = std::chrono::steady_clock::now();
-  for (long f = 0; f < frames; f++) cyc_run_frame();
+  for (long f = 0; f < frames; f++) {
+    g_cyc_apu.buttons[0] = (start_at >= 0 && f >= start_at && f < start_at + 5) ? 0x10 : 0;
+    cyc_run_frame();
+  }
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
   std::vector<unsigned char> rgba(CYC_PIC_W * CYC_PIC_H * 4);
