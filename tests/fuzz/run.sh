@@ -2,12 +2,14 @@
 # Builds the save-state reader's fuzz target with clang (libFuzzer, ASan and
 # UBSan) and runs it for a fixed time. A finding fails the script.
 #   CYC_FUZZ_BUILD    build folder (default: build-fuzz in the project)
-#   CYC_FUZZ_SECONDS  run time (default 30)
+#   CYC_FUZZ_SECONDS  whole run time, shared by the boards below (default 30)
+#   CYC_FUZZ_BOARDS   boards the machine is booted with (default "0 4 5 16 19 85")
 # Needs Debian's clang and libclang-rt-14-dev.
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${CYC_FUZZ_BUILD:-$ROOT/build-fuzz}
 RUN_SECONDS=${CYC_FUZZ_SECONDS:-30}
+BOARDS=${CYC_FUZZ_BOARDS:-"0 4 5 16 19 85"}
 SAN="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -21,8 +23,14 @@ clang++ -std=c++20 -O1 -g $SAN -fsanitize=fuzzer -I"$ROOT" \
   "$BUILD/libarcade_shared.a" -Wl,--end-group $(pkg-config --libs sdl2) \
   -o "$BUILD/state_read_fuzz"
 
-CORPUS="$BUILD/state_read_corpus"
-mkdir -p "$CORPUS"
+set -- $BOARDS
+EACH=$((RUN_SECONDS / $#))
+[ "$EACH" -ge 1 ] || EACH=1
 cd "$BUILD"
-./state_read_fuzz -max_total_time="$RUN_SECONDS" -max_len=4096 -timeout=20 -rss_limit_mb=4096 \
-  -print_final_stats=1 "$CORPUS"
+for board in $BOARDS; do
+  CORPUS="$BUILD/state_read_corpus_$board"
+  mkdir -p "$CORPUS"
+  echo "state reader fuzz: board $board, $EACH s"
+  CYC_FUZZ_MAPPER=$board ./state_read_fuzz -max_total_time="$EACH" -max_len=4096 -timeout=20 \
+    -rss_limit_mb=4096 -print_final_stats=1 "$CORPUS"
+done

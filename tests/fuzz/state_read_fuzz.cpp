@@ -28,15 +28,22 @@ std::vector<u8> g_base;
 
 u32 le32(const uint8_t* p) { return (u32)p[0] | (u32)p[1] << 8 | (u32)p[2] << 16 | (u32)p[3] << 24; }
 
-// NROM-256 with 8 KB CHR RAM and 8 KB PRG RAM; the program loops over
-// loads, stores and PPU register writes.
+// The board is $CYC_FUZZ_MAPPER (default 0, NROM-256 with 8 KB CHR RAM);
+// other boards get 128 KB PRG and CHR ROM. 8 KB PRG RAM. The program, in
+// the last 32 KB, loops over loads, stores and PPU register writes.
 std::vector<u8> image() {
-  std::vector<u8> img(16 + 32768, 0);
+  const char* env = getenv("CYC_FUZZ_MAPPER");
+  const unsigned mapper = env ? (unsigned)atoi(env) & 0xFF : 0;
+  const size_t prg16 = mapper ? 8 : 2, chr8 = mapper ? 16 : 0;
+  std::vector<u8> img(16 + prg16 * 16384 + chr8 * 8192, 0);
   memcpy(img.data(), "NES\x1A", 4);
-  img[4] = 2;
-  img[5] = 0;
+  img[4] = (u8)prg16;
+  img[5] = (u8)chr8;
+  img[6] = (u8)((mapper & 15) << 4 | 2);
+  img[7] = (u8)(mapper & 0xF0);
   img[8] = 1;
-  u8* prg = img.data() + 16;
+  for (size_t i = 16 + prg16 * 16384; i < img.size(); i++) img[i] = (u8)(i * 7);
+  u8* prg = img.data() + 16 + (prg16 - 2) * 16384;
   const u8 code[] = {0xA9, 0x80, 0x8D, 0x00, 0x20, 0xA9, 0x1E, 0x8D, 0x01, 0x20, 0xE8, 0x8E, 0x06, 0x20,
                      0x8D, 0x07, 0x20, 0xAD, 0x02, 0x20, 0x9D, 0x00, 0x60, 0x4C, 0x0A, 0x80};
   memcpy(prg, code, sizeof code);
