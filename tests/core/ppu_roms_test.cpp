@@ -125,8 +125,10 @@ const RomCase kRoms[] = {
     {"ppu_vbl_nmi/rom_singles/07-nmi_on_timing.nes", 0, 1200},
     {"ppu_vbl_nmi/rom_singles/08-nmi_off_timing.nes", 0, 1200},
     {"ppu_vbl_nmi/rom_singles/09-even_odd_frames.nes", 0, 1200},
-    // Passes at alignment 2 only: at the other alignments the odd-frame skip
-    // still happens for a $2001 write one CPU cycle later than on the console.
+    // The ROM's readme warns that the console's clock divider at power-on
+    // decides some of these timings. This model passes it at alignment 2; at
+    // the others the odd-frame skip still follows a $2001 write that comes
+    // one CPU cycle later.
     {"ppu_vbl_nmi/rom_singles/10-even_odd_timing.nes", 0, 1200, 2},
     {"ppu_vbl_nmi/rom_singles/10-even_odd_timing.nes", 0, 1200, 0, "status 3"},
     {"blargg_ppu_tests_2005.09.15b/palette_ram.nes", 0xF0, 600},
