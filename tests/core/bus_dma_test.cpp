@@ -118,3 +118,57 @@ TEST(BusDma, PalStartsDmaOnlyAtAnOpcodeFetch) {
 }
 
 }  // namespace
+
+namespace {
+
+// The 2A03's registers answer to the halted CPU's address: a DMA read made
+// while the CPU waits on $4015 gets the status byte; one made while it waits
+// on $4016 still reads memory (OAM DMA from RAM) but clocks the port.
+TEST(BusDma, DmaReadsWhileTheCpuWaitsOnARegister) {
+  std::vector<u8> img = ines_image(2, 1);
+  put_prg(img, 0xC000, {0x77});
+  ASSERT_TRUE(boot_at(img, 0x8000));
+  bus_read_cycle(0x8000);
+  CycApu& a = g_cyc_apu;
+  a.frame_irq = 1;
+  a.dmc_playing = 1;
+  a.dmc_bytes = 2;
+  a.dmc_addr = 0xC000;
+  a.dmc_dma = 1;
+  a.dmc_dma_halt = 1;
+  cyc_bus_cycle_begin(0x4015, CYC_ACCESS_READ);
+  EXPECT_EQ(a.dmc_buffer & 0xC0, 0x40);  // the status byte, not $77
+  cyc_bus_read(0x4015);
+  cyc_bus_cycle_end(0);
+
+  for (int i = 0; i < 256; i++) g_cyc_hw.ram[0x200 + i] = (u8)(255 - i);
+  bus_write_cycle(0x4014, 0x02);
+  a.shift_delay[0] = 0;
+  TraceCapture tc;
+  cyc_bus_cycle_begin(0x4016, CYC_ACCESS_READ);
+  std::vector<std::string> l = tc.lines();
+  int reads = 0;
+  for (const std::string& s : l) {
+    const std::string b = body(s);
+    if (b[0] != 'r') continue;
+    // Register 5 of the low address bits answers with the APU status (no
+    // length counter running: low nibble 0, where memory holds $xA);
+    // registers 6 and 7 give the driven memory byte.
+    const u16 addr = (u16)(0x200 + reads);
+    char want[16];
+    snprintf(want, sizeof want, "r %04X %02X", addr, 255 - reads);
+    if ((addr & 0x1F) == 0x15) {
+      EXPECT_EQ(b.substr(0, 7), std::string(want).substr(0, 7));
+      EXPECT_EQ(b[8], '0') << b;
+    } else {
+      EXPECT_EQ(b.substr(0, 9), want);
+    }
+    reads += 1;
+  }
+  EXPECT_EQ(reads, 256);
+  cyc_bus_read(0x4016);
+  EXPECT_EQ(a.shift_delay[0], 2);
+  cyc_bus_cycle_end(0);
+}
+
+}  // namespace
