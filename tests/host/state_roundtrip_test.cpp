@@ -11,7 +11,11 @@ namespace {
 
 struct RomCase {
   const char* rom;
-  bool ram_at_6000;  // reports at $6000: the copy gets 8 KB of PRG RAM
+  bool ram_at_6000;    // reports at $6000: the copy gets 8 KB of PRG RAM
+  int region = 0;      // 1 PAL (a version-4 state)
+  u8 zapper = 0;       // port of an attached Zapper (a version-3 state)
+  u16 extra_lines = 0; // extra idle scanlines per frame (MMC1 and MMC3 only)
+  const char* name = nullptr;
 };
 
 std::vector<u8> load_rom(const std::string& path, bool ram) {
@@ -26,8 +30,20 @@ class StateRoundTrip : public ::testing::TestWithParam<RomCase> {};
 // run other frames, run on: frames 60..119 match the uninterrupted run.
 TEST_P(StateRoundTrip, LoadedRunMatchesUninterruptedRun) {
   CYC_TESTROM_OR_SKIP(path, GetParam().rom);
-  const std::vector<u8> img = load_rom(path, GetParam().ram_at_6000);
-  ASSERT_TRUE(boot(img));
+  const RomCase& rc = GetParam();
+  const std::vector<u8> img = load_rom(path, rc.ram_at_6000);
+  g_cyc_region_setting = rc.region;
+  auto start = [&] {
+    if (!boot(img)) return false;
+    g_cyc_extra.scanlines = rc.extra_lines;
+    if (rc.zapper) {
+      g_cyc_zapper.attached = rc.zapper;
+      g_cyc_zapper.x = 120;
+      g_cyc_zapper.y = 100;
+    }
+    return true;
+  };
+  ASSERT_TRUE(start());
   std::vector<std::string> whole;
   std::vector<u8> state;
   for (long f = 0; f < 120; f++) {
@@ -37,7 +53,7 @@ TEST_P(StateRoundTrip, LoadedRunMatchesUninterruptedRun) {
   }
   ASSERT_FALSE(state.empty());
 
-  ASSERT_TRUE(boot(img));
+  ASSERT_TRUE(start());
   for (int i = 0; i < 7; i++) cyc_run_frame();
   g_disk_action_state_frame = -1;
   ASSERT_EQ(read_state(state), "");
@@ -47,6 +63,7 @@ TEST_P(StateRoundTrip, LoadedRunMatchesUninterruptedRun) {
     cyc_run_frame();
     ASSERT_EQ(hash_line(f), whole[f]) << "first difference at frame " << f;
   }
+  g_cyc_region_setting = 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(Roms, StateRoundTrip,
@@ -56,8 +73,14 @@ INSTANTIATE_TEST_SUITE_P(Roms, StateRoundTrip,
                                            RomCase{"apu_test/rom_singles/7-dmc_basics.nes", true},
                                            RomCase{"sprite_hit_tests_2005.10.05/09.timing_basics.nes", false},
                                            RomCase{"instr_test-v5/all_instrs.nes", false},
-                                           RomCase{"mmc3_test_2/rom_singles/4-scanline_timing.nes", false}),
+                                           RomCase{"mmc3_test_2/rom_singles/4-scanline_timing.nes", false},
+                                           RomCase{"apu_test/rom_singles/8-dmc_rates.nes", true, 1, 0, 0, "pal"},
+                                           RomCase{"sprite_hit_tests_2005.10.05/09.timing_basics.nes", false, 0, 1,
+                                                   0, "zapper"},
+                                           RomCase{"mmc3_test_2/rom_singles/4-scanline_timing.nes", false, 0, 0,
+                                                   40, "extra_lines"}),
                          [](const ::testing::TestParamInfo<RomCase>& i) {
+                           if (i.param.name) return std::string(i.param.name);
                            std::string n = i.param.rom;
                            n = n.substr(n.rfind('/') + 1);
                            for (char& ch : n)
