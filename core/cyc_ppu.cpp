@@ -100,21 +100,24 @@ static inline void dot_counter_step() {
       }
     }
   }
-  if (p.scanline == 241) {
-    if (p.dot == 0) {
-      p.vblank_pending = 1;
-    } else if (p.dot == 1) {
-      g_cyc_frame_done = 1;
-      g_cyc_run_stop = 1;
+  // Every line event falls on dot 0, 1 or 340.
+  if (p.dot <= 1 || p.dot == 340) {
+    if (p.scanline == 241) {
+      if (p.dot == 0) {
+        p.vblank_pending = 1;
+      } else if (p.dot == 1) {
+        g_cyc_frame_done = 1;
+        g_cyc_run_stop = 1;
+      }
+    } else if (p.scanline == pre - 1 && p.dot == 340) {
+      p.odd_frame ^= 1;
+    } else if (p.scanline == pre && p.dot == 1) {
+      p.vblank = 0;
+      p.s0hit = 0;
+      p.can_s0hit = 1;
+      p.overflow = 0;
+      p.s0hit_late = 0;
     }
-  } else if (p.scanline == pre - 1 && p.dot == 340) {
-    p.odd_frame ^= 1;
-  } else if (p.scanline == pre && p.dot == 1) {
-    p.vblank = 0;
-    p.s0hit = 0;
-    p.can_s0hit = 1;
-    p.overflow = 0;
-    p.s0hit_late = 0;
   }
   // Vertical-blank latch, phase 1.
   p.vset_latch1 = !p.vset;
@@ -167,17 +170,17 @@ static inline void write_line_info() {
   r[5] = 0;
 }
 
+static inline void shift4(u8* pipe) {
+  u32 x;
+  memcpy(&x, pipe, 4);
+  x = x << 8 | (x & 0xFF);  // byte 0, the newest stage, stays
+  memcpy(pipe, &x, 4);
+}
+
 static inline void shift_pipelines() {
-  CycPpu& p = g_cyc_ppu;
-  p.color[3] = p.color[2];
-  p.color[2] = p.color[1];
-  p.color[1] = p.color[0];
-  g_cyc_spr_id_pipe[3] = g_cyc_spr_id_pipe[2];
-  g_cyc_spr_id_pipe[2] = g_cyc_spr_id_pipe[1];
-  g_cyc_spr_id_pipe[1] = g_cyc_spr_id_pipe[0];
-  g_cyc_bg_pipe[3] = g_cyc_bg_pipe[2];
-  g_cyc_bg_pipe[2] = g_cyc_bg_pipe[1];
-  g_cyc_bg_pipe[1] = g_cyc_bg_pipe[0];
+  shift4(g_cyc_ppu.color);
+  shift4(g_cyc_spr_id_pipe);
+  shift4(g_cyc_bg_pipe);
 }
 
 // The read-strobe hook serves the boards whose latches trip on pattern reads.
@@ -410,7 +413,7 @@ void cyc_ppu_dot_full() {
     else if (dot <= 320) p.oam_addr = 0;
   }
   const bool active = p.eval_bg || p.eval_spr || refresh;
-  if ((render_line || refresh) && active && (dot == 63 || dot == 255 || dot == 339))
+  if ((dot == 63 || dot == 255 || dot == 339) && (render_line || refresh) && active)
     p.oam2_reset = 3;
   // 11.
   if (align == 1) {
