@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/cart/cyc_board_mmc5.h"
 #include "core/cart/cyc_cart.h"
 #include "core/cyc_apu.h"
 #include "core/cyc_bus.h"
@@ -234,7 +235,8 @@ bool cyc_bus_poke(u16 address, u8 value) {
 u8 cyc_ppu_peek_chr(u16 address) {
   const u16 a = address & 0x1FFF;
   if (g_cyc_cart.mapper == 5) {
-    // stand-in: MMC5 CHR translation not built; read through the plain CHR slots.
+    const u32 off = cyc_board_mmc5_chr_addr(a);
+    return cyc_cart_chr_backed(off) ? g_cyc_cart.chr[off] : 0;
   }
   return cyc_cart_chr_peek(a);
 }
