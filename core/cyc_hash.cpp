@@ -8,6 +8,7 @@
 #include "core/cyc_hash.h"
 
 #include "core/cart/cyc_cart.h"
+#include "core/cart/cyc_expaudio.h"
 #include "core/cyc_apu.h"
 #include "core/cyc_bus.h"
 #include "core/cyc_ppu.h"
@@ -456,12 +457,16 @@ u64 cyc_state_hash_cart(u64 h) {
                                  offsetof(CycCart, mmc5_pcm) + 1 - offsetof(CycCart, mmc5_prg));
         break;
     }
-    case 19: case 210: p = poly_record(p, c.namco); break;
+    case 19: case 210:
+        p = poly_record(p, c.namco);
+        if (m == 19) p = cyc_board_expaudio_hash(p);
+        break;
     case 64: case 158: p = poly_record(p, c.rambo); break;
     case 18: p = poly_record(p, c.ss88006); break;
     case 69:
         p = poly_record(p, c.fme7);
         p = poly_record(p, c.s5b);
+        p = cyc_board_expaudio_hash(p);
         break;
     case 16: case 153: case 157: case 159:
         p = poly_record(p, c.eeprom[0]);
@@ -475,7 +480,7 @@ u64 cyc_state_hash_cart(u64 h) {
         break;
     case 85:
         p = poly_record(p, c.vrc7);
-        // stand-in: the FM synthesis state joins through the expansion-audio fingerprint once the VRC7 core exists
+        p = cyc_board_expaudio_hash(p);  // with the synthesizer's operators
         break;
     default: break;
     }

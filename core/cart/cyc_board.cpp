@@ -376,6 +376,3 @@ void cyc_board_mmc2_latch_chip(bool rd) {
   }
 }
 
-double cyc_board_expaudio_sample_chip() {
-  return 0.0;  // stand-in: expansion audio of the sound chips
-}
