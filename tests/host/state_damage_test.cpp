@@ -51,7 +51,7 @@ const Row k_rows[] = {
     {"other_build", header(20, 0x7AEA8EA0), "save state of another build"},
     {"header_only", [](std::vector<u8>& s) { s.resize(32); }, "truncated save state"},
     {"cut_in_a_section", [](std::vector<u8>& s) { s.resize(40000); }, "truncated save state"},
-    {"cut_before_end", [](std::vector<u8>& s) { s.resize(s.size() - 8); }, "truncated save state"},
+    {"cut_before_end", [](std::vector<u8>& s) { s.erase(s.end() - 8, s.end()); }, "truncated save state"},
     {"trailing_byte", [](std::vector<u8>& s) { s.push_back(0); }, "trailing bytes after the save state"},
     {"unknown_sections_skipped", sec([](StateFile& f) {
        while (f.secs.size() < 256) f.add("XTRA", {1, 2});
