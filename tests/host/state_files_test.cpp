@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "game/shared/arcade_shared.h"
 #include "host/cyc_config.h"
 #include "host/cyc_game.h"
 #include "host/cyc_runtime.h"
@@ -113,6 +114,15 @@ TEST_F(StateFiles, QuickPathFromTheImageName) {
   }
   g_cyc_disk_program = 0;
   EXPECT_TRUE(exists(folder));
+
+  // A settings path without a folder puts the slot in "saves" here.
+  g_arcade_datos_active = 1;
+  snprintf(g_cyc_rom_path, sizeof g_cyc_rom_path, "x.nes");
+  const bool had = exists("saves");
+  EXPECT_EQ(quick_path(), "saves/x.cycstate");
+  EXPECT_TRUE(exists("saves"));
+  if (!had) rmdir("saves");
+  g_arcade_datos_active = 0;
 }
 
 TEST_F(StateFiles, QuickSlotToastsAndLogLines) {
