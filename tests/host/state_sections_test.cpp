@@ -2,6 +2,7 @@
 // the "cyc.background" section and the state events.
 #include <gtest/gtest.h>
 
+#include "host/cyc_runtime.h"
 #include "tests/host/state_support.h"
 
 using namespace statetest;
@@ -244,6 +245,9 @@ TEST_F(StateSections, EventsOfKind31) {
 TEST(StateHashes, LayoutAndProgram) {
   EXPECT_EQ(cyc_state_layout_hash(), 0x7AEA8EA1u);
   EXPECT_EQ(cyc_state_program_crc(), 0u);
+  g_cyc_build.program_name = "abc";
+  EXPECT_EQ(cyc_state_program_crc(), 0x352441C2u);
+  g_cyc_build.program_name = nullptr;
 }
 
 }  // namespace
