@@ -8,6 +8,8 @@
 //   5. Pixel multiplexer and picture output
 #include <cstdlib>
 
+#include "core/cart/cyc_board_mmc5.h"
+#include "core/cart/cyc_board_vrc.h"
 #include "core/cart/cyc_cart.h"
 #include "core/cyc_bus.h"
 #include "core/cyc_ppu.h"
@@ -46,8 +48,7 @@ static inline u32 chr_buffer_size() {
 
 static inline u32 chr_offset(u32 a) {
   const CycCart& c = g_cyc_cart;
-  // stand-in: MMC5 CHR translation not available; board 5 reads through its slots
-  u32 off = c.chr_slots[a >> 10] | (a & 0x3FF);
+  u32 off = c.mapper == 5 ? cyc_board_mmc5_chr_addr((u16)a) : (c.chr_slots[a >> 10] | (a & 0x3FF));
   if (c.chr_is_ram && c.chr_size != 0) off %= c.chr_size;
   return off;
 }
@@ -88,7 +89,7 @@ u8 cyc_ppu_bus_read() {
         } else if (c.mapper == 93 && !(c.control & 1)) {
           result = p.octal_latch;
         } else {
-          // stand-in: MMC5 CHR-fetch trace not available
+          if (c.mapper == 5) cyc_board_mmc5_scanline((u16)a);
           result = backed ? c.chr[off] : 0;
           if ((c.mapper == 9 || c.mapper == 10) && !c.chr_latch_pending) {
             c.chr_latch_pending = 1;
@@ -130,8 +131,15 @@ void cyc_ppu_bus_write(u8 value) {
         break;
       case 24:
       case 26:
-        // stand-in: VRC6 ROM nametables (bank function of the board not available)
-        if (c.control & 0x10) return;
+        // Nametables in CHR: writes reach it only when the CHR is RAM.
+        if (c.control & 0x10) {
+          if (c.chr_is_ram && c.chr != nullptr && c.chr_size != 0) {
+            const u32 a = (((u32)p.vbus & 0x300) | p.octal_latch) & 0x3FF;
+            const u32 off = (a | cyc_board_vrc6_chr_addr(q) << 10) % c.chr_size;
+            if (off < chr_buffer_size()) c.chr[off] = value;
+          }
+          return;
+        }
         break;
       default:
         break;
