@@ -1,0 +1,535 @@
+// The program run headless: identical hash files, screenshots that decode to
+// the colours a ROM wrote, WAV size, input scripts, output errors, the
+// accuracy harness, and the NROM test ROMs read through --mem-frame/--mem-out.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+
+#include "core/cyc_ppu.h"
+#include "host/cyc_headless.h"
+#include "tests/support/testroms.h"
+
+namespace {
+
+const std::string k_program = CYC_BINARY_DIR "/arcade-vorn";
+
+std::string temp_dir() {
+  char tmpl[] = "/tmp/cyc_headless_XXXXXX";
+  const char* d = mkdtemp(tmpl);
+  return d ? d : "/tmp";
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void write_bytes(const std::string& path, const std::vector<uint8_t>& b) {
+  std::ofstream(path, std::ios::binary).write((const char*)b.data(), (std::streamsize)b.size());
+}
+
+struct Result {
+  int rc = -1;  // -1: killed after the time limit
+  std::string out, err;
+};
+
+// Runs the program with the arguments; stdout and stderr into files.
+Result run(const std::vector<std::string>& args, int seconds = 300) {
+  std::string dir = temp_dir();
+  std::string out = dir + "/stdout", err = dir + "/stderr";
+  pid_t pid = fork();
+  if (pid == 0) {
+    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(o, 1);
+    dup2(e, 2);
+    std::vector<char*> argv;
+    argv.push_back((char*)k_program.c_str());
+    for (const std::string& a : args) argv.push_back((char*)a.c_str());
+    argv.push_back(nullptr);
+    execv(k_program.c_str(), argv.data());
+    _exit(127);
+  }
+  Result r;
+  int status = 0;
+  for (int waited = 0;; waited++) {
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      break;
+    }
+    if (waited >= seconds * 10) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    usleep(100000);
+  }
+  r.out = read_text(out);
+  r.err = read_text(err);
+  return r;
+}
+
+#define REQUIRE_PROGRAM() \
+  if (access(k_program.c_str(), X_OK) != 0) FAIL() << "build " << k_program << " first"
+
+// A 16 KB NROM image with `code` at $C000, NMI and IRQ on an RTI at the end.
+std::vector<uint8_t> nrom(const std::vector<uint8_t>& code) {
+  std::vector<uint8_t> img(16 + 16384 + 8192, 0);
+  const uint8_t head[] = {'N', 'E', 'S', 0x1A, 1, 1, 0, 0};
+  memcpy(img.data(), head, sizeof head);
+  uint8_t* prg = img.data() + 16;
+  memcpy(prg, code.data(), code.size());
+  prg[0x3FF0] = 0x40;  // RTI at $FFF0
+  const uint16_t vec[3] = {0xFFF0, 0xC000, 0xFFF0};
+  for (int i = 0; i < 3; i++) {
+    prg[0x3FFA + 2 * i] = (uint8_t)vec[i];
+    prg[0x3FFA + 2 * i + 1] = (uint8_t)(vec[i] >> 8);
+  }
+  return img;
+}
+
+// Shows backdrop colour $21, then after 30 more vertical blanks $16; pad 1
+// is read every frame into $10 (so an input script changes memory).
+std::vector<uint8_t> colour_rom() {
+  return nrom({
+      0x78, 0xD8, 0xA2, 0xFF, 0x9A,              // $C000 SEI CLD LDX #$FF TXS
+      0xA9, 0x00, 0x8D, 0x00, 0x20,              // LDA #0 STA $2000
+      0x8D, 0x01, 0x20,                          // STA $2001
+      0x2C, 0x02, 0x20, 0x10, 0xFB,              // $C00D BIT $2002 BPL
+      0x2C, 0x02, 0x20, 0x10, 0xFB,              // $C012 BIT $2002 BPL
+      0xA9, 0x21, 0x20, 0x40, 0xC0,              // LDA #$21 JSR $C040
+      0xA2, 0x1E,                                // LDX #30
+      0x20, 0x60, 0xC0,                          // $C01E JSR $C060 (wait a frame, read pad)
+      0xCA, 0xD0, 0xFA,                          // DEX BNE $C01E
+      0xA9, 0x16, 0x20, 0x40, 0xC0,              // LDA #$16 JSR $C040
+      0x20, 0x60, 0xC0, 0x4C, 0x29, 0xC0,        // $C029 JSR $C060 JMP $C029
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+      // $C040: palette 0 = A, then v = 0
+      0xA0, 0x3F, 0x8C, 0x06, 0x20, 0xA0, 0x00, 0x8C, 0x06, 0x20, 0x8D, 0x07, 0x20,
+      0x8C, 0x06, 0x20, 0x8C, 0x06, 0x20, 0x60,
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+      // $C060: wait for vertical blank, then shift pad 1 into $10
+      0x2C, 0x02, 0x20, 0x10, 0xFB,              // BIT $2002 BPL
+      0xA9, 0x01, 0x8D, 0x16, 0x40, 0xA9, 0x00, 0x8D, 0x16, 0x40,  // strobe
+      0xA0, 0x08,                                // LDY #8
+      0xAD, 0x16, 0x40, 0x4A, 0x26, 0x10,        // LDA $4016 LSR A ROL $10
+      0x88, 0xD0, 0xF7,                          // DEY BNE
+      0x60,
+  });
+}
+
+TEST(Headless, HashFilesOfTwoRunsAreIdentical) {
+  REQUIRE_PROGRAM();
+  CYC_TESTROM_OR_SKIP(rom, "other/nestest.nes");
+  std::string dir = temp_dir();
+  Result a = run({rom, "--frames", "120", "--hash-out", dir + "/a.txt"});
+  Result b = run({rom, "--frames", "120", "--hash-out", dir + "/b.txt"});
+  ASSERT_EQ(a.rc, 0) << a.err;
+  ASSERT_EQ(b.rc, 0) << b.err;
+  std::string ha = read_text(dir + "/a.txt");
+  EXPECT_EQ(ha, read_text(dir + "/b.txt"));
+  std::istringstream lines(ha);
+  std::string line;
+  int n = 0;
+  const std::regex form(
+      "\\d+ trace=[0-9A-F]{16} mem=[0-9A-F]{16} PC=[0-9A-F]{4} A=[0-9A-F]{2} X=[0-9A-F]{2} Y=[0-9A-F]{2} "
+      "S=[0-9A-F]{2} P=[0-9A-F]{2} int=[01][01] cycles=\\d+ hw=[0-9A-F]{16}");
+  while (std::getline(lines, line)) {
+    EXPECT_EQ(line.rfind(std::to_string(n) + " ", 0), 0u) << line;
+    EXPECT_TRUE(std::regex_match(line, form)) << line;
+    n++;
+  }
+  EXPECT_EQ(n, 120);
+  EXPECT_NE(a.out.find("mode=native frames=120 cycles="), std::string::npos) << a.out;
+}
+
+TEST(Headless, ScreenshotsDecodeToTheRomColours) {
+  REQUIRE_PROGRAM();
+  std::string dir = temp_dir();
+  write_bytes(dir + "/colour.nes", colour_rom());
+  Result r = run({dir + "/colour.nes", "--frames", "100", "--screenshot", dir + "/shot.png", "--shot-every", "20"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  cyc_ppu_build_palette();
+  auto check = [&](const std::string& name, uint32_t argb) {
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load(name.c_str(), &w, &h, &n, 3);
+    ASSERT_NE(px, nullptr) << name;
+    ASSERT_EQ(w, 256);
+    ASSERT_EQ(h, 240);
+    int wrong = 0;
+    for (int i = 0; i < w * h; i++)
+      wrong += px[3 * i] != ((argb >> 16) & 255) || px[3 * i + 1] != ((argb >> 8) & 255) || px[3 * i + 2] != (argb & 255);
+    stbi_image_free(px);
+    EXPECT_EQ(wrong, 0) << name;
+  };
+  for (const char* n : {"shot_00000.png", "shot_00020.png", "shot_00040.png", "shot_00060.png", "shot_00080.png"})
+    EXPECT_EQ(access((dir + "/" + n).c_str(), F_OK), 0) << n;
+  check(dir + "/shot_00020.png", g_cyc_palette_rgba[0x21]);
+  check(dir + "/shot_00080.png", g_cyc_palette_rgba[0x16]);
+  check(dir + "/shot.png", g_cyc_palette_rgba[0x16]);
+}
+
+TEST(Headless, WavOutputHasTheRightSize) {
+  REQUIRE_PROGRAM();
+  std::string dir = temp_dir();
+  write_bytes(dir + "/colour.nes", colour_rom());
+  Result r = run({dir + "/colour.nes", "--frames", "120", "--wav-out", dir + "/a.wav"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_NE(r.out.find("audio: 48000 Hz, nes output stage (the board's default)\n"), std::string::npos) << r.out;
+  std::string wav = read_text(dir + "/a.wav");
+  ASSERT_GE(wav.size(), 44u);
+  auto u32at = [&](size_t o) {
+    return (uint32_t)(uint8_t)wav[o] | (uint32_t)(uint8_t)wav[o + 1] << 8 | (uint32_t)(uint8_t)wav[o + 2] << 16 |
+           (uint32_t)(uint8_t)wav[o + 3] << 24;
+  };
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+  EXPECT_EQ(u32at(24), 48000u);
+  uint32_t data = u32at(40);
+  EXPECT_EQ(data, wav.size() - 44);
+  EXPECT_EQ(u32at(4), 36 + data);
+  // 120 frames at 60.0988 Hz are about 95,840 samples.
+  double samples = data / 2.0;
+  EXPECT_NEAR(samples, 48000.0 * 120 / 60.0988, 48000.0 * 0.01);
+}
+
+TEST(Headless, InputScriptChangesTheHash) {
+  REQUIRE_PROGRAM();
+  std::string dir = temp_dir();
+  write_bytes(dir + "/colour.nes", colour_rom());
+  std::ofstream(dir + "/press.txt") << "# press A at frame 40, release at 50\n40 A\n50 -\n";
+  std::ofstream(dir + "/late.txt") << "500 A\n";
+  Result plain = run({dir + "/colour.nes", "--frames", "60", "--hash-out", dir + "/plain.txt"});
+  Result press = run({dir + "/colour.nes", "--input", dir + "/press.txt", "--hash-out", dir + "/press.h", "--frames", "60"});
+  Result late = run({dir + "/colour.nes", "--input", dir + "/late.txt", "--hash-out", dir + "/late.h", "--frames", "60"});
+  ASSERT_EQ(plain.rc, 0) << plain.err;
+  ASSERT_EQ(press.rc, 0) << press.err;
+  ASSERT_EQ(late.rc, 0) << late.err;
+  EXPECT_NE(press.out.find("input: 2 steps, 0 disk events from " + dir + "/press.txt\n"), std::string::npos);
+  std::vector<std::string> a, b;
+  std::istringstream sa(read_text(dir + "/plain.txt")), sb(read_text(dir + "/press.h"));
+  for (std::string l; std::getline(sa, l);) a.push_back(l);
+  for (std::string l; std::getline(sb, l);) b.push_back(l);
+  ASSERT_EQ(a.size(), 60u);
+  ASSERT_EQ(b.size(), 60u);
+  for (int f = 0; f < 40; f++) EXPECT_EQ(a[f], b[f]) << f;
+  EXPECT_NE(a[41], b[41]);
+  EXPECT_EQ(read_text(dir + "/plain.txt"), read_text(dir + "/late.h"));
+}
+
+TEST(Headless, OutputErrors) {
+  REQUIRE_PROGRAM();
+  std::string dir = temp_dir();
+  write_bytes(dir + "/colour.nes", colour_rom());
+  std::string rom = dir + "/colour.nes";
+  const std::string bad = "/nonexistent/dir/out";
+  for (const char* opt : {"--hash-out", "--wav-out", "--state-out", "--mem-out", "--frame-log", "--ring-out",
+                          "--ram-view-list"}) {
+    Result r = run({rom, "--frames", "2", opt, bad});
+    EXPECT_EQ(r.rc, 2) << opt;
+    EXPECT_EQ(r.err, "cannot write " + bad + "\n") << opt;
+  }
+  Result t = run({rom, "--frames", "2", "--trace-frame", "1", "--trace-out", bad});
+  EXPECT_EQ(t.rc, 2);
+  EXPECT_EQ(t.err, "cannot write " + bad + "\n");
+  // A screenshot that cannot be written: reported, the run goes on, exit code 2.
+  Result s = run({rom, "--frames", "3", "--screenshot", bad + ".png", "--shot-every", "1", "--hash-out", dir + "/h"});
+  EXPECT_EQ(s.rc, 2);
+  EXPECT_NE(s.err.find("cannot write " + bad + "_00000.png\n"), std::string::npos) << s.err;
+  EXPECT_NE(s.err.find("cannot write " + bad + ".png\n"), std::string::npos) << s.err;
+  EXPECT_NE(s.out.find("mode=native frames=3 "), std::string::npos) << s.out;
+  // Bad arguments and a missing image.
+  Result n = run({rom, "--frames", "6OO"});
+  EXPECT_EQ(n.rc, 2);
+  EXPECT_EQ(n.err, "--frames: expected a number\n");
+  Result m = run({dir + "/missing.nes", "--frames", "1"});
+  EXPECT_EQ(m.rc, 2);
+  EXPECT_EQ(m.err, "cannot load selected ROM (invalid or unsupported cartridge)\n");
+  Result z = run({"--frames", "1"});
+  EXPECT_EQ(z.rc, 2);
+  EXPECT_EQ(z.err.rfind("usage: " + k_program + " <rom.nes | disk.fds>", 0), 0u) << z.err;
+}
+
+TEST(Headless, FramesZeroAndDumps) {
+  REQUIRE_PROGRAM();
+  std::string dir = temp_dir();
+  write_bytes(dir + "/colour.nes", colour_rom());
+  std::string rom = dir + "/colour.nes";
+  Result r = run({rom, "--frames", "0", "--screenshot", dir + "/s.png"});
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_NE(r.out.find("mode=native frames=0 cycles=0 "), std::string::npos) << r.out;
+  EXPECT_EQ(access((dir + "/s.png").c_str(), F_OK), 0);
+  Result d = run({rom, "--frames", "10", "--state-frame", "3", "--state-out", dir + "/st.txt", "--mem-frame", "4",
+               "--mem-out", dir + "/mem.txt", "--frame-log", dir + "/fl.bin", "--frame-log-frames", "2:3"});
+  ASSERT_EQ(d.rc, 0) << d.err;
+  EXPECT_FALSE(read_text(dir + "/st.txt").empty());
+  EXPECT_EQ(read_text(dir + "/mem.txt").rfind("cycles ", 0), 0u);
+  std::string fl = read_text(dir + "/fl.bin");
+  // Header, then two records of 68 + 256 + 2048 + 2048 (no cartridge or CHR RAM) + 122,880 bytes.
+  EXPECT_EQ(fl.substr(0, 8), "CYCFRAME");
+  EXPECT_EQ(fl.size(), 12u + 2 * (68 + 256 + 2048 + 2048 + 122880));
+  EXPECT_EQ((uint8_t)fl[12], 2);
+}
+
+// ---- accuracy harness ---------------------------------------------------------------
+
+// A 32 KB PRG whose page table at $8100 holds `pages` pages built from rows.
+struct Row {
+  const char* name;
+  uint16_t addr;
+};
+std::vector<uint8_t> page_table(const std::vector<std::vector<Row>>& pages) {
+  std::vector<uint8_t> prg(32768, 0);
+  size_t at = 0x200;
+  for (size_t p = 0; p < pages.size(); p++) {
+    prg[0x100 + 2 * p] = (uint8_t)(0x8000 + at);
+    prg[0x100 + 2 * p + 1] = (uint8_t)((0x8000 + at) >> 8);
+    for (const char* c = "TITLE"; *c; c++) prg[at++] = (uint8_t)*c;
+    prg[at++] = 0xFF;
+    for (const Row& r : pages[p]) {
+      for (const char* c = r.name; *c; c++) prg[at++] = (uint8_t)*c;
+      prg[at++] = 0xFF;
+      prg[at++] = (uint8_t)r.addr;
+      prg[at++] = (uint8_t)(r.addr >> 8);
+      at += 2;
+    }
+    prg[at++] = 0xFF;
+  }
+  return prg;
+}
+
+std::string report(const std::vector<uint8_t>& prg, const uint8_t* ram, CycAccuracyCounts* c) {
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* f = open_memstream(&buf, &len);
+  *c = cyc_testrom_accuracy_report(prg.data(), prg.size(), ram, f);
+  fclose(f);
+  std::string s(buf, len);
+  free(buf);
+  return s;
+}
+
+TEST(Accuracy, ReportCountsAndLines) {
+  auto prg = page_table({{{"Pass one", 0x400}, {"Fail two", 0x401}, {"Skip", 0x402}, {"Never ran", 0x403},
+                          {"Table only", 0x310}},
+                         {{"Late fail\x01", 0x404}, {"Pass two", 0x405}}});
+  uint8_t ram[2048] = {};
+  ram[0x400] = 0x01;
+  ram[0x401] = 4 * 3 + 2;   // error 3
+  ram[0x402] = 0xFF;
+  ram[0x403] = 0x00;
+  ram[0x404] = 4 * 12 + 2;  // error 'C'
+  ram[0x405] = 0x05;
+  CycAccuracyCounts c;
+  std::string out = report(prg, ram, &c);
+  EXPECT_EQ(out,
+            "  [FAIL] Fail two                     $401=0E (error 3)\n"
+            "  [----] Never ran                    $403=00\n"
+            "  [FAIL] Late fail?                   $404=32 (error C)\n"
+            "AccuracyCoin: 2/6 passed, 2 failed, 1 skipped, 1 not run\n");
+  EXPECT_EQ(c.total, 6u);
+  EXPECT_EQ(c.passed, 2u);
+  EXPECT_EQ(c.failed, 2u);
+  EXPECT_EQ(c.skipped, 1u);
+  EXPECT_EQ(c.not_run, 1u);
+  EXPECT_EQ(cyc_testrom_find_row(prg.data(), prg.size(), 0, 1), 0x401);
+  EXPECT_EQ(cyc_testrom_find_row(prg.data(), prg.size(), 1, 1), 0x405);
+  EXPECT_EQ(cyc_testrom_find_row(prg.data(), prg.size(), 1, 2), 0);
+}
+
+TEST(Accuracy, MalformedTablesEndTheWalk) {
+  uint8_t ram[2048] = {};
+  CycAccuracyCounts c;
+  // No terminator anywhere: the walk stops within the PRG size.
+  std::vector<uint8_t> none(32768, 0x41);
+  none[0x100] = 0x04;
+  none[0x101] = 0x81;
+  EXPECT_EQ(report(none, ram, &c), "AccuracyCoin: 0/0 passed, 0 failed, 0 skipped, 0 not run\n");
+  // A first pointer below $8100 (would underflow the page count).
+  std::vector<uint8_t> low(32768, 0xFF);
+  low[0x100] = 0x00;
+  low[0x101] = 0x00;
+  EXPECT_EQ(report(low, ram, &c), "AccuracyCoin: 0/0 passed, 0 failed, 0 skipped, 0 not run\n");
+  // A page count far beyond the table.
+  std::vector<uint8_t> huge(32768, 0xFF);
+  huge[0x100] = 0xFE;
+  huge[0x101] = 0xFF;
+  EXPECT_EQ(c.total, 0u);
+  EXPECT_EQ(report(huge, ram, &c), "AccuracyCoin: 0/0 passed, 0 failed, 0 skipped, 0 not run\n");
+  EXPECT_EQ(cyc_testrom_find_row(none.data(), none.size(), 0, 0), 0);
+}
+
+TEST(Accuracy, SpamStepCountsResults) {
+  uint8_t ram[2048] = {};
+  ram[0xEC] = 10;
+  ram[0x14] = 0;
+  ram[0x16] = 2;
+  CycSpamState s = {};
+  s.page = 0;
+  s.row = 2;
+  s.rng = 1;
+  s.addr[0] = 0x500;
+  s.addr[1] = 0x501;
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* f = open_memstream(&buf, &len);
+  for (int i = 0; i < 40; i++) cyc_testrom_spam_step(&s, f, ram);
+  EXPECT_EQ(s.state, 4);
+  ram[0x500] = 3;
+  ram[0x501] = 3;
+  cyc_testrom_spam_step(&s, f, ram);
+  ram[0x500] = 1;  // 3 -> 1 passed
+  ram[0x501] = 0;  // 3 -> 0 not counted
+  cyc_testrom_spam_step(&s, f, ram);
+  ram[0x500] = 3;
+  ram[0x501] = 3;
+  cyc_testrom_spam_step(&s, f, ram);
+  ram[0x500] = 2;  // 3 -> 2 FAIL error 0
+  cyc_testrom_spam_step(&s, f, ram);
+  fclose(f);
+  std::string out(buf, len);
+  free(buf);
+  EXPECT_EQ(s.results, 2);
+  EXPECT_EQ(s.passed, 1);
+  EXPECT_NE(out.find("spam: page 1 row 2, results $500 and $501\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("frame 44: row 2 FAIL error 0 ($500=02) after 2 results\n"), std::string::npos) << out;
+}
+
+TEST(Accuracy, TimeOutIsAFailure) {
+  REQUIRE_PROGRAM();
+  std::string dir = temp_dir();
+  // A ROM that never shows the test menu: the harness waits 3,600 frames.
+  write_bytes(dir + "/idle.nes", nrom({0x4C, 0x00, 0xC0}));
+  Result r = run({dir + "/idle.nes", "--acccoin"}, 600);
+  EXPECT_EQ(r.rc, 1) << r.err;
+  EXPECT_NE(r.out.find(" TIMEOUT\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("AccuracyCoin: 0/0 passed, 0 failed, 0 skipped, 0 not run\n"), std::string::npos) << r.out;
+}
+
+TEST(Accuracy, AccuracyCoinRom) {
+  REQUIRE_PROGRAM();
+  CYC_TESTROM_OR_SKIP(rom, "accuracycoin/AccuracyCoin.nes");
+  Result r = run({rom, "--acccoin"}, 1200);
+  ASSERT_NE(r.rc, -1) << "the harness did not finish within 20 minutes";
+  std::smatch m;
+  const std::regex summary("\nAccuracyCoin: (\\d+)/(\\d+) passed, (\\d+) failed, (\\d+) skipped, (\\d+) not run\n");
+  ASSERT_TRUE(std::regex_search(r.out, m, summary)) << r.out;
+  int passed = std::stoi(m[1]), total = std::stoi(m[2]), failed = std::stoi(m[3]), skipped = std::stoi(m[4]),
+      not_run = std::stoi(m[5]);
+  EXPECT_EQ(passed + failed + skipped + not_run, total);
+  EXPECT_EQ(total, 141);
+  bool timeout = r.out.find(" TIMEOUT\n") != std::string::npos;
+  EXPECT_EQ(r.rc, (failed || not_run || timeout) ? 1 : 0);
+  std::printf("AccuracyCoin: %d/%d passed\n", passed, total);
+}
+
+// ---- NROM test ROMs through the program -------------------------------------------------
+
+struct RomCase {
+  const char* rel;
+  int frames;
+  enum { AT_6000, AT_F0, AT_F8, SCREEN } where;
+};
+
+std::string hex_block(const std::string& dump, const std::string& label) {
+  std::string bytes;
+  std::istringstream in(dump);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(label + " ", 0) != 0) continue;
+    std::istringstream l(line.substr(label.size() + 6));
+    for (std::string b; l >> b;) bytes.push_back((char)std::stoi(b, nullptr, 16));
+  }
+  return bytes;
+}
+
+class NromRom : public testing::TestWithParam<RomCase> {};
+
+TEST_P(NromRom, PassesThroughTheProgram) {
+  REQUIRE_PROGRAM();
+  const RomCase& c = GetParam();
+  CYC_TESTROM_OR_SKIP(path, c.rel);
+  std::string rom = path;
+  std::string dir = temp_dir();
+  if (c.where == RomCase::AT_6000) {
+    // These report in cartridge RAM; the copy's header asks for 8 KB of it.
+    std::vector<uint8_t> img = cyctest::read_file(path);
+    ASSERT_GT(img.size(), 16u);
+    img[8] = 1;
+    rom = dir + "/rom.nes";
+    write_bytes(rom, img);
+  }
+  std::string frames = std::to_string(c.frames), last = std::to_string(c.frames - 1);
+  Result r = run({rom, "--frames", frames, "--mem-frame", last, "--mem-out", dir + "/mem.txt"}, 900);
+  ASSERT_EQ(r.rc, 0) << r.err;
+  std::string dump = read_text(dir + "/mem.txt");
+  if (c.where == RomCase::AT_6000) {
+    std::string wram = hex_block(dump, "wram");
+    ASSERT_GE(wram.size(), 8u);
+    ASSERT_EQ(wram.substr(1, 3), "\xDE\xB0\x61") << "no result signature";
+    std::string text = wram.substr(4, wram.find('\0', 4) - 4);
+    EXPECT_EQ((uint8_t)wram[0], 0) << text;
+  } else if (c.where == RomCase::SCREEN) {
+    EXPECT_NE(hex_block(dump, "ciram").find("PASSED"), std::string::npos);
+  } else {
+    std::string ram = hex_block(dump, "ram");
+    ASSERT_EQ(ram.size(), 2048u);
+    EXPECT_EQ((uint8_t)ram[c.where == RomCase::AT_F0 ? 0xF0 : 0xF8], 1);
+  }
+}
+
+std::vector<RomCase> nrom_cases() {
+  std::vector<RomCase> v;
+  const char* apu[] = {"1-len_ctr", "2-len_table", "3-irq_flag", "4-jitter", "5-len_timing", "6-irq_flag_timing",
+                       "7-dmc_basics", "8-dmc_rates"};
+  for (const char* n : apu) v.push_back({strdup((std::string("apu_test/rom_singles/") + n + ".nes").c_str()), 900, RomCase::AT_6000});
+  const char* instr[] = {"01-basics", "02-implied", "03-immediate", "04-zero_page", "05-zp_xy", "06-absolute",
+                         "07-abs_xy", "08-ind_x", "09-ind_y", "10-branches", "11-stack", "12-jmp_jsr", "13-rts",
+                         "14-rti", "15-brk", "16-special"};
+  for (const char* n : instr)
+    v.push_back({strdup((std::string("instr_test-v5/rom_singles/") + n + ".nes").c_str()), 1500, RomCase::AT_6000});
+  v.push_back({"instr_timing/rom_singles/1-instr_timing.nes", 2400, RomCase::AT_6000});
+  v.push_back({"instr_timing/rom_singles/2-branch_timing.nes", 900, RomCase::AT_6000});
+  const char* vbl[] = {"01-vbl_basics", "02-vbl_set_time", "03-vbl_clear_time", "04-nmi_control", "05-nmi_timing",
+                       "06-suppression", "07-nmi_on_timing", "08-nmi_off_timing", "09-even_odd_frames",
+                       "10-even_odd_timing"};
+  for (const char* n : vbl)
+    v.push_back({strdup((std::string("ppu_vbl_nmi/rom_singles/") + n + ".nes").c_str()), 900, RomCase::AT_6000});
+  const char* ppu[] = {"palette_ram", "power_up_palette", "sprite_ram", "vbl_clear_time", "vram_access"};
+  for (const char* n : ppu)
+    v.push_back({strdup((std::string("blargg_ppu_tests_2005.09.15b/") + n + ".nes").c_str()), 300, RomCase::AT_F0});
+  const char* hit[] = {"01.basics", "02.alignment", "03.corners", "04.flip", "05.left_clip", "06.right_edge",
+                       "07.screen_bottom", "08.double_height", "09.timing_basics", "10.timing_order", "11.edge_timing"};
+  for (const char* n : hit)
+    v.push_back({strdup((std::string("sprite_hit_tests_2005.10.05/") + n + ".nes").c_str()), 300, RomCase::AT_F8});
+  v.push_back({"cpu_timing_test6/cpu_timing_test.nes", 1200, RomCase::SCREEN});
+  return v;
+}
+
+std::string case_name(const testing::TestParamInfo<RomCase>& info) {
+  std::string s = info.param.rel, out;
+  s = s.substr(0, s.rfind('.'));
+  for (char ch : s) out += isalnum((unsigned char)ch) ? ch : '_';
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(TestRoms, NromRom, testing::ValuesIn(nrom_cases()), case_name);
+
+}  // namespace
