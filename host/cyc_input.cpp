@@ -418,13 +418,16 @@ void cyc_input_binding_label(const CycBinding* b, char out[64]) {
     else
       cyc_input_binding_to_text(b->pad, pad, sizeof pad);
   }
-  if (b->key != 0 && b->pad != 0)
-    snprintf(out, 64, "%s / %s", key, pad);
-  else if (b->key != 0)
+  if (b->key != 0 && b->pad != 0) {
+    char both[128];
+    snprintf(both, sizeof both, "%s / %s", key, pad);
+    snprintf(out, 64, "%.63s", both);
+  } else if (b->key != 0) {
     snprintf(out, 64, "%s", key);
-  else if (b->pad != 0)
+  } else if (b->pad != 0) {
     snprintf(out, 64, "%s", pad);
-  else
+  } else {
     snprintf(out, 64, "DISK");
+  }
   for (char* p = out; *p; p++) *p = (char)toupper((unsigned char)*p);
 }

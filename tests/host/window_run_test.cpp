@@ -59,7 +59,9 @@ std::string read_all(const std::string& path) {
 RunResult run_program(std::vector<std::string> args) {
   RunResult r;
   std::string dir = work_dir();
-  std::string out = dir + "/stdout.txt", err = dir + "/stderr.txt";
+  // ctest runs the tests of this file in parallel processes.
+  std::string tag = std::to_string(getpid());
+  std::string out = dir + "/stdout_" + tag + ".txt", err = dir + "/stderr_" + tag + ".txt";
   std::vector<std::string> env_s = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "VADOROVOV_NO_LAUNCHER=1"};
   for (char** e = environ; *e; e++)
     if (strncmp(*e, "SDL_", 4) != 0 && strncmp(*e, "VADOROVOV_NO_LAUNCHER=", 22) != 0) env_s.push_back(*e);
@@ -84,6 +86,8 @@ RunResult run_program(std::vector<std::string> args) {
   posix_spawn_file_actions_destroy(&fa);
   r.out = read_all(out);
   r.err = read_all(err);
+  unlink(out.c_str());
+  unlink(err.c_str());
   return r;
 }
 
@@ -209,7 +213,7 @@ TEST(WindowProgram, PresentOutWritesNumberedCaptures) {
 TEST(WindowProgram, UncappedNeedsExitAfterAndBenchmarkLine) {
   if (!have_program()) GTEST_SKIP() << "program not built";
   CYC_TESTROM_OR_SKIP(rom, "accuracycoin/AccuracyCoin.nes");
-  std::string cfg = work_dir() + "/config.ini";
+  std::string cfg = work_dir() + "/config_uncapped.ini";
   RunResult r = run_program({rom, "--hidden", "--uncapped", "--config", cfg});
   EXPECT_EQ(2, r.code);
   EXPECT_NE(std::string::npos, r.err.find("--uncapped requires a positive --exit-after frame limit\n"));

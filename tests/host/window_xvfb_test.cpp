@@ -34,6 +34,11 @@
 
 extern char** environ;
 
+// SDL's X11 video keeps a D-Bus connection whose buffer is never freed; SDL
+// unloads the library at exit, so the blocks it holds are then reported
+// under whatever module the leak checker finds at those addresses.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libubsan.so\n"; }
+
 namespace {
 
 pid_t s_xvfb = -1;
@@ -101,6 +106,12 @@ int run_program(std::vector<std::string> args, const std::string& log) {
   for (char** e = environ; *e; e++)
     if (strncmp(*e, "SDL_", 4) != 0 && strncmp(*e, "DISPLAY=", 8) != 0 && strncmp(*e, "VADOROVOV_NO_LAUNCHER=", 22) != 0)
       env_s.push_back(*e);
+  std::string supp = work_dir() + "/lsan_" + std::to_string(getpid()) + ".supp";
+  if (FILE* f = fopen(supp.c_str(), "w")) {
+    fputs(__lsan_default_suppressions(), f);
+    fclose(f);
+  }
+  env_s.push_back("LSAN_OPTIONS=suppressions=" + supp);
   std::vector<char*> env;
   for (auto& s : env_s) env.push_back(s.data());
   env.push_back(nullptr);
