@@ -20,6 +20,7 @@
 
 #include "core/cart/cyc_board_bandai.h"
 #include "core/cart/cyc_board_chips.h"
+#include "core/cart/cyc_board_mmc.h"
 #include "core/cart/cyc_board_vrc.h"
 #include "core/cart/cyc_cart.h"
 #include "core/cyc_apu.h"
@@ -547,7 +548,8 @@ bool cyc_state_board_check(const CycCart* saved) {
   // that lands adds its call here. Board 76 writes bank_regs[bank_select]
   // and keeps the selector unmasked.
   if (saved->mapper == 76 && saved->bank_select > 7) return false;
-  return cyc_bandai_state_ok(saved) && cyc_chips_state_ok(saved) && cyc_vrc_state_ok(saved);
+  return cyc_bandai_state_ok(saved) && cyc_chips_state_ok(saved) && cyc_vrc_state_ok(saved) &&
+         cyc_mmc_state_ok(saved);
 }
 
 static bool cpu_hw_ok(const Found& f) {

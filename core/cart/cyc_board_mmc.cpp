@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "core/cart/cyc_board.h"
+#include "core/cart/cyc_board_mmc5.h"
 #include "core/cyc_event.h"
 #include "core/cyc_ppu.h"
 
@@ -361,4 +362,23 @@ u16 cyc_mmc_nametable_a10(u16 address) {
   q &= 7;
   const u8 r = q < 4 ? c.bank_regs[q >> 1] : c.bank_regs[(q & 3) + 2];
   return (r & 0x80) ? 0x400 : 0;
+}
+
+bool cyc_mmc_state_ok(const CycCart* saved) {
+  const CycCart& s = *saved;
+  switch (s.mapper) {
+    case 1: case 155:
+      return s.shift_count < 5 && s.shift < 0x20 && s.a12_level <= 1;
+    case 9: case 10:
+      // The latches select bank registers.
+      return s.aux_b <= 1 && s.aux_c <= 1 && s.chr_latch_pending <= 1 && s.last_ppu_addr < 0x2000;
+    case 4: case 118: case 119:
+      return s.a12_level <= 1 && s.irq_reload <= 1 && s.irq_enabled <= 1 && s.irq_pending <= 1;
+    case 88: case 95: case 154: case 206:
+      return s.bank_select <= 7;
+    case 5:
+      return cyc_board_mmc5_state_ok(saved);
+    default:
+      return true;
+  }
 }

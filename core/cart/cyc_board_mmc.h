@@ -7,6 +7,8 @@
 
 #include "core/cyc_types.h"
 
+struct CycCart;
+
 // True for the mappers this family runs.
 bool cyc_mmc_handles(u16 mapper);
 // Reset layout and registers (after the framework's reset).
@@ -30,3 +32,7 @@ void cyc_board_mmc2_latch_apply(bool rd);
 // The MMC3 A12 counter with its low-time filter; also serves mapper 48,
 // whose zero count starts its interrupt delay instead of raising /IRQ.
 void cyc_board_mmc3_a12(u16 address);
+
+// Save-state check of a saved cartridge record: true when the fields these
+// boards use as indexes or counts are in range (MMC5 included).
+bool cyc_mmc_state_ok(const CycCart* saved);

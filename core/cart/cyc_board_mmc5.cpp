@@ -491,3 +491,15 @@ void cyc_board_mmc5_cycle() {
     pulse_quarter(c.mmc5_pulse[1]);
   }
 }
+
+bool cyc_board_mmc5_state_ok(const CycCart* saved) {
+  const CycCart& s = *saved;
+  for (u16 r : s.mmc5_chr)
+    if (r > 0x3FF) return false;
+  for (const CycMmc5Pulse& p : s.mmc5_pulse)
+    if (p.step > 7 || p.decay > 15 || p.divider > 15 || p.start > 1) return false;
+  return s.mmc5_prg_mode <= 3 && s.mmc5_chr_mode <= 3 && s.mmc5_protect[0] <= 3 && s.mmc5_protect[1] <= 3 &&
+         s.mmc5_exram_mode <= 3 && s.mmc5_fill_attr <= 3 && s.mmc5_chr_upper <= 3 && s.mmc5_status <= 3 &&
+         s.mmc5_split_addr < 0x400 && s.mmc5_repeats <= 3 && s.mmc5_idle <= 3 && s.mmc5_frame_div < 7457 &&
+         s.mmc5_irq_enable <= 1 && s.mmc5_fetch_seen <= 1;
+}

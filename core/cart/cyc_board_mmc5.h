@@ -6,6 +6,8 @@
 
 #include "core/cyc_types.h"
 
+struct CycCart;
+
 // Reset registers and layout (after the framework's reset).
 void cyc_board_mmc5_reset();
 // Every CPU write the board sees (also below $4020: $2000, $2001, $5xxx).
@@ -32,3 +34,5 @@ bool cyc_board_mmc5_nametable_fetch(u16 address, bool rd, u8* value);
 void cyc_board_mmc5_strobe_end();
 // Once per CPU cycle: idle detection, timer, pulse timers and frame divider.
 void cyc_board_mmc5_cycle();
+// Save-state check of the MMC5 fields of a saved cartridge record.
+bool cyc_board_mmc5_state_ok(const CycCart* saved);
