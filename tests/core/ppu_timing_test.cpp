@@ -296,6 +296,23 @@ TEST(PpuDelays, Write2000TakesTheValueAfterTwoTicks) {
   finish_cycle();
 }
 
+TEST(PpuDelays, Write2000ShowsTheOldBusByteToAScrollCopyInsideTheAccess) {
+  for (u8 old_bus : {(u8)0x00, (u8)0x01}) {
+    boot(0);
+    finish_cycle();
+    place(10, 257);  // the next phase 1 (tick 0) copies t's horizontal bits
+    g_cyc_ppu.show_bg = g_cyc_ppu.instant_bg = 1;
+    g_cyc_ppu.render_count = 5;
+    g_cyc_ppu.t = 0;
+    g_cyc_ppu.v = 0;
+    g_cyc_hw.data_bus = old_bus;
+    cyc_ppu_write_reg(0x2000, 0x00);
+    EXPECT_EQ(g_cyc_ppu.v & 0x400, old_bus ? 0x400 : 0) << "old bus byte " << (int)old_bus;
+    EXPECT_EQ(g_cyc_ppu.t & 0x0C00, 0);
+    finish_cycle();
+  }
+}
+
 // --- OAM port -------------------------------------------------------------
 
 TEST(PpuOam, WritesDuringRenderingOnlyStepTheAddress) {
