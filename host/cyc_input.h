@@ -106,7 +106,9 @@ void cyc_input_snapshot(CycInputSnapshot* out);
 void cyc_input_assign_controllers(const CycInputSettings* s, const CycInputSnapshot* snap, i32 out[2]);
 
 // Pad bytes, shortcut levels and controller choice of one frame. Pure: works
-// on the snapshot only.
+// on the snapshot only. Raises the disk, menu, screenshot and fullscreen
+// shortcuts (all but screenshot consume their key and buttons); the other
+// three are seen only through the control server's holds.
 void cyc_input_map_pads(const CycInputSettings* s, const CycInputSnapshot* snap, CycPadFrame* out);
 
 // Key name to scancode: "" and "none" give 0, SDL's names, then the aliases
