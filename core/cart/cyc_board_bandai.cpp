@@ -188,9 +188,13 @@ void cyc_bandai_reset() {
     case 185:
       cyc_board_layout_linear();
       break;
-    default:
+    default: {
+      // No reset layout of its own: the header's mirroring stands until $x009.
+      const u8 header_mirroring = c.mirroring;
       cyc_board_bandai_sync();
+      c.mirroring = header_mirroring;
       break;
+    }
   }
 }
 

@@ -767,6 +767,9 @@ bool cyc_chips_handles(u16 mapper) {
 }
 
 void cyc_chips_reset() {
+  // No reset layout of its own: the header's mirroring stands until the
+  // board's mirroring register is written.
+  const u8 header_mirroring = c.mirroring;
   switch (c.mapper) {
     case 69: fme7_sync(); break;
     case 67: cyc_board_layout_last_fixed(); break;
@@ -787,6 +790,8 @@ void cyc_chips_reset() {
       irem_sync();
       break;
   }
+  c.mirroring = header_mirroring;
+  if (c.mapper == 32 && c.info.submapper == 1) c.mirroring = 3;
 }
 
 void cyc_chips_write(u16 a, u8 v) {
