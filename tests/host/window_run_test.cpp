@@ -25,7 +25,9 @@
 #include "host/cyc_game.h"
 #include "host/cyc_input.h"
 #include "host/cyc_options.h"
+#include "host/cyc_overlay.h"
 #include "host/cyc_window.h"
+#include "host/cyc_window_standins.h"
 #include "tests/support/testroms.h"
 
 extern char** environ;
@@ -134,8 +136,11 @@ void set_sprite0(u8 y, u8 tile, u8 attr, u8 x) {
   g_cyc_ppu.oam[3] = x;
 }
 
+void (*g_frame_hook)(int frame);
+
 void game_after_frame(void*) {
   g_game.pads.push_back(g_cyc_apu.buttons[0]);
+  if (g_frame_hook) g_frame_hook((int)g_game.pads.size());
   if (g_game.mode != 1) return;
   // Title with the cursor on row 2 until Start, gameplay for 30 frames, then the title again.
   if (g_game.phase == 0) {
@@ -172,6 +177,8 @@ struct InProcess : ::testing::Test {
     power_on_tiny();
   }
   void TearDown() override {
+    g_frame_hook = nullptr;
+    memset(g_cyc_shortcut_holds, 0, sizeof g_cyc_shortcut_holds);
     g_cyc_host_game_desc = nullptr;
     g_cyc_uncapped = 0;
     g_cyc_exit_after = -1;
@@ -273,4 +280,53 @@ TEST_F(InProcess, HandoffPressesStartOnTheWantedRow) {
   EXPECT_TRUE(start_seen);
   // After the hand-off started, pads are held at 0 until released (they are 0 here).
   for (size_t i = 40; i < g_game.pads.size(); i++) EXPECT_EQ(0, g_game.pads[i]) << i;
+}
+
+TEST_F(InProcess, ScreenshotShortcutTakesTheNextFreeName) {
+  std::string dir = work_dir() + "/shots";
+  mkdir(dir.c_str(), 0755);
+  for (const char* n : {"/cyc_shot_0000.png", "/cyc_shot_0001.png", "/cyc_shot_0002.png", "/cyc_shot_0003.png"})
+    unlink((dir + n).c_str());
+  for (const char* n : {"/cyc_shot_0000.png", "/cyc_shot_0001.png"}) fclose(fopen((dir + n).c_str(), "w"));
+  char cwd[1024];
+  ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
+  ASSERT_EQ(0, chdir(dir.c_str()));
+  g_cyc_screenshot_counter = 0;
+  // The shortcut is held from frame 3 on: one rising edge, one picture.
+  g_frame_hook = [](int frame) {
+    if (frame == 3) g_cyc_shortcut_holds[CYC_SHORTCUT_SCREENSHOT] = 1000;
+  };
+  g_cyc_exit_after = 10;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(CYC_WINDOW_CLOSED, cyc_window_run("tiny", 1));
+  std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(0, chdir(cwd));
+  EXPECT_NE(std::string::npos, out.find("saved cyc_shot_0002.png")) << out;
+  EXPECT_EQ(std::string::npos, out.find("cyc_shot_0003")) << out;
+  std::string png = read_all(dir + "/cyc_shot_0002.png");
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(0, memcmp(png.data(), "\x89PNG", 4));
+  EXPECT_EQ(3u, g_cyc_screenshot_counter);  // every attempt counts
+}
+
+TEST_F(InProcess, HeldFullscreenShortcutTogglesOnce) {
+  struct Case {
+    int stored, want;
+  } cases[] = {{0, 1}, {1, 0}, {2, 0}};
+  for (const Case& c : cases) {
+    g_game = TestGame{};
+    power_on_tiny();
+    g_cyc_config_path[0] = 0;
+    // Settings are the defaults without a config path; the hook sets the stored value first.
+    static int stored;
+    stored = c.stored;
+    g_frame_hook = [](int frame) {
+      if (frame == 1) g_cyc_settings.Fullscreen = stored;
+      if (frame == 2) g_cyc_shortcut_holds[CYC_SHORTCUT_FULLSCREEN] = 1000;
+    };
+    g_cyc_exit_after = 12;
+    EXPECT_EQ(CYC_WINDOW_CLOSED, cyc_window_run("tiny", 1));
+    EXPECT_EQ(c.want, g_cyc_settings.Fullscreen) << c.stored;
+    memset(g_cyc_shortcut_holds, 0, sizeof g_cyc_shortcut_holds);
+  }
 }
