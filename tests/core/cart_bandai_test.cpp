@@ -28,12 +28,20 @@ Cart C(u16 mapper, u8 sub = 0, u32 prg = 256, u32 chr = 256) {
 
 // An I2C master on the LZ93D50's $800D (bit 5 SCL, bit 6 SDA, bit 7 read
 // enable) reading SDA back on $6000 bit 4. Every pin change is one CPU cycle.
+// With `second`, SCL is the Datach's second chip line (bit 3 of the CHR
+// register of the current quarter) and the first chip's SCL stays low.
 struct Master {
   u8 scl = 1, sda = 1;
+  bool second = false;
   void pins(u8 c, u8 d) {
     scl = c;
     sda = d;
-    cyc_board_write(0x800D, static_cast<u8>(c << 5 | d << 6 | 0x80 * d));
+    if (second) {
+      cyc_board_write(0x8000, static_cast<u8>(c << 3));
+      cyc_board_write(0x800D, static_cast<u8>(d << 6 | 0x80 * d));
+    } else {
+      cyc_board_write(0x800D, static_cast<u8>(c << 5 | d << 6 | 0x80 * d));
+    }
     cycle();
   }
   u8 line() {
@@ -350,6 +358,28 @@ TEST(CartBandai, DatachReadsBarcodeOnBit3) {
     const u8 want = module < 160 ? g_cyc_cart.barcode.bits[module] : 0;
     EXPECT_EQ((v >> 3) & 1, want) << module;
   }
+}
+
+// Datach: the second (128-byte) chip shares SDA and has its own SCL.
+TEST(CartBandai, DatachSecondEeprom) {
+  Cart k = C(157, 0, 256, 0);
+  k.prg_ram = 0x10;
+  ASSERT_TRUE(load(k));
+  ASSERT_EQ(g_cyc_cart.eeprom[1].size, 128);
+  Master m;
+  m.second = true;
+  m.start();
+  EXPECT_TRUE(m.send(0x05 << 1));
+  EXPECT_TRUE(m.send(0x5A));
+  m.stop();
+  cycles(CYC_EEPROM_WRITE_CYCLES);
+  EXPECT_EQ(g_cyc_cart.eeprom[1].data[0x05], 0x5A);
+  EXPECT_EQ(g_cyc_cart.eeprom[0].state, 0);
+  for (u8 b : g_cyc_cart.eeprom[0].data) ASSERT_EQ(b, 0xFF);
+  m.start();
+  EXPECT_TRUE(m.send(0x05 << 1 | 1));
+  EXPECT_EQ(m.receive(false), 0x5A);
+  m.stop();
 }
 
 TEST(CartBandai, OekaKidsFollowsNametableRow) {
