@@ -15,6 +15,7 @@
 #include "game/shared/arcade_shared.h"
 #include "host/cyc_config.h"
 #include "host/cyc_game.h"
+#include "host/cyc_state.h"
 #include "host/cyc_window.h"
 
 int g_cyc_video_mode = CYC_VIDEO_STOCK;
@@ -82,6 +83,7 @@ int cyc_present_width_for_mode(int mode, int drawable_w, int drawable_h) {
 void cyc_present_set_width(int width) {
   if (width == g_cyc_present_width) return;
   g_cyc_present_width = width;
+  if (g_cyc_events_off) return;
   u64 before = g_cyc_events_total;
   cyc_ring_record(CYC_EV_VIDEO, (u16)width, (u32)g_cyc_video_mode);
   if (g_cyc_events && g_cyc_events_total != before) {

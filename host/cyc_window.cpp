@@ -28,6 +28,7 @@
 #include "host/cyc_present.h"
 #include "host/cyc_runtime.h"
 #include "host/cyc_script.h"
+#include "host/cyc_state.h"
 #include "host/cyc_window_standins.h"
 
 u8 g_cyc_window_running;
@@ -132,6 +133,13 @@ static void capture_name(const char* path, long frame, char* out, size_t size) {
     snprintf(out, size, "%.*s_%05ld%s", (int)(dot - path), path, frame, dot);
   else
     snprintf(out, size, "%s_%05ld.png", path, frame);
+}
+
+bool cyc_window_toast(char title[64], char body[256]) {
+  if (SDL_GetTicks64() >= g_cyc_toast.deadline) return false;
+  snprintf(title, 64, "%s", g_cyc_toast.title);
+  snprintf(body, 256, "%s", g_cyc_toast.body);
+  return true;
 }
 
 // ---- pacing operations on SDL ---------------------------------------------
@@ -471,8 +479,8 @@ int cyc_window_run(const char* title, int scale) {
   ui.frame_number = cyc_window_frame_number;
   ui.ticks_ms = cyc_window_ticks_ms;
   snprintf(ui.title, sizeof ui.title, "%s", title_text);
-  ui.quick_save = nullptr;  // stand-in: save states not built yet
-  ui.quick_load = nullptr;  // stand-in: save states not built yet
+  ui.quick_save = cyc_state_quick_save;
+  ui.quick_load = cyc_state_quick_load;
   ui.mods_ops = nullptr;
   ui.image_path = g_cyc_rom_path;
   ui.diag_start_deferred = cyc_diag_start_deferred;

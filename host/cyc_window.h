@@ -46,6 +46,9 @@ int cyc_window_run(const char* title, int scale);
 // The game renderer: OpenGL in arcade-menu mode, else accelerated, else software.
 SDL_Renderer* cyc_window_create_renderer(SDL_Window* window);
 
+// The save-state toast's title and body while it shows; false when hidden.
+bool cyc_window_toast(char title[64], char body[256]);
+
 u64 cyc_window_ticks_ms();
 i32 cyc_window_frame_number();
 void cyc_window_request_close();

@@ -41,8 +41,6 @@ void cyc_tcp_tick_holds() {}
 // stand-in: control server not built yet.
 void cyc_tcp_close() {}
 
-// stand-in: save states (and their toast) not built yet; no toast shows.
-bool cyc_window_toast(char[64], char[256]) { return false; }
 
 // stand-in: disk-button controller not built yet; no swap is ever pending.
 void cyc_window_disk_frame(u64, i32) {}

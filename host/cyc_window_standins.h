@@ -31,8 +31,6 @@ void cyc_tcp_poll();
 void cyc_tcp_tick_holds();
 void cyc_tcp_close();
 
-// Save-state toast: title and body while it shows, false when hidden.
-bool cyc_window_toast(char title[64], char body[256]);
 
 // Disk-button controller and disk saves, through the window's own wrappers
 // until the controller exists.

@@ -26,6 +26,7 @@
 #include "host/cyc_input.h"
 #include "host/cyc_options.h"
 #include "host/cyc_overlay.h"
+#include "host/cyc_state.h"
 #include "host/cyc_window.h"
 #include "host/cyc_window_standins.h"
 #include "tests/support/testroms.h"
@@ -233,12 +234,18 @@ TEST(WindowProgram, UncappedNeedsExitAfterAndBenchmarkLine) {
   EXPECT_NE(std::string::npos, r.err.find("control server is not available"));
 }
 
-TEST_F(InProcess, ExitAfterZeroRunsOneIteration) {
+TEST_F(InProcess, ExitAfterZeroRunsOneIterationAndShowsTheToast) {
   g_cyc_uncapped = 0;
   g_cyc_exit_after = 0;
+  snprintf(g_cyc_toast.title, sizeof g_cyc_toast.title, "STATE SAVED");
+  snprintf(g_cyc_toast.body, sizeof g_cyc_toast.body, "SLOT 1");
+  g_cyc_toast.deadline = ~0ull;
   EXPECT_EQ(CYC_WINDOW_CLOSED, cyc_window_run("tests/tiny.nes", 1));
+  g_cyc_toast.deadline = 0;
   EXPECT_EQ(1u, g_game.pads.size());
   EXPECT_EQ(nullptr, g_cyc_sdl_window);
+  EXPECT_STREQ("STATE SAVED", g_cyc_status_title);
+  EXPECT_STREQ("SLOT 1", g_cyc_status_body);
 }
 
 TEST_F(InProcess, VirtualControllerDrivesThePad) {
