@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "host/cyc_options.h"
+#include "host/cyc_standins.h"
 
 // stand-in: in-game menu (menu model and overlay) not built yet; there is no menu.
 bool cyc_ui_init(const CycUiConfig*) { return false; }
@@ -48,7 +49,6 @@ void cyc_window_disk_frame(u64, i32) {}
 bool cyc_window_disk_press(u64, i32, const char**, int*, int*) { return false; }
 // stand-in: disk-button controller not built yet; no status to show.
 bool cyc_window_disk_status(u64, const char*, char[64], char[256]) { return false; }
-// stand-in: disk saves not built yet.
-void cyc_window_disk_autosave(i32) {}
+void cyc_window_disk_autosave(i32 frame) { cyc_fds_disksave_autosave((u32)frame); }
 // stand-in: disk assistance (fast load) not built yet; never loading.
 bool cyc_window_disk_fast_loading() { return false; }
