@@ -203,7 +203,7 @@ void cyc_board_reset() {
   eeprom_line_reset(&c.eeprom[1]);
   std::memset(&c.barcode, 0, sizeof(c.barcode));
 
-  cyc_board_vrc7_init(false);
+  cyc_board_vrc7_init(true);  // a new synthesizer: power-on clears its vibrato phase too
   c.s5b.noise_shift = 1;
   cyc_s5b_volume_build();
 

@@ -31,8 +31,10 @@ void cyc_board_vrc6_sync();
 void cyc_board_vrc6_write(u16 address, u8 value);
 // The 1 KB CHR bank that nametable quarter `quarter` (0-3) shows.
 u32 cyc_board_vrc6_chr_addr(u32 quarter);
-// Resets the FM synthesizer (recreated when `recreate`), clears the register
-// copy and lays out the VRC7 banks. Never fails: the synthesizer is static.
+// Board reset of the VRC7: the FM synthesizer is made anew when `recreate`
+// (or when there is none yet; only a restart keeps its vibrato phase), the
+// register copy is cleared and the banks are laid out. Other boards: no
+// synthesizer. Never fails: the synthesizer has static storage.
 void cyc_board_vrc7_init(bool recreate);
 // VRC7 slots, mirroring and RAM enables from the registers.
 void cyc_board_vrc7_sync();

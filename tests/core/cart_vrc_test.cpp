@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/cart/cyc_board_vrc.h"
+#include "core/cart/cyc_vrc7_standin.h"
 #include "tests/core/cart_image.h"
 
 using namespace carttest;
@@ -258,6 +259,16 @@ TEST(CartVrc, Vrc7FmPort) {
   EXPECT_EQ(v7.clock_acc, before.clock_acc);
   EXPECT_EQ(v7.last_sample, before.last_sample);
 
+  // A rising $E000 bit 6 restarts the synthesizer keeping its vibrato
+  // phase; a board reset makes it anew.
+  ASSERT_NE(g_vrc7_fm, nullptr);
+  g_vrc7_fm->pm_phase = 1234;
+  cyc_board_write(0xE000, 0x40);
+  EXPECT_EQ(g_vrc7_fm->pm_phase, 1234u);
+  cyc_board_reset();
+  EXPECT_EQ(g_vrc7_fm->pm_phase, 0u);
+  EXPECT_EQ(g_vrc7_fm->mask, 0x3FC0u);
+
   // RAM follows $E000 bit 7.
   Cart k = C(85, 0, 256, 128);
   k.prg_ram = 7;
@@ -268,4 +279,7 @@ TEST(CartVrc, Vrc7FmPort) {
   cyc_board_write(0x6000, 0x12);
   ASSERT_TRUE(cyc_board_read(0x6000, &v));
   EXPECT_EQ(v, 0x12);
+
+  ASSERT_TRUE(load(C(24)));
+  EXPECT_EQ(g_vrc7_fm, nullptr);  // only the VRC7 board has a synthesizer
 }
