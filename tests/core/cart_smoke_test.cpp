@@ -58,3 +58,16 @@ TEST(CartSmoke, EveryBoardRunsTenFrames) {
     EXPECT_EQ(g_cyc_cpu.jammed, 0);
   }
 }
+
+// Mapper 20 is the disk system: refused as a cartridge.
+TEST(CartSmoke, DiskSystemIsNotACartridgeBoard) {
+  EXPECT_EQ(cyc_board_find(20), nullptr);
+  carttest::Cart k;
+  k.mapper = 20;
+  k.prg_kb = 16;
+  k.chr_kb = 0;
+  k.chr_ram = 7;
+  k.prg_ram = 9;
+  const std::vector<u8> img = carttest::image(k);
+  EXPECT_FALSE(cyc_machine_load_cart(img.data(), img.size()));
+}
