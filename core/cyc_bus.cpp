@@ -151,6 +151,23 @@ static CYC_HOT void finish_cycle() {
 
 // ---- 3. cycle begin / end --------------------------------------------------
 
+// The tick that follows an access. A PPU register access (also a DMA's
+// repeated read of $2007) has already run ticks of this cycle: go on from
+// there instead of running tick 0 again, which would step the APU twice and
+// freeze its get/put parity under a waiting DMA.
+static CYC_HOT void run_access_tick() {
+  const u32 t = g_cyc_hw.tick;
+  if (g_cyc_region.pal) {
+    g_cyc_hw.tick = (u8)(t + 1);
+    cyc_bus_tick_pal(t);
+  } else if (t == 0) {
+    tick0_ntsc();
+  } else {
+    g_cyc_hw.tick = (u8)(t + 1);
+    cyc_bus_tick_ntsc(t);
+  }
+}
+
 static CYC_HOT bool dma_wanted() {
   const CycApu& a = g_cyc_apu;
   return a.oam_dma || (a.dmc_dma && (a.dmc_playing || a.implicit_abort));
@@ -171,12 +188,7 @@ void cyc_bus_cycle_begin(u16 addr, u8 kind) {
     if (g_cyc_apu.dmc_dma && g_cyc_apu.implicit_abort) g_cyc_apu.implicit_abort = 0;
     if (g_cyc_trace_on) cyc_trace_bus_cycle(0, g_cyc_hw.data_bus);
     g_cyc_hw.cycles += 1;
-    if (g_cyc_region.pal) {
-      g_cyc_hw.tick = 1;
-      cyc_bus_tick_pal(0);
-    } else {
-      tick0_ntsc();
-    }
+    run_access_tick();
     g_cyc_stall_cycles += 1;
     finish_cycle();
     g_cyc_hw.tick = 0;
@@ -186,17 +198,7 @@ void cyc_bus_cycle_begin(u16 addr, u8 kind) {
 void cyc_bus_cycle_end(u8 last) {
   if (g_cyc_trace_on) cyc_trace_bus_cycle(last ? 1 : 0, g_cyc_hw.data_bus);
   g_cyc_hw.cycles += 1;
-  const u32 t = g_cyc_hw.tick;
-  if (g_cyc_region.pal) {
-    g_cyc_hw.tick = (u8)(t + 1);
-    cyc_bus_tick_pal(t);
-  } else if (t == 0) {
-    tick0_ntsc();
-  } else {
-    // A PPU register access already ran ticks of this cycle.
-    g_cyc_hw.tick = (u8)(t + 1);
-    cyc_bus_tick_ntsc(t);
-  }
+  run_access_tick();
 }
 
 // ---- 4. read and write decode ----------------------------------------------
