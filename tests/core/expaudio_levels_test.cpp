@@ -2,15 +2,18 @@
 // without a chip, MMC5 (reset PCM, pulses by duty, length and envelope),
 // VRC6 (duty, constant mode, enable, saw), VRC7, Sunsoft 5B (tone and noise
 // terms, envelope and fixed amplitudes) and Namco 163 (gain per submapper,
-// sound switched off); then the sound chips' hash.
+// sound switched off); then the sound chips' hash and their state-text lines.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <string>
 
 #include "core/cart/cyc_expaudio.h"
 #include "core/cart/cyc_vrc7.h"
+#include "core/cyc_dump.h"
 #include "tests/core/cart_image.h"
+#include "tests/core/machine_fixture.h"
 
 using namespace carttest;
 
@@ -188,4 +191,40 @@ TEST(ExpaudioHash, FollowsChipState) {
   EXPECT_EQ(cyc_board_expaudio_hash(1), v0);
   g_vrc7_fm->operators[17].phase += 1;
   EXPECT_NE(cyc_board_expaudio_hash(1), v0);
+}
+
+TEST(ExpaudioDump, ChipLines) {
+  auto has = [](const std::string& text, const char* line) { return text.find(line) != std::string::npos; };
+  ASSERT_TRUE(load(C(85)));
+  g_cyc_cart.vrc7.addr = 0x2A;
+  g_cyc_cart.vrc7.clock_acc = 123456789;
+  g_cyc_cart.vrc7.last_sample = -321;
+  g_cyc_cart.vrc7.regs[0x30] = 0x4F;
+  std::string t = cyctest::capture_text(cyc_state_dump_cart);
+  EXPECT_TRUE(has(t, "cart.vrc7.address 2A\ncart.vrc7.phase 123456789\ncart.vrc7.output -321\n")) << t;
+  EXPECT_TRUE(has(t, "cart.vrc7.reg30 4F\n"));
+  EXPECT_TRUE(has(t, "cart.vrc7.reg3F 00\n"));
+
+  ASSERT_TRUE(load(C(26)));
+  g_cyc_cart.vrc6.freq_ctrl = 4;
+  g_cyc_cart.vrc6.saw_acc = 77;
+  g_cyc_cart.vrc6.saw[0] = 0x2A;
+  g_cyc_cart.vrc6.saw[1] = 0x10;
+  g_cyc_cart.vrc6.saw[2] = 0x83;
+  g_cyc_cart.vrc6.timer[2] = 900;
+  g_cyc_cart.vrc6.saw_step = 5;
+  t = cyctest::capture_text(cyc_state_dump_cart);
+  EXPECT_TRUE(has(t, "cart.vrc6.control 4\ncart.vrc6.accumulator 77\n")) << t;
+  EXPECT_TRUE(has(t, "cart.vrc6.ch2 2A 10 83 timer=900 step=5\n"));
+
+  ASSERT_TRUE(load(C(69)));
+  g_cyc_cart.s5b.select = 0x0D;
+  g_cyc_cart.s5b.env_level = 17;
+  g_cyc_cart.s5b.env_attack = 1;
+  g_cyc_cart.s5b.env_counter = 300;
+  g_cyc_cart.s5b.noise_shift = 0x1ABCD;
+  g_cyc_cart.s5b.regs[0xB] = 0x99;
+  t = cyctest::capture_text(cyc_state_dump_cart);
+  EXPECT_TRUE(has(t, "cart.5b.address 0D\ncart.5b.env 17 up=1 hold=0 count=300\ncart.5b.lfsr 1ABCD\n")) << t;
+  EXPECT_TRUE(has(t, "cart.5b.regB 99\n"));
 }

@@ -181,6 +181,7 @@ TEST(Vrc7Fm, ChannelsSixToEightStaySilent) {
 }
 
 TEST(Vrc7Fm, Tables) {
+  cyc_vrc7_fm_init_tables();
   const u16* full = cyc_vrc7_fm_wave(0);
   const u16* half = cyc_vrc7_fm_wave(1);
   // -log2(sin(0.5 pi / 512)) x 256 = 2137.4; near the peak the attenuation is 0.
