@@ -291,6 +291,12 @@ TEST(CartMmc, Mmc3FamilyTable) {
       {"mapper 154: one-screen from bit 6", R(154, 128, 128), {{0x8000, 0x40}}, pairs(0, 2, 28, 30),
        {0, 1, 0, 1, 64, 64, 64, 64}, 3},
   });
+  // TQROM: only the CHR RAM slots take PPU writes.
+  ASSERT_TRUE(load(R(119, 128, 64)));
+  write(0x8000, 2);
+  write(0x8001, 0x41);
+  EXPECT_EQ(g_cyc_cart.chr_writable[4], 1);
+  EXPECT_EQ(g_cyc_cart.chr_writable[5], 0);
 }
 
 TEST(CartMmc, Mmc3NametablesAndRamProtect) {
