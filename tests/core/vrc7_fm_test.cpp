@@ -1,7 +1,7 @@
 // VRC7 FM synthesizer: register mirrors and ignored registers, the custom
 // instrument and the built-in set, test-register bits, masked channels 6-8,
 // tables, the damp stage of a re-key, samples of a register script worked out
-// by hand, and a checksum over a longer script.
+// by hand, a checksum over a longer script, and the replay after a state load.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/cart/cyc_board_vrc.h"
 #include "core/cart/cyc_vrc7.h"
+#include "tests/core/cart_image.h"
 
 namespace {
 
@@ -284,4 +286,33 @@ TEST(Vrc7Fm, ScriptChecksum) {
   }
   EXPECT_GT(loud, 10000);
   EXPECT_EQ(h, 0x03BD21FA148C74D0ull);
+}
+
+// A state load keeps no synthesis state: the board resets the chip and
+// replays its register copy, so the registers come back and the envelopes
+// start again from silence.
+TEST(Vrc7Fm, StateLoadReplaysTheRegisterCopy) {
+  carttest::Cart k;
+  k.mapper = 85;
+  k.prg_kb = 128;
+  k.chr_kb = 128;
+  ASSERT_TRUE(carttest::load(k));
+  const std::pair<u8, u8> script[] = {{0x32, 0x35}, {0x12, 0x81}, {0x22, 0x17}, {0x0F, 0x00}, {0x03, 0x07}};
+  for (auto [r, v] : script) {
+    cyc_board_write(0x9010, r);
+    cyc_board_write(0x9030, v);
+  }
+  carttest::cycles(36 * 3000);
+  ASSERT_NE(g_vrc7_fm, nullptr);
+  ASSERT_LT(g_vrc7_fm->operators[5].env_level, 123u) << "channel 2 sounds before the load";
+  const CycVrc7 shadow = g_cyc_cart.vrc7;
+
+  cyc_board_vrc7_state_loaded();
+  EXPECT_EQ(std::memcmp(&g_cyc_cart.vrc7, &shadow, sizeof shadow), 0) << "the board's FM fields are kept";
+  for (auto [r, v] : script) EXPECT_EQ(g_vrc7_fm->regs[r], v) << "register " << int(r);
+  EXPECT_EQ(g_vrc7_fm->instrument[2], 3);
+  EXPECT_EQ(g_vrc7_fm->operators[5].env_state, CYC_VRC7_DAMP);  // keyed again from the copy
+  EXPECT_EQ(g_vrc7_fm->operators[5].env_level, 127u);
+  EXPECT_EQ(g_vrc7_fm->operators[5].phase, 0u);
+  EXPECT_EQ(g_vrc7_fm->mask, 0x3FC0u);
 }
