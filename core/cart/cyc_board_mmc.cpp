@@ -346,7 +346,7 @@ void cyc_mmc_write_high(u16 address, u8 value) {
   }
 }
 
-void cyc_mmc_ppu_bus_watch(u16 address) {
+void cyc_mmc_a12_edge(u16 address) {
   switch (g_cyc_cart.mapper) {
     case 1: case 155: mmc1_watch(address); break;
     case 4: case 118: case 119: cyc_board_mmc3_a12(address); break;

@@ -5,9 +5,8 @@
 // dispatchers (cyc_board.cpp) call these entries by mapper.
 #pragma once
 
+#include "core/cart/cyc_cart.h"
 #include "core/cyc_types.h"
-
-struct CycCart;
 
 // True for the mappers this family runs.
 bool cyc_mmc_handles(u16 mapper);
@@ -15,8 +14,13 @@ bool cyc_mmc_handles(u16 mapper);
 void cyc_mmc_reset();
 // A CPU write to $8000-$FFFF.
 void cyc_mmc_write_high(u16 address, u8 value);
-// Every PPU dot with the PPU address bus (MMC1 outer bank, MMC3 counter).
-void cyc_mmc_ppu_bus_watch(u16 address);
+// A change of PPU A12 (MMC1 outer bank, MMC3 counter).
+void cyc_mmc_a12_edge(u16 address);
+// Every PPU dot with the PPU address bus: both chips act only when A12
+// changes, so the common dot costs one compare.
+inline void cyc_mmc_ppu_bus_watch(u16 address) {
+  if (((address >> 12) & 1) != g_cyc_cart.a12_level) cyc_mmc_a12_edge(address);
+}
 // Nametable A10 of mappers 95 and 118 (0 or 0x400).
 u16 cyc_mmc_nametable_a10(u16 address);
 
