@@ -269,6 +269,7 @@ struct AccState {
   int state;
   int counter;
   int streak;    // frames in a row with $35 = 0 and $EC >= 10
+  int waiting;   // frames before the test run started (states 0 to 2)
   bool done;
   bool timeout;
 };
@@ -276,6 +277,12 @@ struct AccState {
 static u8 accuracy_step(AccState* s, const u8* ram) {
   s->counter++;
   u8 pad = 0;
+  // Start presses that never start the run would cycle states 1 and 2 for
+  // ever: the wait for the menu and for the run shares one time-out.
+  if (s->state <= 2 && ++s->waiting > 3600) {
+    s->timeout = s->done = true;
+    return 0;
+  }
   switch (s->state) {
     case 0:
       if (ram[0xEC] >= 10 && s->counter > 30) {

@@ -427,8 +427,8 @@ TEST(Accuracy, TimeOutIsAFailure) {
 TEST(Accuracy, AccuracyCoinRom) {
   REQUIRE_PROGRAM();
   CYC_TESTROM_OR_SKIP(rom, "accuracycoin/AccuracyCoin.nes");
-  Result r = run({rom, "--acccoin"}, 1200);
-  ASSERT_NE(r.rc, -1) << "the harness did not finish within 20 minutes";
+  Result r = run({rom, "--acccoin"}, 600);
+  ASSERT_NE(r.rc, -1) << "the harness did not finish within 10 minutes";
   std::smatch m;
   const std::regex summary("\nAccuracyCoin: (\\d+)/(\\d+) passed, (\\d+) failed, (\\d+) skipped, (\\d+) not run\n");
   ASSERT_TRUE(std::regex_search(r.out, m, summary)) << r.out;
