@@ -444,7 +444,7 @@ TEST(Accuracy, AccuracyCoinRom) {
 // ---- NROM test ROMs through the program -------------------------------------------------
 
 struct RomCase {
-  const char* rel;
+  std::string rel;
   int frames;
   enum { AT_6000, AT_F0, AT_F8, SCREEN } where;
 };
@@ -465,7 +465,7 @@ class NromRom : public testing::TestWithParam<RomCase> {};
 TEST_P(NromRom, PassesThroughTheProgram) {
   REQUIRE_PROGRAM();
   const RomCase& c = GetParam();
-  CYC_TESTROM_OR_SKIP(path, c.rel);
+  CYC_TESTROM_OR_SKIP(path, c.rel.c_str());
   std::string rom = path;
   std::string dir = temp_dir();
   if (c.where == RomCase::AT_6000) {
@@ -499,26 +499,26 @@ std::vector<RomCase> nrom_cases() {
   std::vector<RomCase> v;
   const char* apu[] = {"1-len_ctr", "2-len_table", "3-irq_flag", "4-jitter", "5-len_timing", "6-irq_flag_timing",
                        "7-dmc_basics", "8-dmc_rates"};
-  for (const char* n : apu) v.push_back({strdup((std::string("apu_test/rom_singles/") + n + ".nes").c_str()), 900, RomCase::AT_6000});
+  for (const char* n : apu) v.push_back({std::string("apu_test/rom_singles/") + n + ".nes", 900, RomCase::AT_6000});
   const char* instr[] = {"01-basics", "02-implied", "03-immediate", "04-zero_page", "05-zp_xy", "06-absolute",
                          "07-abs_xy", "08-ind_x", "09-ind_y", "10-branches", "11-stack", "12-jmp_jsr", "13-rts",
                          "14-rti", "15-brk", "16-special"};
   for (const char* n : instr)
-    v.push_back({strdup((std::string("instr_test-v5/rom_singles/") + n + ".nes").c_str()), 1500, RomCase::AT_6000});
+    v.push_back({std::string("instr_test-v5/rom_singles/") + n + ".nes", 1500, RomCase::AT_6000});
   v.push_back({"instr_timing/rom_singles/1-instr_timing.nes", 2400, RomCase::AT_6000});
   v.push_back({"instr_timing/rom_singles/2-branch_timing.nes", 900, RomCase::AT_6000});
   const char* vbl[] = {"01-vbl_basics", "02-vbl_set_time", "03-vbl_clear_time", "04-nmi_control", "05-nmi_timing",
                        "06-suppression", "07-nmi_on_timing", "08-nmi_off_timing", "09-even_odd_frames",
                        "10-even_odd_timing"};
   for (const char* n : vbl)
-    v.push_back({strdup((std::string("ppu_vbl_nmi/rom_singles/") + n + ".nes").c_str()), 900, RomCase::AT_6000});
+    v.push_back({std::string("ppu_vbl_nmi/rom_singles/") + n + ".nes", 900, RomCase::AT_6000});
   const char* ppu[] = {"palette_ram", "power_up_palette", "sprite_ram", "vbl_clear_time", "vram_access"};
   for (const char* n : ppu)
-    v.push_back({strdup((std::string("blargg_ppu_tests_2005.09.15b/") + n + ".nes").c_str()), 300, RomCase::AT_F0});
+    v.push_back({std::string("blargg_ppu_tests_2005.09.15b/") + n + ".nes", 300, RomCase::AT_F0});
   const char* hit[] = {"01.basics", "02.alignment", "03.corners", "04.flip", "05.left_clip", "06.right_edge",
                        "07.screen_bottom", "08.double_height", "09.timing_basics", "10.timing_order", "11.edge_timing"};
   for (const char* n : hit)
-    v.push_back({strdup((std::string("sprite_hit_tests_2005.10.05/") + n + ".nes").c_str()), 300, RomCase::AT_F8});
+    v.push_back({std::string("sprite_hit_tests_2005.10.05/") + n + ".nes", 300, RomCase::AT_F8});
   v.push_back({"cpu_timing_test6/cpu_timing_test.nes", 1200, RomCase::SCREEN});
   return v;
 }
