@@ -93,7 +93,8 @@ constexpr u8 k_vrc7_tones[16][8] = {
 CycVrc7Patch s_vrc7_set[38];     // unpacked built-in set; pairs 16-18 stay empty
 const CycVrc7Patch k_empty_patch{};
 
-CycVrc7Fm* s_owned = nullptr;    // the object cyc_vrc7_fm_new made last
+// The one synthesizer lives in static storage, so a board reset cannot fail.
+CycVrc7Fm s_chip;
 
 void build_tables() {
   const double pi = 3.14159265358979323846;
@@ -560,21 +561,16 @@ void cyc_vrc7_fm_reset(CycVrc7Fm* chip_ptr) {
 
 CycVrc7Fm* cyc_vrc7_fm_new() {
   cyc_vrc7_fm_init_tables();
-  cyc_vrc7_fm_free(s_owned);
-  CycVrc7Fm* chip = new (std::nothrow) CycVrc7Fm();
-  if (!chip) return nullptr;
+  CycVrc7Fm* chip = &s_chip;
+  *chip = CycVrc7Fm();
   for (CycVrc7Slot& s : chip->operators) s.patch = &k_empty_patch;
   chip->clock = 3579545;
   chip->rate = 49716;
   cyc_vrc7_fm_reset(chip);
   cyc_vrc7_fm_load_tone_set(chip, 1);
-  s_owned = chip;
   return chip;
 }
 
 void cyc_vrc7_fm_free(CycVrc7Fm* chip) {
-  if (!chip) return;
-  if (g_vrc7_fm == chip) g_vrc7_fm = nullptr;
-  if (s_owned == chip) s_owned = nullptr;
-  delete chip;
+  if (chip && g_vrc7_fm == chip) g_vrc7_fm = nullptr;
 }

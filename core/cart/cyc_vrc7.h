@@ -95,12 +95,11 @@ struct CycVrc7Fm {
 // The board's synthesizer; null for other boards.
 extern CycVrc7Fm* g_vrc7_fm;
 
-// Builds the shared tables on first use, frees the object made by the
-// previous call (only one chip exists at a time; g_vrc7_fm is cleared when it
-// pointed there), allocates a zeroed object, sets clock and rate, resets it
-// and loads the instruments. Null when out of memory.
+// Builds the shared tables on first use, then makes the one chip afresh in
+// its static storage (zeroed, clock and rate set, reset, instruments loaded).
+// Never null: there is nothing to allocate.
 CycVrc7Fm* cyc_vrc7_fm_new();
-// Frees `chip` (null is allowed); clears g_vrc7_fm when it pointed there.
+// Lets go of `chip` (null is allowed): clears g_vrc7_fm when it pointed there.
 void cyc_vrc7_fm_free(CycVrc7Fm* chip);
 // Address 0, LFOs, keys and counter 0, every operator silent in release,
 // every register written with 0. The instrument table is kept.
