@@ -182,7 +182,13 @@ void cyc_bus_cycle_begin(u16 addr, u8 kind) {
   g_cyc_hw.tick = 0;
   // DMA halts the CPU only on a read (on PAL only on an opcode fetch), so
   // the CPU's own access follows all stall cycles.
-  if (!g_cyc_hw.cpu_reading || (g_cyc_region.pal && !g_cyc_bus_fetch)) return;
+  if (!g_cyc_hw.cpu_reading) {
+    // An aborting DMA lasts one cycle: when that cycle is a write it cannot
+    // halt the CPU, and the abort ends it without a stolen cycle.
+    if (g_cyc_apu.dmc_dma && g_cyc_apu.implicit_abort) g_cyc_apu.implicit_abort = 0;
+    return;
+  }
+  if (g_cyc_region.pal && !g_cyc_bus_fetch) return;
   while (dma_wanted()) {
     cyc_bus_dma();
     if (g_cyc_apu.dmc_dma && g_cyc_apu.implicit_abort) g_cyc_apu.implicit_abort = 0;

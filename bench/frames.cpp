@@ -1,0 +1,64 @@
+// Frame-rate benchmark: loads a ROM, powers on, and runs the whole machine
+// (CPU, PPU dot by dot, APU, board) for a fixed number of frames with no
+// input and no output, then prints frames per second.
+//   bench_frames [ROM] [FRAMES]   (default: AccuracyCoin menu, 3000 frames)
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <ctime>
+#include <vector>
+
+#include "core/cyc_cpu.h"
+#include "core/cyc_machine.h"
+#include "core/cyc_run.h"
+
+static std::vector<u8> read_file(const std::string& path) {
+  std::vector<u8> out;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return out;
+  u8 buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+  fclose(f);
+  return out;
+}
+
+static double cpu_seconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+int main(int argc, char** argv) {
+  const char* env = getenv("NES_TESTROMS");
+  const std::string dir = env && *env ? env : NES_TESTROMS_DEFAULT;
+  const std::string rom = argc > 1 && *argv[1] ? argv[1] : dir + "/accuracycoin/AccuracyCoin.nes";
+  const long frames = argc > 2 ? atol(argv[2]) : 3000;
+  if (frames <= 0) {
+    fprintf(stderr, "frame count must be positive\n");
+    return 2;
+  }
+  const std::vector<u8> img = read_file(rom);
+  if (img.empty() || !cyc_machine_load_cart(img.data(), img.size())) {
+    fprintf(stderr, "cannot load %s\n", rom.c_str());
+    return 2;
+  }
+  cyc_machine_power_on(0);
+  memset(&g_cyc_cpu, 0, sizeof g_cyc_cpu);
+  g_cyc_cpu.reset_active = 1;
+  g_cyc_cpu.reset_request = 1;
+  cyc_view_init();
+
+  // Processor time as well as wall time: on a shared machine the wall clock
+  // counts other programs' turns.
+  const auto t0 = std::chrono::steady_clock::now();
+  const double c0 = cpu_seconds();
+  for (long f = 0; f < frames; f++) cyc_run_frame();
+  const double c = cpu_seconds() - c0;
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  printf("%s: %ld frames, %.3f s processor time: %.0f frames/s (%.1fx real time); wall %.3f s: %.0f frames/s\n",
+         rom.c_str(), frames, c, frames / c, frames / c / 60.0988, s, frames / s);
+  return 0;
+}

@@ -1,0 +1,109 @@
+// Accuracy guards: ROMs that report only on screen, read from the nametable,
+// and the AccuracyCoin count through the program's own harness, which must
+// not fall below the count the model reaches.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/cyc_apu.h"
+#include "core/cyc_cpu.h"
+#include "core/cyc_machine.h"
+#include "core/cyc_run.h"
+#include "tests/support/testroms.h"
+
+namespace {
+
+// The passed count AccuracyCoin reaches now; raise it as the model improves.
+constexpr int kAccuracyCoinReached = 141;
+
+struct ScreenCase {
+  const char* path;
+  u8 buttons;  // held from power-on (the ROM reads them at start-up); bit 7 A, bit 6 B
+  u32 frames;
+  const char* pass_text;
+};
+
+bool boot(const std::string& file) {
+  const std::vector<uint8_t> img = cyctest::read_file(file);
+  if (!cyc_machine_load_cart(img.data(), img.size())) return false;
+  cyc_machine_power_on(0);
+  std::memset(&g_cyc_cpu, 0, sizeof g_cyc_cpu);
+  g_cyc_cpu.reset_active = 1;
+  g_cyc_cpu.reset_request = 1;
+  cyc_view_init();
+  return true;
+}
+
+// The first nametable as text, one line per row of tiles.
+std::string screen_text() {
+  std::string s;
+  for (u16 row = 0; row < 30; row++) {
+    for (u16 col = 0; col < 32; col++) {
+      const u8 t = cyc_ppu_peek_nametable((u16)(0x2000 + row * 32 + col));
+      s += (t >= 0x20 && t < 0x7F) ? (char)t : ' ';
+    }
+    s += '\n';
+  }
+  return s;
+}
+
+class ScreenRom : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(ScreenRom, Passes) {
+  const ScreenCase& c = GetParam();
+  CYC_TESTROM_OR_SKIP(path, c.path);
+  ASSERT_TRUE(boot(path));
+  std::string text;
+  for (u32 f = 0; f < c.frames; f++) {
+    g_cyc_apu.buttons[0] = c.buttons;
+    cyc_run_frame();
+    if (f % 60 == 59) {
+      text = screen_text();
+      if (text.find(c.pass_text) != std::string::npos) return;
+    }
+  }
+  FAIL() << "no \"" << c.pass_text << "\" after " << c.frames << " frames; screen:\n" << screen_text();
+}
+
+const ScreenCase kScreenRoms[] = {
+    // Official instructions only, then with every unofficial one (B held).
+    {"cpu_timing_test6/cpu_timing_test.nes", 0, 1800, "PASSED"},
+    {"cpu_timing_test6/cpu_timing_test.nes", 0x40, 1800, "PASSED"},
+};
+
+std::string row_name(const ::testing::TestParamInfo<ScreenCase>& info) {
+  return info.param.buttons ? "cpu_timing_test6_unofficial" : "cpu_timing_test6";
+}
+
+INSTANTIATE_TEST_SUITE_P(Roms, ScreenRom, ::testing::ValuesIn(kScreenRoms), row_name);
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+TEST(AccuracyCoin, PassedCountDoesNotDrop) {
+  // The whole run takes tens of thousands of frames: too slow under the sanitizers.
+  if (kSanitized) GTEST_SKIP() << "AccuracyCoin run skipped in the sanitizer build";
+  CYC_TESTROM_OR_SKIP(rom, "accuracycoin/AccuracyCoin.nes");
+  const std::string cmd = std::string("'") + CYC_BINARY_DIR + "/arcade-vorn' '" + rom + "' --acccoin 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  const size_t at = out.find("AccuracyCoin: ");
+  ASSERT_NE(at, std::string::npos) << out;
+  int passed = -1, total = -1;
+  ASSERT_EQ(sscanf(out.c_str() + at, "AccuracyCoin: %d/%d passed", &passed, &total), 2) << out;
+  EXPECT_EQ(total, 141);
+  EXPECT_GE(passed, kAccuracyCoinReached) << out;
+  RecordProperty("passed", passed);
+}
+
+}  // namespace
