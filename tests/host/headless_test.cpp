@@ -447,7 +447,11 @@ struct RomCase {
   std::string rel;
   int frames;
   enum { AT_6000, AT_F0, AT_F8, SCREEN } where;
+  std::string screen = "PASSED";  // SCREEN: text the nametables must show
+  std::string input;              // pad script, when the ROM needs presses
 };
+
+void PrintTo(const RomCase& c, std::ostream* os) { *os << c.rel; }
 
 std::string hex_block(const std::string& dump, const std::string& label) {
   std::string bytes;
@@ -477,7 +481,12 @@ TEST_P(NromRom, PassesThroughTheProgram) {
     write_bytes(rom, img);
   }
   std::string frames = std::to_string(c.frames), last = std::to_string(c.frames - 1);
-  Result r = run({rom, "--frames", frames, "--mem-frame", last, "--mem-out", dir + "/mem.txt"}, 900);
+  std::vector<std::string> args = {rom, "--frames", frames, "--mem-frame", last, "--mem-out", dir + "/mem.txt"};
+  if (!c.input.empty()) {
+    std::ofstream(dir + "/input.txt") << c.input;
+    args.insert(args.end(), {"--input", dir + "/input.txt"});
+  }
+  Result r = run(args, 900);
   ASSERT_EQ(r.rc, 0) << r.err;
   std::string dump = read_text(dir + "/mem.txt");
   if (c.where == RomCase::AT_6000) {
@@ -487,7 +496,7 @@ TEST_P(NromRom, PassesThroughTheProgram) {
     std::string text = wram.substr(4, wram.find('\0', 4) - 4);
     EXPECT_EQ((uint8_t)wram[0], 0) << text;
   } else if (c.where == RomCase::SCREEN) {
-    EXPECT_NE(hex_block(dump, "ciram").find("PASSED"), std::string::npos);
+    EXPECT_NE(hex_block(dump, "ciram").find(c.screen), std::string::npos) << c.screen;
   } else {
     std::string ram = hex_block(dump, "ram");
     ASSERT_EQ(ram.size(), 2048u);
@@ -495,31 +504,45 @@ TEST_P(NromRom, PassesThroughTheProgram) {
   }
 }
 
+RomCase rom_case(std::string rel, int frames, decltype(RomCase::where) where, std::string screen = "PASSED",
+                 std::string input = "") {
+  RomCase c;
+  c.rel = std::move(rel);
+  c.frames = frames;
+  c.where = where;
+  c.screen = std::move(screen);
+  c.input = std::move(input);
+  return c;
+}
+
 std::vector<RomCase> nrom_cases() {
   std::vector<RomCase> v;
   const char* apu[] = {"1-len_ctr", "2-len_table", "3-irq_flag", "4-jitter", "5-len_timing", "6-irq_flag_timing",
                        "7-dmc_basics", "8-dmc_rates"};
-  for (const char* n : apu) v.push_back({std::string("apu_test/rom_singles/") + n + ".nes", 900, RomCase::AT_6000});
+  for (const char* n : apu) v.push_back(rom_case(std::string("apu_test/rom_singles/") + n + ".nes", 900, RomCase::AT_6000));
   const char* instr[] = {"01-basics", "02-implied", "03-immediate", "04-zero_page", "05-zp_xy", "06-absolute",
                          "07-abs_xy", "08-ind_x", "09-ind_y", "10-branches", "11-stack", "12-jmp_jsr", "13-rts",
                          "14-rti", "15-brk", "16-special"};
   for (const char* n : instr)
-    v.push_back({std::string("instr_test-v5/rom_singles/") + n + ".nes", 1500, RomCase::AT_6000});
-  v.push_back({"instr_timing/rom_singles/1-instr_timing.nes", 2400, RomCase::AT_6000});
-  v.push_back({"instr_timing/rom_singles/2-branch_timing.nes", 900, RomCase::AT_6000});
+    v.push_back(rom_case(std::string("instr_test-v5/rom_singles/") + n + ".nes", 1500, RomCase::AT_6000));
+  v.push_back(rom_case("instr_timing/rom_singles/1-instr_timing.nes", 2400, RomCase::AT_6000));
+  v.push_back(rom_case("instr_timing/rom_singles/2-branch_timing.nes", 900, RomCase::AT_6000));
   const char* vbl[] = {"01-vbl_basics", "02-vbl_set_time", "03-vbl_clear_time", "04-nmi_control", "05-nmi_timing",
                        "06-suppression", "07-nmi_on_timing", "08-nmi_off_timing", "09-even_odd_frames",
                        "10-even_odd_timing"};
   for (const char* n : vbl)
-    v.push_back({std::string("ppu_vbl_nmi/rom_singles/") + n + ".nes", 900, RomCase::AT_6000});
+    v.push_back(rom_case(std::string("ppu_vbl_nmi/rom_singles/") + n + ".nes", 900, RomCase::AT_6000));
   const char* ppu[] = {"palette_ram", "power_up_palette", "sprite_ram", "vbl_clear_time", "vram_access"};
   for (const char* n : ppu)
-    v.push_back({std::string("blargg_ppu_tests_2005.09.15b/") + n + ".nes", 300, RomCase::AT_F0});
+    v.push_back(rom_case(std::string("blargg_ppu_tests_2005.09.15b/") + n + ".nes", 300, RomCase::AT_F0));
   const char* hit[] = {"01.basics", "02.alignment", "03.corners", "04.flip", "05.left_clip", "06.right_edge",
                        "07.screen_bottom", "08.double_height", "09.timing_basics", "10.timing_order", "11.edge_timing"};
   for (const char* n : hit)
-    v.push_back({std::string("sprite_hit_tests_2005.10.05/") + n + ".nes", 300, RomCase::AT_F8});
-  v.push_back({"cpu_timing_test6/cpu_timing_test.nes", 1200, RomCase::SCREEN});
+    v.push_back(rom_case(std::string("sprite_hit_tests_2005.10.05/") + n + ".nes", 300, RomCase::AT_F8));
+  v.push_back(rom_case("cpu_timing_test6/cpu_timing_test.nes", 1200, RomCase::SCREEN));
+  // Start runs every official opcode test; Select then Start the unofficial ones.
+  v.push_back(rom_case("other/nestest.nes", 300, RomCase::SCREEN, "OK Run all tests", "30 START\n34 -\n"));
+  v.push_back(rom_case("other/nestest.nes", 300, RomCase::SCREEN, "OK Run all tests", "30 SELECT\n34 -\n60 START\n64 -\n"));
   return v;
 }
 
@@ -527,6 +550,7 @@ std::string case_name(const testing::TestParamInfo<RomCase>& info) {
   std::string s = info.param.rel, out;
   s = s.substr(0, s.rfind('.'));
   for (char ch : s) out += isalnum((unsigned char)ch) ? ch : '_';
+  if (info.param.input.find("SELECT") != std::string::npos) out += "_unofficial";
   return out;
 }
 
