@@ -11,6 +11,7 @@
 #include "core/cyc_cpu.h"
 #include "core/cyc_machine.h"
 #include "core/cyc_run.h"
+#include "tests/core/machine_fixture.h"
 #include "tests/support/testroms.h"
 
 namespace {
@@ -78,6 +79,31 @@ std::string row_name(const ::testing::TestParamInfo<ScreenCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Roms, ScreenRom, ::testing::ValuesIn(kScreenRoms), row_name);
+
+// An aborting (one-cycle) DMC DMA takes a cycle from a read, but one that
+// falls on a write ends without halting the CPU, also at the next read.
+TEST(ImplicitDmaAbort, StealsAReadCycleButNoWriteCycle) {
+  for (const bool write_first : {false, true}) {
+    SCOPED_TRACE(write_first);
+    ASSERT_TRUE(cyctest::boot_at(cyctest::ines_image(2, 1), 0x8000));
+    CycApu& a = g_cyc_apu;
+    a.dmc_dma = 1;
+    a.dmc_dma_halt = 1;
+    a.implicit_abort = 1;
+    a.dmc_playing = 0;
+    if (write_first) {
+      cyc_bus_cycle_begin(0x0300, CYC_ACCESS_WRITE);
+      EXPECT_EQ(g_cyc_stall_cycles, 0u);
+      cyc_bus_write(0x0300, 1);
+      cyc_bus_cycle_end(0);
+    }
+    cyc_bus_cycle_begin(0x0300, CYC_ACCESS_READ);
+    EXPECT_EQ(g_cyc_stall_cycles, write_first ? 0u : 1u);
+    EXPECT_EQ(a.implicit_abort, 0);
+    cyc_bus_read(0x0300);
+    cyc_bus_cycle_end(0);
+  }
+}
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
