@@ -52,7 +52,8 @@ struct Result {
 };
 
 // Runs the program with the arguments; stdout and stderr into files.
-Result run(const std::vector<std::string>& args, int seconds = 300) {
+Result run(const std::vector<std::string>& args, int seconds = 300,
+           const std::vector<std::pair<std::string, std::string>>& env = {}) {
   std::string dir = temp_dir();
   std::string out = dir + "/stdout", err = dir + "/stderr";
   pid_t pid = fork();
@@ -61,6 +62,7 @@ Result run(const std::vector<std::string>& args, int seconds = 300) {
     int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(o, 1);
     dup2(e, 2);
+    for (const auto& kv : env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
     std::vector<char*> argv;
     argv.push_back((char*)k_program.c_str());
     for (const std::string& a : args) argv.push_back((char*)a.c_str());
@@ -287,6 +289,30 @@ TEST(Headless, FramesZeroAndDumps) {
   EXPECT_EQ(fl.substr(0, 8), "CYCFRAME");
   EXPECT_EQ(fl.size(), 12u + 2 * (68 + 256 + 2048 + 2048 + 122880));
   EXPECT_EQ((uint8_t)fl[12], 2);
+}
+
+TEST(Startup, LauncherHandOffAndConfigFile) {
+  REQUIRE_PROGRAM();
+  std::string dir = temp_dir();
+  std::string ini = dir + "/config.ini";
+  // No ROM: the launcher stand-in ends the run; config.ini is made first.
+  Result a = run({"--config", ini}, 60, {{"SDL_VIDEODRIVER", "dummy"}, {"VADOROVOV_NO_LAUNCHER", "0"}});
+  EXPECT_EQ(a.rc, 2);
+  EXPECT_NE(a.err.find("no ROM given"), std::string::npos) << a.err;
+  EXPECT_EQ(read_text(ini).rfind("# VADOrovov cycle-backend settings", 0), 0u);
+  // Without the launcher and without a ROM: the usage text.
+  Result b = run({"--config", ini}, 60, {{"SDL_VIDEODRIVER", "dummy"}, {"VADOROVOV_NO_LAUNCHER", "1"}});
+  EXPECT_EQ(b.rc, 2);
+  EXPECT_NE(b.err.find("usage: " + k_program), std::string::npos) << b.err;
+  EXPECT_EQ(b.err.find("no ROM given"), std::string::npos) << b.err;
+  // A bad line is reported with its file and line; an unwritable path is named and the run goes on.
+  std::ofstream(ini) << "[Display]\nWindowScale = 3x\n";
+  Result c = run({"--config", ini}, 60, {{"SDL_VIDEODRIVER", "dummy"}, {"VADOROVOV_NO_LAUNCHER", "1"}});
+  EXPECT_NE(c.err.find(ini + ":2: cannot read WindowScale = 3x (kept the default)\n"), std::string::npos) << c.err;
+  Result d = run({"--config", "/nonexistent/dir/config.ini"}, 60,
+                 {{"SDL_VIDEODRIVER", "dummy"}, {"VADOROVOV_NO_LAUNCHER", "1"}});
+  EXPECT_EQ(d.rc, 2);
+  EXPECT_NE(d.err.find("cannot write the settings file /nonexistent/dir/config.ini\n"), std::string::npos) << d.err;
 }
 
 // ---- accuracy harness ---------------------------------------------------------------
