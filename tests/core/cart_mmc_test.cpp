@@ -762,3 +762,28 @@ TEST(CartMmc, Mmc5ScanlineInterruptInARealFrame) {
     g_cyc_line_callback_line = -1;
   }
 }
+
+// Expansion RAM mode 1: each background tile's expansion byte gives its
+// attribute (top two bits) and its 4 KB CHR bank (low six bits, with $5130).
+// Rendering switched off and on again starts the line count afresh.
+TEST(CartMmc, Mmc5ExtendedAttributesAndRenderingRestart) {
+  ASSERT_TRUE(load(mmc5_rom()));
+  CycCart& c = g_cyc_cart;
+  write(0x5104, 1);
+  write(0x2001, 0x18);
+  c.internal_ram[2] = 0xC5;  // column 2 of row 0: attribute 3, 4 KB bank 5
+  c.internal_ram[3] = 0x41;  // column 3: attribute 1, bank 1
+  g_cyc_ppu.rd = 0;
+  ppu_line();
+  const std::vector<u8> line0 = ppu_line();
+  EXPECT_EQ(line0[1], 0xFF);
+  EXPECT_EQ(line0[2], 20);
+  EXPECT_EQ(line0[5], 0x55);
+  EXPECT_EQ(line0[6], 4);
+  ppu_line();
+  EXPECT_EQ(c.mmc5_line, 1);
+  write(0x2001, 0x00);
+  write(0x2001, 0x18);
+  EXPECT_EQ(c.mmc5_in_frame, 0);
+  EXPECT_EQ(c.mmc5_line, 0);
+}
