@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "core/cart/cyc_board.h"
-#include "core/cart/cyc_vrc7_standin.h"
+#include "core/cart/cyc_vrc7.h"
 
 namespace {
 

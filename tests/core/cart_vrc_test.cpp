@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/cart/cyc_board_vrc.h"
-#include "core/cart/cyc_vrc7_standin.h"
+#include "core/cart/cyc_vrc7.h"
 #include "tests/core/cart_image.h"
 
 using namespace carttest;

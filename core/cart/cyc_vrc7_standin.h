@@ -1,2 +1,0 @@
-#pragma once
-#include "core/cart/cyc_vrc7.h"
