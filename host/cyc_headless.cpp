@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/cart/cyc_barcode.h"
 #include "core/cart/cyc_cart.h"
 #include "core/cyc_apu.h"
 #include "core/cyc_bus.h"
+#include "core/cyc_cover.h"
 #include "core/cyc_cpu.h"
 #include "core/cyc_dump.h"
 #include "core/cyc_event.h"
@@ -18,6 +20,7 @@
 #include "core/cyc_machine.h"
 #include "core/cyc_ppu.h"
 #include "core/cyc_run.h"
+#include "core/fds/cyc_disk_action_state.h"
 #include "host/cyc_game.h"
 #include "host/cyc_input.h"
 #include "host/cyc_options.h"
@@ -26,6 +29,7 @@
 #include "host/cyc_runtime.h"
 #include "host/cyc_script.h"
 #include "host/cyc_standins.h"
+#include "host/cyc_state.h"
 #include "platform/cyc_os.h"
 
 // ---- capture helpers -----------------------------------------------------------
@@ -420,8 +424,9 @@ int cyc_headless_run(const CycRunOptions* o, const CycStartInfo* start) {
     if (!open_output(&trace, o->trace_out, "w")) return 2;
     g_cyc_trace_on = 1;
   }
-  if (o->capture_log) {
-    // stand-in: the capture log is not built; it is reported as unwritable at the end.
+  if (o->capture_log && !g_cyc_capture_insns) {
+    g_cyc_capture_insns = (CycCaptureInsnList*)calloc(CYC_VIEW_INDEXES, sizeof(CycCaptureInsnList));
+    g_cyc_capture_on = g_cyc_capture_insns ? 1 : 0;
   }
   if (o->miss_log) {
     g_cyc_stats.rom_counts = (u32*)calloc((size_t)g_cyc_cart.prg_banks * 32768, sizeof(u32));
@@ -482,12 +487,14 @@ int cyc_headless_run(const CycRunOptions* o, const CycStartInfo* start) {
   if (o->input && !cyc_script_load_input(o->input)) return 2;
   long f = 0;
   if (o->load_state) {
-    const char* reason = "";
-    if (!cyc_state_load_file(o->load_state, &reason)) {
+    char reason[CYC_STATE_ERR_SIZE] = "";
+    g_disk_action_state_frame = -1;
+    if (!cyc_state_load_file(o->load_state, reason)) {
       fprintf(stderr, "--load-state %s: %s\n", o->load_state, reason);
       return 2;
     }
-    // The frame a state was saved at is kept by its host section, which comes with save states.
+    // The state's host part carries the frame it was saved at.
+    if (g_disk_action_state_frame >= 0) f = (long)g_disk_action_state_frame;
     if (game && game->after_state_load) game->after_state_load(game->user_data);
     g_cyc_frame_serial++;
     cyc_script_skip_before((i32)f);
@@ -521,7 +528,8 @@ int cyc_headless_run(const CycRunOptions* o, const CycStartInfo* start) {
     } else if (f >= o->frames) {
       break;
     }
-    // stand-in: the Datach barcode is not built; a barcode run was refused at start-up.
+    if (o->barcode && f == o->barcode_frame && g_cyc_cart.mapper == 157)
+      cyc_barcode_encode(&g_cyc_cart.barcode, o->barcode, o->barcode_module_cycles, g_cyc_hw.cycles);
     if (spam_on) {
       g_cyc_apu.buttons[0] = cyc_testrom_spam_step(&spam, stdout, g_cyc_hw.ram);
     } else if (o->acccoin) {
@@ -593,8 +601,8 @@ int cyc_headless_run(const CycRunOptions* o, const CycStartInfo* start) {
     }
     for (u32 i = 0; i < g_cyc_save_state_plan_count; i++) {
       if (g_cyc_save_state_plan[i].frame != f) continue;
-      const char* reason = "";
-      if (!cyc_state_save_file(g_cyc_save_state_plan[i].path, &reason)) {
+      char reason[CYC_STATE_ERR_SIZE] = "";
+      if (!cyc_state_save_file(g_cyc_save_state_plan[i].path, reason)) {
         fprintf(stderr, "--save-state %s: %s\n", g_cyc_save_state_plan[i].path, reason);
         return 2;
       }
@@ -652,15 +660,18 @@ int cyc_headless_run(const CycRunOptions* o, const CycStartInfo* start) {
     g_cyc_line_callback = nullptr;
     g_cyc_line_callback_line = -1;
   }
-  if (o->miss_log) {
-    // stand-in: the coverage logs are not built; the file cannot be written.
+  if (o->miss_log && cyc_miss_log_write(o->miss_log) < 0) {
     fprintf(stderr, "cannot write %s\n", o->miss_log);
     return 2;
   }
   if (o->capture_log) {
-    // stand-in: the coverage logs are not built; the file cannot be written.
-    fprintf(stderr, "cannot write %s\n", o->capture_log);
-    return 2;
+    long variants = cyc_capture_log_write(o->capture_log);
+    if (variants < 0) {
+      fprintf(stderr, "cannot write %s\n", o->capture_log);
+      return 2;
+    }
+    printf("capture-log: %llu RAM instructions ran with no view this run; %ld instruction variants -> %s\n",
+           (unsigned long long)g_cyc_capture_count, variants, o->capture_log);
   }
   if (o->ram_view_list) {
     FILE* v = nullptr;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "core/cart/cyc_barcode.h"
 #include "core/cart/cyc_cart.h"
 #include "core/cyc_apu.h"
 #include "core/cyc_bus.h"
@@ -16,6 +17,7 @@
 #include "core/cyc_event.h"
 #include "core/cyc_machine.h"
 #include "core/cyc_run.h"
+#include "core/fds/cyc_disk_action_state.h"
 #include "game/shared/arcade_shared.h"
 #include "host/cyc_config.h"
 #include "host/cyc_diag.h"
@@ -25,6 +27,7 @@
 #include "host/cyc_present.h"
 #include "host/cyc_script.h"
 #include "host/cyc_standins.h"
+#include "host/cyc_state.h"
 #include "host/cyc_window.h"
 #include "platform/cyc_os.h"
 
@@ -215,8 +218,9 @@ static int load_saves(const char* image, const char* battery, const char* datach
   }
   if (!cyc_battery_load(battery, cyc_cart_battery_region(0))) return 2;
   if (!cyc_battery_load(datach, cyc_cart_battery_region(1))) return 2;
-  if (s_opt.barcode) {
-    // stand-in: the Datach barcode encoder is not built; every barcode is refused.
+  if (s_opt.barcode && (s_opt.barcode_frame < 0 || g_cyc_cart.mapper != 157 ||
+                        !cyc_barcode_encode(&g_cyc_cart.barcode, s_opt.barcode, s_opt.barcode_module_cycles,
+                                            g_cyc_hw.cycles))) {
     fprintf(stderr,
             "barcode requires Datach, 8/12/13 digits with valid checksum, and a positive module duration\n");
     return 2;
@@ -261,7 +265,8 @@ static int power_on_and_start() {
   g_cyc_cpu.reset_active = 1;
   g_cyc_cpu.reset_request = 1;
   cyc_view_init();
-  // stand-in: disk saves and the save-state host hook come with the disk system and save states.
+  // stand-in: disk saves come with the disk system.
+  g_cyc_state_host_hook = {cyc_disk_action_state_save, cyc_disk_action_state_load};
   if (s_opt.present_w > 0 && s_opt.present_h > 0) {
     g_cyc_drawable_size[0] = s_opt.present_w;
     g_cyc_drawable_size[1] = s_opt.present_h;

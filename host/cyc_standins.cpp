@@ -36,15 +36,3 @@ bool cyc_battery_write(const char* path, CycNvRegion) {
   fprintf(stderr, "cannot write save %s; previous file retained\n", path);
   return false;
 }
-
-// stand-in: save states are not built.
-bool cyc_state_save_file(const char*, const char** reason) {
-  *reason = "save states are not built";
-  return false;
-}
-
-// stand-in: save states are not built.
-bool cyc_state_load_file(const char*, const char** reason) {
-  *reason = "save states are not built";
-  return false;
-}

@@ -1,5 +1,5 @@
 // Calls into parts of the console model that are not built yet: the disk
-// system and its saves, battery saves and save states. Each body is the
+// system and its saves, and battery saves. Each body is the
 // least honest one (grep "stand-in:").
 #pragma once
 
@@ -24,6 +24,3 @@ bool cyc_save_path(const char* image, const char* extension, char out[1024]);
 bool cyc_battery_load(const char* path, CycNvRegion region);
 bool cyc_battery_write(const char* path, CycNvRegion region);
 
-// Save states: false with a reason text.
-bool cyc_state_save_file(const char* path, const char** reason);
-bool cyc_state_load_file(const char* path, const char** reason);
