@@ -11,6 +11,7 @@
 #include "core/cyc_cpu.h"
 #include "core/cyc_machine.h"
 #include "core/cyc_run.h"
+#include "tests/support/romrun.h"
 #include "tests/support/testroms.h"
 
 namespace {
@@ -25,66 +26,13 @@ struct RomCase {
   const char* expect = "";
 };
 
-bool boot(const std::string& file, u32 align, bool clear_ram) {
-  std::vector<uint8_t> img = cyctest::read_file(file);
-  if (img.size() < 16) return false;
-  img[8] = 1;  // 8 KB of PRG RAM for the report
-  if (!cyc_machine_load_cart(img.data(), img.size())) return false;
-  cyc_machine_power_on(align);
-  if (clear_ram) memset(g_cyc_hw.ram, 0, sizeof g_cyc_hw.ram);
-  memset(&g_cyc_cpu, 0, sizeof g_cyc_cpu);
-  g_cyc_cpu.reset_active = 1;
-  g_cyc_cpu.reset_request = 1;
-  cyc_view_init();
-  return true;
-}
-
-u8 peek(u16 a) {
-  u8 v = 0;
-  cyc_bus_peek(a, &v);
-  return v;
-}
-
-std::string report_text() {
-  std::string s;
-  for (u16 a = 0x6004; a < 0x7000; a++) {
-    const u8 c = peek(a);
-    if (!c) break;
-    s += (char)c;
-  }
-  return s;
-}
-
-// "" on pass, else the status and the ROM's own text.
-std::string run_6000(u32 max_frames) {
-  u32 reset_at = 0;
-  for (u32 f = 0; f < max_frames; f++) {
-    cyc_run_frame();
-    if (peek(0x6001) != 0xDE || peek(0x6002) != 0xB0 || peek(0x6003) != 0x61) continue;
-    const u8 st = peek(0x6000);
-    if (st == 0x80) continue;
-    if (st == 0x81) {
-      if (!reset_at) reset_at = f + 6;
-      if (f >= reset_at) {
-        g_cyc_cpu.reset_active = 1;
-        g_cyc_cpu.reset_request = 1;
-        reset_at = 0;
-      }
-      continue;
-    }
-    if (st == 0) return "";
-    return "status " + std::to_string(st) + ": " + report_text();
-  }
-  return "timed out, status " + std::to_string(peek(0x6000)) + ": " + report_text();
-}
-
 class MmcRom : public ::testing::TestWithParam<RomCase> {};
 
 TEST_P(MmcRom, Reports) {
   const RomCase& c = GetParam();
   CYC_TESTROM_OR_SKIP(path, c.path);
-  ASSERT_TRUE(boot(path, c.align, c.clear_ram)) << path;
-  const std::string r = run_6000(c.max_frames);
+  ASSERT_TRUE(cyctest::boot_file(path, true, c.align, c.clear_ram)) << path;
+  const std::string r = cyctest::run_6000(c.max_frames);
   if (c.expect[0] == 0) {
     EXPECT_EQ(r, "") << c.path;
   } else {

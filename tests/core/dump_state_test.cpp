@@ -16,25 +16,6 @@
 
 namespace {
 
-std::vector<u8> synthetic_rom() {
-    std::vector<u8> img = cyctest::ines_image(1, 1);
-    cyctest::put_prg(img, 0x8000,
-                     {0x78, 0xD8, 0xA2, 0xFF, 0x9A,               // SEI CLD LDX #$FF TXS
-                      0xA9, 0x0F, 0x8D, 0x15, 0x40,               // $4015 = $0F
-                      0xA9, 0xBF, 0x8D, 0x00, 0x40,               // $4000 = $BF
-                      0xA9, 0xFD, 0x8D, 0x02, 0x40,               // $4002 = $FD
-                      0xA9, 0x08, 0x8D, 0x03, 0x40,               // $4003 = $08
-                      0xA9, 0x3F, 0x8D, 0x06, 0x20,               // $2006 = $3F
-                      0xA9, 0x00, 0x8D, 0x06, 0x20,               // $2006 = $00
-                      0xA9, 0x21, 0x8D, 0x07, 0x20,               // $2007 = $21
-                      0xA9, 0x80, 0x8D, 0x00, 0x20,               // NMI on
-                      0xA9, 0x0A, 0x8D, 0x01, 0x20,               // background on
-                      0xE6, 0x10, 0xA5, 0x10, 0x9D, 0x00, 0x03,   // loop: INC $10, STA $0300,X
-                      0xE8, 0x4C, 0x32, 0x80});                   // INX, JMP loop
-    cyctest::put_prg(img, 0x9000, {0xE6, 0x11, 0x40});            // NMI: INC $11, RTI
-    return img;
-}
-
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream in(text);
@@ -63,7 +44,7 @@ std::string memory_dump(size_t ciram_length) {
 }
 
 TEST(DumpState, FieldBytesInMemoryOrderWithGroupsOf32) {
-    ASSERT_TRUE(cyctest::boot(synthetic_rom()));
+    ASSERT_TRUE(cyctest::boot(cyctest::synthetic_rom()));
     g_cyc_ppu.scanline = 266;
     for (int i = 0; i < 64; i++) reinterpret_cast<u8*>(g_cyc_ppu.io_decay_deadline)[i] = (u8)i;
     const auto lines = lines_of(cyctest::capture_text(cyc_state_dump_hw));
@@ -83,7 +64,7 @@ TEST(DumpState, FieldBytesInMemoryOrderWithGroupsOf32) {
 }
 
 TEST(DumpState, RegionLinesOnPalOnly) {
-    ASSERT_TRUE(cyctest::boot(synthetic_rom()));
+    ASSERT_TRUE(cyctest::boot(cyctest::synthetic_rom()));
     auto ntsc = lines_of(cyctest::capture_text(cyc_state_dump_hw));
     EXPECT_EQ(count_prefix(ntsc, "region."), 0u);
     g_cyc_region.pal = 1;
@@ -97,7 +78,7 @@ TEST(DumpState, RegionLinesOnPalOnly) {
 }
 
 TEST(DumpState, MemoryDumpBlocks) {
-    ASSERT_TRUE(cyctest::boot(synthetic_rom()));
+    ASSERT_TRUE(cyctest::boot(cyctest::synthetic_rom()));
     g_cyc_ppu.palette[5] = 0xFF;
     for (size_t ciram : {size_t(2048), size_t(4096)}) {
         const auto lines = lines_of(memory_dump(ciram));
@@ -116,7 +97,7 @@ TEST(DumpState, MemoryDumpBlocks) {
 }
 
 TEST(DumpState, GoldenDumpOfSyntheticRom) {
-    ASSERT_TRUE(cyctest::boot(synthetic_rom()));
+    ASSERT_TRUE(cyctest::boot(cyctest::synthetic_rom()));
     for (int f = 0; f < 4; f++) cyc_run_frame();
     std::string text = cyctest::capture_text(cyc_state_dump_hw);
     // The memory dump without its 240 picture lines, which enter as a digest.

@@ -10,30 +10,9 @@
 
 namespace {
 
-// A small NROM program: sets up a pulse tone, a palette entry, NMI and
-// background rendering, then keeps writing RAM; the NMI counts frames.
-std::vector<u8> synthetic_rom() {
-    std::vector<u8> img = cyctest::ines_image(1, 1);
-    cyctest::put_prg(img, 0x8000,
-                     {0x78, 0xD8, 0xA2, 0xFF, 0x9A,               // SEI CLD LDX #$FF TXS
-                      0xA9, 0x0F, 0x8D, 0x15, 0x40,               // $4015 = $0F
-                      0xA9, 0xBF, 0x8D, 0x00, 0x40,               // $4000 = $BF
-                      0xA9, 0xFD, 0x8D, 0x02, 0x40,               // $4002 = $FD
-                      0xA9, 0x08, 0x8D, 0x03, 0x40,               // $4003 = $08
-                      0xA9, 0x3F, 0x8D, 0x06, 0x20,               // $2006 = $3F
-                      0xA9, 0x00, 0x8D, 0x06, 0x20,               // $2006 = $00
-                      0xA9, 0x21, 0x8D, 0x07, 0x20,               // $2007 = $21
-                      0xA9, 0x80, 0x8D, 0x00, 0x20,               // NMI on
-                      0xA9, 0x0A, 0x8D, 0x01, 0x20,               // background on
-                      0xE6, 0x10, 0xA5, 0x10, 0x9D, 0x00, 0x03,   // loop: INC $10, STA $0300,X
-                      0xE8, 0x4C, 0x32, 0x80});                   // INX, JMP loop
-    cyctest::put_prg(img, 0x9000, {0xE6, 0x11, 0x40});            // NMI: INC $11, RTI
-    return img;
-}
-
 std::vector<std::pair<u64, u64>> run_hashes(int frames) {
     std::vector<std::pair<u64, u64>> out;
-    std::vector<u8> img = synthetic_rom();
+    std::vector<u8> img = cyctest::synthetic_rom();
     if (!cyctest::boot(img)) return out;
     for (int f = 0; f < frames; f++) {
         cyc_run_frame();

@@ -16,6 +16,7 @@
 #include "core/cyc_machine.h"
 #include "core/cyc_ppu.h"
 #include "core/cyc_run.h"
+#include "tests/support/romrun.h"
 #include "tests/support/testroms.h"
 
 namespace cyctest {
@@ -50,16 +51,25 @@ inline void put_prg(std::vector<u8>& img, u16 cpu, std::initializer_list<u8> byt
   for (u8 b : bytes) img[16 + off++] = b;
 }
 
-// Loads the image and powers on the way the runtime does; the CPU is left
-// at reset (the first frame starts with the reset sequence).
-inline bool boot(const std::vector<u8>& img, u32 align = 0) {
-  if (!cyc_machine_load_cart(img.data(), img.size())) return false;
-  cyc_machine_power_on(align);
-  memset(&g_cyc_cpu, 0, sizeof g_cyc_cpu);
-  g_cyc_cpu.reset_active = 1;
-  g_cyc_cpu.reset_request = 1;
-  cyc_view_init();
-  return true;
+// A small NROM program: sets up a pulse tone, a palette entry, NMI and
+// background rendering, then keeps writing RAM; the NMI counts frames.
+inline std::vector<u8> synthetic_rom() {
+  std::vector<u8> img = ines_image(1, 1);
+  put_prg(img, 0x8000,
+          {0x78, 0xD8, 0xA2, 0xFF, 0x9A,               // SEI CLD LDX #$FF TXS
+           0xA9, 0x0F, 0x8D, 0x15, 0x40,               // $4015 = $0F
+           0xA9, 0xBF, 0x8D, 0x00, 0x40,               // $4000 = $BF
+           0xA9, 0xFD, 0x8D, 0x02, 0x40,               // $4002 = $FD
+           0xA9, 0x08, 0x8D, 0x03, 0x40,               // $4003 = $08
+           0xA9, 0x3F, 0x8D, 0x06, 0x20,               // $2006 = $3F
+           0xA9, 0x00, 0x8D, 0x06, 0x20,               // $2006 = $00
+           0xA9, 0x21, 0x8D, 0x07, 0x20,               // $2007 = $21
+           0xA9, 0x80, 0x8D, 0x00, 0x20,               // NMI on
+           0xA9, 0x0A, 0x8D, 0x01, 0x20,               // background on
+           0xE6, 0x10, 0xA5, 0x10, 0x9D, 0x00, 0x03,   // loop: INC $10, STA $0300,X
+           0xE8, 0x4C, 0x32, 0x80});                   // INX, JMP loop
+  put_prg(img, 0x9000, {0xE6, 0x11, 0x40});  // NMI: INC $11, RTI
+  return img;
 }
 
 // As boot, with the reset already done by hand: PC at `pc`, S = $FD, I = 1.

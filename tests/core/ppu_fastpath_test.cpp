@@ -12,6 +12,7 @@
 #include "core/cyc_machine.h"
 #include "core/cyc_ppu.h"
 #include "core/cyc_run.h"
+#include "tests/support/romrun.h"
 #include "tests/support/testroms.h"
 
 namespace {
@@ -22,20 +23,10 @@ struct Snapshot {
   std::vector<u16> picture;
 };
 
-bool boot(const std::vector<uint8_t>& image, u32 align) {
-  if (!cyc_machine_load_cart(image.data(), image.size())) return false;
-  cyc_machine_power_on(align);
-  memset(&g_cyc_cpu, 0, sizeof g_cyc_cpu);
-  g_cyc_cpu.reset_active = 1;
-  g_cyc_cpu.reset_request = 1;
-  cyc_view_init();
-  return true;
-}
-
 std::vector<Snapshot> run(const std::vector<uint8_t>& image, u32 align, bool no_fast, u32 frames,
                           u32* fast_dots) {
   std::vector<Snapshot> out;
-  if (!boot(image, align)) return out;
+  if (!cyctest::boot(image, align)) return out;
   g_cyc_ppu_no_fast = no_fast;
   *fast_dots = 0;
   out.reserve(frames);
