@@ -16,16 +16,6 @@ using namespace carttest;
 
 namespace {
 
-Cart C(u16 mapper, u8 sub = 0, u32 prg = 256, u32 chr = 256) {
-  Cart k;
-  k.mapper = mapper;
-  k.sub = sub;
-  k.prg_kb = prg;
-  k.chr_kb = chr;
-  if (chr == 0) k.chr_ram = 7;
-  return k;
-}
-
 // An I2C master on the LZ93D50's $800D (bit 5 SCL, bit 6 SDA, bit 7 read
 // enable) reading SDA back on $6000 bit 4. Every pin change is one CPU cycle.
 // With `second`, SCL is the Datach's second chip line (bit 3 of the CHR

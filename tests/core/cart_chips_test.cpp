@@ -13,17 +13,6 @@ using namespace carttest;
 
 namespace {
 
-Cart C(u16 mapper, u8 sub = 0, u32 prg = 256, u32 chr = 256, u8 prg_ram = 0) {
-  Cart k;
-  k.mapper = mapper;
-  k.sub = sub;
-  k.prg_kb = prg;
-  k.chr_kb = chr;
-  k.prg_ram = prg_ram;
-  if (chr == 0) k.chr_ram = 7;
-  return k;
-}
-
 u8 ppu_peek_byte(u16 a) { return cyc_ppu_peek_chr(a); }
 
 }  // namespace

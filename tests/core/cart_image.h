@@ -66,6 +66,18 @@ inline void stamp_chr_ram() {
   for (u32 b = 0; b < c.chr_size / 1024; b++) c.chr[b * 1024] = static_cast<u8>(b);
 }
 
+// A board cartridge of the usual test sizes; CHR size 0 means 8 KB CHR RAM.
+inline Cart C(u16 mapper, u8 sub = 0, u32 prg = 256, u32 chr = 256, u8 prg_ram = 0) {
+  Cart k;
+  k.mapper = mapper;
+  k.sub = sub;
+  k.prg_kb = prg;
+  k.chr_kb = chr;
+  k.prg_ram = prg_ram;
+  if (chr == 0) k.chr_ram = 7;  // 8 KB
+  return k;
+}
+
 inline bool load(const Cart& k) {
   const std::vector<u8> img = image(k);
   if (!cyc_machine_load_cart(img.data(), img.size())) return false;
@@ -97,6 +109,8 @@ inline Banks prg8(int a, int b, int c, int d) { return {2 * a, 2 * a + 1, 2 * b,
 inline Banks seq(int first) {
   return {first, first + 1, first + 2, first + 3, first + 4, first + 5, first + 6, first + 7};
 }
+inline Banks halves(int lo, int hi) { return {lo, lo + 1, lo + 2, lo + 3, hi, hi + 1, hi + 2, hi + 3}; }
+inline Banks pairs(int a, int b, int c, int d) { return {a, a + 1, b, b + 1, c, c + 1, d, d + 1}; }
 
 // One CPU cycle as the bus runs it for a ticking board.
 inline void cycle() {

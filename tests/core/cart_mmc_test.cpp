@@ -16,6 +16,7 @@
 #include "core/cyc_machine.h"
 #include "core/cyc_ppu.h"
 #include "core/cyc_run.h"
+#include "tests/core/cart_image.h"
 
 namespace {
 
@@ -74,26 +75,12 @@ bool load(const Rom& r) {
   return true;
 }
 
-using Banks = std::array<int, 8>;
-
-Banks prg_banks() {
-  Banks b;
-  for (u32 i = 0; i < 8; i++) {
-    u8 v = 0;
-    b[i] = cyc_bus_peek(static_cast<u16>(0x8000 + i * 0x1000), &v) ? v : -1;
-  }
-  return b;
-}
-
-Banks chr_banks() {
-  Banks b;
-  for (u32 i = 0; i < 8; i++) b[i] = cyc_ppu_peek_chr(static_cast<u16>(i * 0x400));
-  return b;
-}
-
-Banks seq(int first) { return {first, first + 1, first + 2, first + 3, first + 4, first + 5, first + 6, first + 7}; }
-Banks halves(int lo, int hi) { return {lo, lo + 1, lo + 2, lo + 3, hi, hi + 1, hi + 2, hi + 3}; }
-Banks pairs(int a, int b, int c, int d) { return {a, a + 1, b, b + 1, c, c + 1, d, d + 1}; }
+using carttest::Banks;
+using carttest::chr_banks;
+using carttest::halves;
+using carttest::pairs;
+using carttest::prg_banks;
+using carttest::seq;
 
 // A CPU write some cycles after the previous one (the MMC1 ignores writes on
 // consecutive cycles).

@@ -25,16 +25,6 @@ struct Case {
   int mirroring;  // -1: not checked
 };
 
-Cart C(u16 mapper, u8 sub = 0, u32 prg = 256, u32 chr = 256) {
-  Cart k;
-  k.mapper = mapper;
-  k.sub = sub;
-  k.prg_kb = prg;
-  k.chr_kb = chr;
-  if (chr == 0) k.chr_ram = 7;  // 8 KB
-  return k;
-}
-
 Banks chr1(std::initializer_list<int> v) {
   Banks b{};
   int i = 0;
