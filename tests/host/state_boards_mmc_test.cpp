@@ -75,23 +75,7 @@ TEST(StateBoardsMmc, LoadedRunMatchesUninterruptedRun) {
   for (u16 m : mappers) {
     SCOPED_TRACE(m);
     const std::vector<u8> img = carttest::image(cart_for(m));
-    ASSERT_TRUE(boot_board(img));
-    setup(m);
-    std::vector<std::string> whole;
-    std::vector<u8> state;
-    for (long f = 0; f < 8; f++) {
-      cyc_run_frame();
-      whole.push_back(hash_line(f));
-      if (f == 3) state = write_state();
-    }
-    ASSERT_FALSE(state.empty());
-    ASSERT_TRUE(boot_board(img));
-    for (int i = 0; i < 2; i++) cyc_run_frame();
-    ASSERT_EQ(read_state(state), "");
-    for (long f = 4; f < 8; f++) {
-      cyc_run_frame();
-      ASSERT_EQ(hash_line(f), whole[f]) << "first difference at frame " << f;
-    }
+    ASSERT_NO_FATAL_FAILURE(expect_loaded_run_matches([&] { return boot_board(img); }, [&] { setup(m); }, 8, 3, 2));
   }
 }
 

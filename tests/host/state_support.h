@@ -2,6 +2,8 @@
 // headless runner prints them, and a small editor for state files.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -55,6 +57,31 @@ inline std::vector<u8> write_state() {
 inline std::string read_state(const std::vector<u8>& s) {
   char err[CYC_STATE_ERR_SIZE] = "";
   return cyc_state_read(s.data(), s.size(), err) ? std::string() : std::string(err);
+}
+
+// Boots with `boot_fn`, sets the run going with `setup`, and saves after
+// frame `save_after` of `frames`; then boots again, runs `other` frames of
+// its own, loads the state and expects the remaining frames to give the
+// first run's hash lines. Wrap the call in ASSERT_NO_FATAL_FAILURE.
+template <class Boot, class Setup>
+void expect_loaded_run_matches(Boot boot_fn, Setup setup, long frames, long save_after, int other) {
+  ASSERT_TRUE(boot_fn());
+  setup();
+  std::vector<std::string> whole;
+  std::vector<u8> state;
+  for (long f = 0; f < frames; f++) {
+    cyc_run_frame();
+    whole.push_back(hash_line(f));
+    if (f == save_after) state = write_state();
+  }
+  ASSERT_FALSE(state.empty());
+  ASSERT_TRUE(boot_fn());
+  for (int i = 0; i < other; i++) cyc_run_frame();
+  ASSERT_EQ(read_state(state), "");
+  for (long f = save_after + 1; f < frames; f++) {
+    cyc_run_frame();
+    ASSERT_EQ(hash_line(f), whole[f]) << "first difference at frame " << f;
+  }
 }
 
 inline u32 tag(const char* t) { return (u32)(u8)t[0] | (u32)(u8)t[1] << 8 | (u32)(u8)t[2] << 16 | (u32)(u8)t[3] << 24; }
