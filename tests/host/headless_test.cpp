@@ -362,6 +362,39 @@ TEST(Headless, CaptureLogKeepsRamCode) {
   EXPECT_EQ(bad.err, "cannot write /nonexistent/dir/capture.txt\n");
 }
 
+TEST(Headless, BarcodeNeedsDatachAndAValidCode) {
+  REQUIRE_PROGRAM();
+  std::string dir = temp_dir();
+  std::vector<uint8_t> datach = nrom({0x4C, 0x00, 0xC0});
+  datach.resize(16 + 16384);  // CHR RAM
+  datach[5] = 0;
+  datach[6] = 0xD0;  // board 157
+  datach[7] = 0x90;
+  write_bytes(dir + "/datach.nes", datach);
+  write_bytes(dir + "/nrom.nes", nrom({0x4C, 0x00, 0xC0}));
+  const std::string refused =
+      "barcode requires Datach, 8/12/13 digits with valid checksum, and a positive module duration\n";
+  struct Case {
+    const char* rom;
+    std::vector<std::string> args;
+    int rc;
+  } cases[] = {
+      {"datach.nes", {"--barcode", "4006381333931"}, 0},
+      {"datach.nes", {"--barcode", "96385074", "--barcode-frame", "2"}, 0},
+      {"datach.nes", {"--barcode", "4006381333932"}, 2},              // wrong check digit
+      {"datach.nes", {"--barcode", "4006381333931", "--barcode-frame", "-1"}, 2},
+      {"datach.nes", {"--barcode", "4006381333931", "--barcode-module-cycles", "0"}, 2},
+      {"nrom.nes", {"--barcode", "4006381333931"}, 2},                // no barcode reader
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {dir + "/" + c.rom, "--frames", "3"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Result r = run(args);
+    EXPECT_EQ(r.rc, c.rc) << c.rom << " " << c.args[1] << r.err;
+    EXPECT_EQ(r.err, c.rc ? refused : "") << c.rom << " " << c.args[1];
+  }
+}
+
 TEST(Startup, LauncherHandOffAndConfigFile) {
   REQUIRE_PROGRAM();
   std::string dir = temp_dir();
