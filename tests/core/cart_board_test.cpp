@@ -35,12 +35,7 @@ std::vector<u8> build(const Rom& r) {
   const u32 chr = r.chr_kb * KB;
   std::vector<u8> v(16 + prg + chr, 0xFF);
   u8* h = v.data();
-  std::memset(h, 0, 16);
-  std::memcpy(h, "NES\x1A", 4);
-  h[4] = static_cast<u8>(prg / (16 * KB));
-  h[5] = static_cast<u8>(chr / (8 * KB));
-  h[6] = static_cast<u8>((r.mapper & 0x0F) << 4 | r.flags6);
-  h[7] = static_cast<u8>(r.mapper & 0xF0);
+  carttest::put_ines_header(h, prg, chr, r.mapper, r.flags6);
   if (r.nes2) {
     h[7] |= 0x08;
     h[8] = static_cast<u8>(r.sub << 4 | (r.mapper >> 8));
@@ -53,25 +48,13 @@ std::vector<u8> build(const Rom& r) {
       h[9] = 0x0F;
     }
   }
-  for (u32 b = 0; b < prg / 4096; b++) v[16 + b * 4096] = static_cast<u8>(b);
-  for (u32 b = 0; b < chr / 1024; b++) v[16 + prg + b * 1024] = static_cast<u8>(b);
+  carttest::stamp_banks(v, prg, chr);
   return v;
-}
-
-// Numbers the CHR RAM banks of the loaded cartridge (0xA0 + n after a CHR ROM).
-void stamp_chr_ram() {
-  CycCart& c = g_cyc_cart;
-  if (c.chr_is_ram) {
-    for (u32 b = 0; b < c.chr_size / 1024; b++) c.chr[b * 1024] = static_cast<u8>(b);
-  } else if (c.chr_ram_size) {
-    for (u32 b = 0; b < c.chr_ram_size / 1024; b++)
-      c.chr[c.chr_ram_offset + b * 1024] = static_cast<u8>(0xA0 + b);
-  }
 }
 
 bool load_image(const std::vector<u8>& img) {
   if (!cyc_machine_load_cart(img.data(), img.size())) return false;
-  stamp_chr_ram();
+  carttest::stamp_all_chr_ram();
   return true;
 }
 

@@ -17,6 +17,22 @@ namespace carttest {
 
 constexpr u32 KB = 1024;
 
+// Header bytes 0-7 of an image of `prg` and `chr` bytes; bytes 8-15 zero.
+inline void put_ines_header(u8* h, u32 prg, u32 chr, u16 mapper, u8 flags6) {
+  std::memset(h, 0, 16);
+  std::memcpy(h, "NES\x1A", 4);
+  h[4] = static_cast<u8>(prg / (16 * KB));
+  h[5] = static_cast<u8>(chr / (8 * KB));
+  h[6] = static_cast<u8>((mapper & 0x0F) << 4 | flags6);
+  h[7] = static_cast<u8>(mapper & 0xF0);
+}
+
+// Numbers byte 0 of every 4 KB PRG bank and 1 KB CHR bank of an image.
+inline void stamp_banks(std::vector<u8>& v, u32 prg, u32 chr) {
+  for (u32 b = 0; b < prg / 4096; b++) v[16 + b * 4096] = static_cast<u8>(b);
+  for (u32 b = 0; b < chr / 1024; b++) v[16 + prg + b * 1024] = static_cast<u8>(b);
+}
+
 struct Cart {
   u16 mapper = 0;
   u8 sub = 0;
@@ -31,12 +47,8 @@ inline std::vector<u8> image(const Cart& k) {
   const u32 prg = k.prg_kb * KB, chr = k.chr_kb * KB;
   std::vector<u8> v(16 + prg + chr, 0xFF);
   u8* h = v.data();
-  std::memset(h, 0, 16);
-  std::memcpy(h, "NES\x1A", 4);
-  h[4] = static_cast<u8>(prg / (16 * KB));
-  h[5] = static_cast<u8>(chr / (8 * KB));
-  h[6] = static_cast<u8>((k.mapper & 0x0F) << 4 | k.flags6);
-  h[7] = static_cast<u8>((k.mapper & 0xF0) | 0x08);
+  put_ines_header(h, prg, chr, k.mapper, k.flags6);
+  h[7] |= 0x08;
   h[8] = static_cast<u8>(k.sub << 4 | ((k.mapper >> 8) & 15));
   h[9] = static_cast<u8>(((prg / (16 * KB)) >> 8) | (((chr / (8 * KB)) >> 8) << 4));
   h[10] = k.prg_ram;
@@ -76,6 +88,17 @@ inline Cart C(u16 mapper, u8 sub = 0, u32 prg = 256, u32 chr = 256, u8 prg_ram =
   k.prg_ram = prg_ram;
   if (chr == 0) k.chr_ram = 7;  // 8 KB
   return k;
+}
+
+// As stamp_chr_ram, and CHR RAM beside a CHR ROM is numbered 0xA0 + n.
+inline void stamp_all_chr_ram() {
+  CycCart& c = g_cyc_cart;
+  if (c.chr_is_ram) {
+    for (u32 b = 0; b < c.chr_size / 1024; b++) c.chr[b * 1024] = static_cast<u8>(b);
+  } else if (c.chr_ram_size) {
+    for (u32 b = 0; b < c.chr_ram_size / 1024; b++)
+      c.chr[c.chr_ram_offset + b * 1024] = static_cast<u8>(0xA0 + b);
+  }
 }
 
 inline bool load(const Cart& k) {

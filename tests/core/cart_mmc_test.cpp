@@ -38,12 +38,7 @@ std::vector<u8> build(const Rom& r) {
   const u32 chr = r.chr_kb * KB;
   std::vector<u8> v(16 + prg + chr, 0xFF);
   u8* h = v.data();
-  std::memset(h, 0, 16);
-  std::memcpy(h, "NES\x1A", 4);
-  h[4] = static_cast<u8>(prg / (16 * KB));
-  h[5] = static_cast<u8>(chr / (8 * KB));
-  h[6] = static_cast<u8>((r.mapper & 0x0F) << 4);
-  h[7] = static_cast<u8>(r.mapper & 0xF0);
+  carttest::put_ines_header(h, prg, chr, r.mapper, 0);
   h[8] = r.ines_ram;
   if (r.nes2) {
     h[7] |= 0x08;
@@ -51,26 +46,14 @@ std::vector<u8> build(const Rom& r) {
     h[10] = static_cast<u8>(r.prg_nvram_shift << 4 | r.prg_ram_shift);
     h[11] = r.chr_kb ? 0 : 7;
   }
-  for (u32 b = 0; b < prg / 4096; b++) v[16 + b * 4096] = static_cast<u8>(b);
-  for (u32 b = 0; b < chr / 1024; b++) v[16 + prg + b * 1024] = static_cast<u8>(b);
+  carttest::stamp_banks(v, prg, chr);
   return v;
-}
-
-// CHR RAM banks are numbered too: 0xA0 + n after a CHR ROM, n alone.
-void stamp_chr_ram() {
-  CycCart& c = g_cyc_cart;
-  if (c.chr_is_ram) {
-    for (u32 b = 0; b < c.chr_size / 1024; b++) c.chr[b * 1024] = static_cast<u8>(b);
-  } else if (c.chr_ram_size) {
-    for (u32 b = 0; b < c.chr_ram_size / 1024; b++)
-      c.chr[c.chr_ram_offset + b * 1024] = static_cast<u8>(0xA0 + b);
-  }
 }
 
 bool load(const Rom& r) {
   const std::vector<u8> img = build(r);
   if (!cyc_machine_load_cart(img.data(), img.size())) return false;
-  stamp_chr_ram();
+  carttest::stamp_all_chr_ram();
   g_cyc_hw.cycles = 1000;
   return true;
 }
