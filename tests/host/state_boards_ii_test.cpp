@@ -101,12 +101,6 @@ TEST(StateBoardsII, IndexFieldsAreRangeChecked) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     const std::vector<u8> img = carttest::image(cart_for(k.mapper));
-    ASSERT_TRUE(boot_board(img));
-    cyc_run_frame();
-    const std::vector<u8> good = write_state();
-    ASSERT_EQ(read_state(good), "");
-    StateFile f(good);
-    k.edit(*f.record<CycCart>("CART"));
-    EXPECT_EQ(read_state(f.bytes()), mismatch);
+    ASSERT_NO_FATAL_FAILURE(expect_cart_edit_refused([&] { return boot_board(img); }, k.edit, mismatch));
   }
 }

@@ -143,4 +143,18 @@ struct StateFile {
   }
 };
 
+// Boots with `boot_fn`, runs a frame and saves; the state must read back,
+// and with `edit` applied to its CART record the read must fail with
+// `error`. Wrap the call in ASSERT_NO_FATAL_FAILURE.
+template <class Boot, class Edit>
+void expect_cart_edit_refused(Boot boot_fn, Edit edit, const char* error) {
+  ASSERT_TRUE(boot_fn());
+  cyc_run_frame();
+  const std::vector<u8> good = write_state();
+  ASSERT_EQ(read_state(good), "");
+  StateFile f(good);
+  edit(*f.record<CycCart>("CART"));
+  EXPECT_EQ(read_state(f.bytes()), error);
+}
+
 }  // namespace statetest
