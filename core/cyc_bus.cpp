@@ -48,8 +48,9 @@ static CYC_HOT void update_irq();
 
 static CYC_HOT bool fds_drive_on() { return g_cyc_cart.is_fds && g_cyc_cart.mapper == 20; }
 
-// One NTSC tick; T is known at compile time on the unrolled path.
-template <u32 T, u32 A>
+// One NTSC tick; T is known at compile time on the unrolled path. Without
+// PPU the tick's clock phases are owed instead of run (deferred running).
+template <u32 T, u32 A, bool PPU>
 static CYC_HOT void tick_ntsc_c() {
   g_cyc_hw.tick = (u8)(T + 1);
   if constexpr (T == 0) {
@@ -59,8 +60,8 @@ static CYC_HOT void tick_ntsc_c() {
   } else if constexpr (T == 7) {
     update_irq();
   }
-  if constexpr (((T + A) & 3) == 0) cyc_ppu_phase1();
-  if constexpr (((T + A) & 3) == 2) cyc_ppu_phase2();
+  if constexpr (PPU && ((T + A) & 3) == 0) cyc_ppu_phase1();
+  if constexpr (PPU && ((T + A) & 3) == 2) cyc_ppu_phase2();
   if constexpr (T == 0) {
     if (!g_cyc_extra.active) cyc_apu_step();
   }
@@ -69,29 +70,64 @@ static CYC_HOT void tick_ntsc_c() {
   }
 }
 
-template <u32 A, u32... T>
+template <u32 A, bool PPU, u32... T>
 static CYC_HOT void ticks_ntsc_seq(std::integer_sequence<u32, T...>) {
-  (tick_ntsc_c<T + 1, A>(), ...);
+  (tick_ntsc_c<T + 1, A, PPU>(), ...);
+}
+
+// Clock phases among ticks 1..11 at alignment A, and whether the first is a
+// phase 2.
+template <u32 A>
+constexpr u32 kRestPhases = (A & 1) ? 6 : 5;
+template <u32 A>
+constexpr bool kRestFirstP2 = A == 0 || A == 1;
+
+// True when `n` more phases, the first a phase 2 when p2, may be owed; else
+// the PPU has caught up and the caller runs its ticks in step.
+static CYC_HOT bool owe_phases(u32 n, bool p2) {
+  if (!g_cyc_ppu_lazy) return false;
+  if (g_cyc_ppu_owed + n > g_cyc_ppu_horizon) {
+    cyc_ppu_sync();
+    g_cyc_ppu_horizon = cyc_ppu_horizon_from(p2);
+    if (n > g_cyc_ppu_horizon) {
+      g_cyc_ppu_horizon = 0;
+      return false;
+    }
+  }
+  if (g_cyc_ppu_owed == 0) g_cyc_ppu_owed_p2 = p2;
+  g_cyc_ppu_owed += n;
+  return true;
 }
 
 // Ticks 1..11 of the common cycle, one fixed sequence per alignment.
 template <u32 A>
 static void ticks_ntsc_rest() {
-  ticks_ntsc_seq<A>(std::make_integer_sequence<u32, 11>{});
+  if (owe_phases(kRestPhases<A>, kRestFirstP2<A>))
+    ticks_ntsc_seq<A, false>(std::make_integer_sequence<u32, 11>{});
+  else
+    ticks_ntsc_seq<A, true>(std::make_integer_sequence<u32, 11>{});
 }
 
-// Tick 0 of a cycle, at the end of its access.
+// Tick 0 of a cycle, at the end of its access (a phase only at alignments 0
+// and 2).
 static CYC_HOT void tick0_ntsc() {
   switch (g_cyc_hw.align & 3) {
-    case 0: tick_ntsc_c<0, 0>(); break;
-    case 1: tick_ntsc_c<0, 1>(); break;
-    case 2: tick_ntsc_c<0, 2>(); break;
-    default: tick_ntsc_c<0, 3>(); break;
+    case 0:
+      if (owe_phases(1, false)) tick_ntsc_c<0, 0, false>();
+      else tick_ntsc_c<0, 0, true>();
+      break;
+    case 1: tick_ntsc_c<0, 1, true>(); break;
+    case 2:
+      if (owe_phases(1, true)) tick_ntsc_c<0, 2, false>();
+      else tick_ntsc_c<0, 2, true>();
+      break;
+    default: tick_ntsc_c<0, 3, true>(); break;
   }
 }
 
 void cyc_bus_tick_ntsc(u32 t) {
   assert(t < 12);
+  if (g_cyc_ppu_owed) cyc_ppu_sync();
   if (t == 0) {
     if (g_cyc_cart.cycle_tick) cyc_board_cpu_cycle();
   } else if (t == 4) {
@@ -108,6 +144,7 @@ void cyc_bus_tick_ntsc(u32 t) {
 
 void cyc_bus_tick_pal(u32 t) {
   assert(t < 16);
+  assert(g_cyc_ppu_owed == 0);
   if (t == 0) {
     if (g_cyc_cart.cycle_tick) cyc_board_cpu_cycle();
   } else if (t == 6) {
@@ -267,6 +304,7 @@ u8 cyc_bus_read(u16 addr) {
     hw.data_driven = 1;
     if (addr == 0x00FC && music_filter_active()) value &= 0xED;
   } else if (addr < 0x4000) {
+    if (g_cyc_ppu_owed) cyc_ppu_sync();
     g_cyc_ppu_path = 0;
     value = cyc_ppu_read_reg(addr);
     g_cyc_ppu_path = 0;
@@ -274,6 +312,7 @@ u8 cyc_bus_read(u16 addr) {
   } else if (addr < 0x4020) {
     value = hw.data_bus;
   } else if (addr < 0x8000) {
+    if (g_cyc_ppu_owed) cyc_ppu_sync();
     value = hw.data_bus;
     if (cyc_board_read(addr, &value)) hw.data_driven = 1;
     else value = hw.data_bus;
@@ -303,6 +342,8 @@ u8 cyc_bus_read(u16 addr) {
 void cyc_bus_write(u16 addr, u8 value) {
   CycHw& hw = g_cyc_hw;
   if (g_cyc_trace_on) cyc_trace_capture(addr, value, 1);
+  // The PPU catches up before a register or board write can change what it sees.
+  if (g_cyc_ppu_owed && addr >= 0x2000 && (addr < 0x4000 || addr >= 0x4020)) cyc_ppu_sync();
   // The MMC5 watches RAM, PPU and APU writes too.
   if (g_cyc_cart.mapper == 5 && addr < 0x4020) cyc_board_write(addr, value);
   if (addr < 0x2000) {

@@ -15,6 +15,7 @@
 
 #include "core/cart/cyc_cart.h"
 #include "core/cyc_bus.h"
+#include "core/cyc_event.h"
 #include "core/cyc_run.h"
 
 // ---------------------------------------------------------------------------
@@ -25,6 +26,12 @@ CycPpu g_cyc_ppu;
 u8 g_cyc_ppu_path;
 u8 g_cyc_ppu_io_idle;
 u8 g_cyc_ppu_no_fast;
+u8 g_cyc_ppu_lazy;
+u32 g_cyc_ppu_owed;
+u8 g_cyc_ppu_owed_p2;
+u32 g_cyc_ppu_horizon;
+u64 g_cyc_ppu_owed_total;
+u8 g_cyc_ppu_no_lazy;
 
 u16 g_cyc_picture[CYC_PIC_W * CYC_PIC_H];
 u8 g_cyc_line_info[CYC_PIC_H * 6];
@@ -545,7 +552,7 @@ static inline u8 choose_path() {
   return (!g_cyc_ppu_no_fast && cyc_ppu_can_skip()) ? 1 : 2;
 }
 
-void cyc_ppu_phase1() {
+static inline void phase1_body() {
   if ((g_cyc_region.pal && g_cyc_ppu.scanline >= 264) || g_cyc_ppu_path == 0)
     g_cyc_ppu_path = choose_path();
   if (g_cyc_ppu_path == 1) {
@@ -557,7 +564,7 @@ void cyc_ppu_phase1() {
   if (g_cyc_cart.watches_ppu_bus) cyc_board_ppu_bus_watch(g_cyc_ppu.vbus);
 }
 
-void cyc_ppu_phase2() {
+static inline void phase2_body() {
   if (g_cyc_ppu_path == 0) g_cyc_ppu_path = choose_path();
   if (g_cyc_ppu_path == 2) {
     cyc_ppu_dot_full2();
@@ -569,6 +576,77 @@ void cyc_ppu_phase2() {
     p.ale = 0;
     p.wr = 0;
   }
+}
+
+// A phase run in step moves the PPU past what the horizon was measured from.
+void cyc_ppu_phase1() {
+  g_cyc_ppu_horizon = 0;
+  phase1_body();
+}
+
+void cyc_ppu_phase2() {
+  g_cyc_ppu_horizon = 0;
+  phase2_body();
+}
+
+// ---------------------------------------------------------------------------
+// 6b. Deferred running
+// ---------------------------------------------------------------------------
+
+bool cyc_ppu_lazy_allowed() {
+  if (g_cyc_ppu_no_lazy || g_cyc_region.pal || g_cyc_trace_on || g_cyc_zapper.attached) return false;
+  const CycCart& c = g_cyc_cart;
+  if (c.watches_ppu_bus || c.cycle_tick || c.is_fds) return false;
+  // Boards whose PPU-side reads have no side effects and whose state only
+  // CPU writes change (each write to the board catches the PPU up first).
+  switch (c.mapper) {
+    case 0: case 1: case 2: case 3: case 7: case 11: case 66: case 71:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void cyc_ppu_sync() {
+  u32 n = g_cyc_ppu_owed;
+  g_cyc_ppu_horizon = 0;
+  if (n == 0) return;
+  g_cyc_ppu_owed = 0;
+  g_cyc_ppu_owed_total += n;
+  if (g_cyc_ppu_owed_p2) {
+    phase2_body();
+    n--;
+  }
+  for (; n >= 2; n -= 2) {
+    phase1_body();
+    phase2_body();
+  }
+  if (n) phase1_body();
+}
+
+u32 cyc_ppu_horizon_from(bool next_p2) {
+  const CycPpu& p = g_cyc_ppu;
+  if (g_cyc_region.pal || p.read2002 || p.vblank_pending || p.vset) return 0;
+  const u32 pre = cyc_ppu_pre_line();
+  const u32 frame = (pre + 1) * 341u;
+  const u32 cur = p.scanline * 341u + p.dot;
+  // Phases before the phase 1 of the target dot; two fewer for the dot an
+  // odd frame may skip.
+  auto before = [&](u32 line, u32 dot) -> u32 {
+    u32 dist = (line * 341u + dot + frame - cur) % frame;
+    if (dist == 0) dist = frame;
+    const u32 ph = 2 * (dist - 1) + (next_p2 ? 1 : 0);
+    return ph > 2 ? ph - 2 : 0;
+  };
+  u32 h = before(241, 1);
+  const u32 clear = before(pre, 1);
+  if (clear < h) h = clear;
+  const int cb = g_cyc_line_callback_line;
+  if (cb >= 0 && (u32)cb <= pre) {
+    const u32 c = before((u32)cb, 0);
+    if (c < h) h = c;
+  }
+  return h;
 }
 
 // ---------------------------------------------------------------------------
@@ -751,6 +829,8 @@ void cyc_ppu_power_on() {
   memset(g_cyc_pixel_info, 0, sizeof g_cyc_pixel_info);
   g_cyc_ppu_path = 0;
   g_cyc_ppu_io_idle = 0;
+  g_cyc_ppu_owed = 0;
+  g_cyc_ppu_horizon = 0;
 }
 
 void cyc_ppu_capture_clear() {

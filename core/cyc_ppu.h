@@ -270,6 +270,28 @@ extern u8 g_cyc_ppu_io_idle;
 // test compares both).
 extern u8 g_cyc_ppu_no_fast;
 
+// Deferred running. Inside cyc_run_frame, on boards whose PPU side has no
+// effect on the CPU side, the bus does not run the PPU's clock phases as
+// they fall but counts them as owed, and the PPU catches up (cyc_ppu_sync)
+// before anything can see it: a register access, a board access, the next
+// vertical-blank or frame-end or line-callback dot, the frame's end. Nothing
+// observable changes; the catch-up can run long stretches at once.
+extern u8 g_cyc_ppu_lazy;        // deferred running is on (set by the frame runner)
+extern u32 g_cyc_ppu_owed;       // clock phases owed
+extern u8 g_cyc_ppu_owed_p2;     // the first owed phase is a phase 2
+extern u32 g_cyc_ppu_horizon;    // phases that may be owed before an observable dot
+extern u64 g_cyc_ppu_owed_total; // phases ever run by catch-ups (statistics, tests)
+// Test switch: with it set the PPU always runs in step with the CPU.
+extern u8 g_cyc_ppu_no_lazy;
+// True when the machine as loaded may run the PPU deferred (NTSC, no trace,
+// no Zapper, a board without PPU-side effects).
+bool cyc_ppu_lazy_allowed();
+// Runs every owed phase.
+void cyc_ppu_sync();
+// Phases that may be owed from now (the next phase being a phase 2 when
+// next_p2) before an observable dot runs; conservative.
+u32 cyc_ppu_horizon_from(bool next_p2);
+
 // ---------------------------------------------------------------------------
 // 2. Picture buffers
 // ---------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "core/cyc_cpu.h"
 #include "core/cyc_event.h"
 #include "core/cyc_machine.h"
+#include "core/cyc_ppu.h"
 
 u8 g_cyc_run_stop;
 u8 g_cyc_frame_done;
@@ -50,14 +51,20 @@ void cyc_run_frame() {
     cyc_bus_cycle_end(0);
     cyc_cpu_interrupt(false);
   }
+  // The PPU may run deferred only inside this loop; whoever looks at the
+  // machine from outside sees it caught up.
+  g_cyc_ppu_lazy = cyc_ppu_lazy_allowed();
+  g_cyc_ppu_horizon = 0;
   for (;;) {
     while (!g_cyc_run_stop) cyc_cpu_step();
+    cyc_ppu_sync();
     if (!g_cyc_line_hit) break;
     g_cyc_line_hit = 0;
     if (g_cyc_line_callback) g_cyc_line_callback();
     if (g_cyc_frame_done) break;
     g_cyc_run_stop = 0;
   }
+  g_cyc_ppu_lazy = 0;
   CycStats& s = g_cyc_stats;
   if (s.frame_validations || s.frame_native_calls) {
     cyc_ring_record(CYC_EV_VIEW_FRAME, (u16)(s.frame_validations > 0xFFFF ? 0xFFFF : s.frame_validations),
