@@ -607,6 +607,153 @@ bool cyc_ppu_lazy_allowed() {
   }
 }
 
+// A catch-up knows that nothing outside the PPU looks in until it ends, so
+// whole runs of dots in a settled state take shortcuts: the steady runs
+// below give the PPU record, the picture and the capture pipes exactly what
+// dot-by-dot running gives, only cheaper. A run stays inside dots 2..339 of
+// one line, where the dot counter has no line events.
+
+// Settled: rendering on, every register effect landed, the CPU-interface
+// chain at rest, no OAM/palette corruption pending, capture off.
+static inline bool steady_ok() {
+  const CycPpu& p = g_cyc_ppu;
+  if (!g_cyc_ppu_io_idle || g_cyc_ppu_spr_capture || g_cyc_ppu_bg_capture) return false;
+  const u32 busy = p.w2005_delay | p.w2006_delay | p.w2001_delay | p.w2001_oam_delay |
+                   p.w2001_emph_delay | p.oamc_pending | p.oamc_disabled | p.oamc_disabled_now |
+                   p.oamc_reenabled | p.palc_disabled | p.palc_v_left | p.copy_v | p.skipped_dot |
+                   p.read2002 | p.vblank_pending | p.vset | p.wr | p.pd_rb;
+  return busy == 0 && (p.show_bg | p.show_spr) && p.render_count == 5 && p.eval_bg == p.show_bg &&
+         p.eval_spr == p.show_spr && p.instant_bg == p.show_bg && p.instant_spr == p.show_spr;
+}
+
+// k open-bus decay ticks.
+static inline void decay_run(u32 k) {
+  CycPpu& p = g_cyc_ppu;
+  while (k && p.io_bus) {
+    const u64 left = p.io_decay_next - p.io_decay_clock;
+    if (left > k) {
+      p.io_decay_clock += k;
+      return;
+    }
+    p.io_decay_clock += left;
+    k -= (u32)left;
+    for (u32 b = 0; b < 8; b++)
+      if (p.io_decay_deadline[b] == p.io_decay_clock) p.io_bus &= (u8)~(1u << b);
+    cyc_ppu_io_next_decay();
+  }
+}
+
+// Idle line (240 up to the pre-render line) with rendering on: only latches
+// move. Needs the short-lived countdowns at rest.
+static void idle_run(u32 k) {
+  CycPpu& p = g_cyc_ppu;
+  p.dot = (u16)(p.dot + k);
+  p.vset_latch1 = 1;
+  p.overflow_late = p.overflow;
+  p.blnk_latch = 1;
+  p.pal_enable = (p.vbus & 0x3F00) == 0x3F00;
+  p.rd = 0;
+  p.ale = 0;
+  p.oam_latch = k >= 2 ? p.oam_buffer_in : p.oam_buffer;
+  p.oam_buffer = p.oam_buffer_in;
+  for (u32 i = 0; i < k && i < 3; i++) shift_pipelines();
+  decay_run(k);
+  p.vset_latch2 = 0;
+  p.s0hit_late = p.s0hit;
+  p.wr = 0;
+}
+
+// One dot (both phases) of a render line in the settled state.
+static inline void steady_render_dot(bool visible, bool is_pre) {
+  CycPpu& p = g_cyc_ppu;
+  const u32 old = p.dot;
+  if (old == 256) {
+    cyc_ppu_increment_y();
+  } else if (old == 257) {
+    p.v = (u16)((p.v & 0x7BE0) | (p.t & 0x041F));
+  } else if (is_pre && old >= 280 && old <= 304) {
+    p.v = (u16)((p.t & 0x7BE0) | (p.v & 0x041F));
+  }
+  const u32 dot = ++p.dot;
+  p.vset_latch1 = 1;
+  p.overflow_late = p.overflow;
+  p.blnk_latch = 0;
+  p.pal_enable = 0;
+  p.rd = !(dot & 1);
+  p.ale = dot & 1;
+  p.oam_latch = p.oam_buffer;
+  if (p.oam2_reset) p.oam2_reset--;
+  if (dot <= 64) {
+    cyc_ppu_oam2_clear(is_pre);
+  } else if (dot <= 256) {
+    cyc_ppu_sprite_eval(is_pre);
+  } else if (dot <= 320) {
+    cyc_ppu_sprite_fetch();
+  } else {
+    p.oam_buffer_in = p.oam2[p.oam2_addr];
+  }
+  if (dot == 63 || dot == 255 || dot == 339) p.oam2_reset = 3;
+  shift_pipelines();
+  if (dot <= 256 || (dot >= 321 && dot <= 336)) {
+    cyc_ppu_bg_fetch();
+  } else if (dot >= 337) {
+    // Dots 337-339 of the run: the two nametable fetches that end a line.
+    p.vbus = (u16)(0x2000 | (p.v & 0x0FFF));
+    if (dot == 338) {
+      p.fetch_data = cyc_ppu_bus_read();
+      p.commit |= 1;
+    } else {
+      p.octal_latch = p.vbus & 0xFF;  // ale with rd low on the odd dots
+    }
+  }
+  if (dot <= 256) {
+    if (visible) cyc_ppu_pixel_mux();
+    cyc_ppu_sprite_shift();
+  }
+  if (visible && dot >= 4 && dot <= 259) cyc_ppu_pixel();
+  decay_tick();
+  // Phase 2.
+  if (dot <= 257 || (dot >= 321 && dot <= 336)) {
+    p.bg_lo = (u16)(p.bg_lo << 1);
+    p.bg_hi = (u16)(p.bg_hi << 1 | 1);
+    p.attr_lo = (u16)(p.attr_lo << 1 | (p.attr_latch & 1));
+    p.attr_hi = (u16)(p.attr_hi << 1 | ((p.attr_latch >> 1) & 1));
+  }
+  oam2_reset_phase2();
+  if (p.commit) cyc_ppu_commit();
+  p.oam_buffer = p.oam_buffer_in;
+  p.vset_latch2 = 0;
+  p.s0hit_late = p.s0hit;
+  if (p.s0hit_pending2) {
+    p.s0hit_pending2 = 0;
+    p.s0hit = 1;
+  }
+  if (p.s0hit_pending1) {
+    p.s0hit_pending1 = 0;
+    p.s0hit_pending2 = 1;
+  }
+  p.ale = 0;
+}
+
+// Runs up to `dots` whole dots from the current position through a steady
+// run; returns how many it ran (0 when the state or position does not allow).
+static u32 steady_run(u32 dots) {
+  CycPpu& p = g_cyc_ppu;
+  if (p.dot < 1 || p.dot >= 339 || g_cyc_region.pal || !steady_ok()) return 0;
+  u32 k = 339u - p.dot;
+  if (k > dots) k = dots;
+  const u32 line = p.scanline;
+  const u32 pre = cyc_ppu_pre_line();
+  if (line < 240 || line == pre) {
+    const bool visible = line < 240, is_pre = line == pre;
+    for (u32 i = 0; i < k; i++) steady_render_dot(visible, is_pre);
+    return k;
+  }
+  if (p.oam2_reset | p.s0hit_pending1 | p.s0hit_pending2 | p.commit) return 0;
+  idle_run(k);
+  return k;
+}
+
 void cyc_ppu_sync() {
   u32 n = g_cyc_ppu_owed;
   g_cyc_ppu_horizon = 0;
@@ -617,9 +764,15 @@ void cyc_ppu_sync() {
     phase2_body();
     n--;
   }
-  for (; n >= 2; n -= 2) {
+  while (n >= 2) {
+    const u32 k = g_cyc_ppu_no_fast ? 0 : steady_run(n / 2);
+    if (k) {
+      n -= 2 * k;
+      continue;
+    }
     phase1_body();
     phase2_body();
+    n -= 2;
   }
   if (n) phase1_body();
 }
