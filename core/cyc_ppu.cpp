@@ -735,6 +735,112 @@ static inline void steady_render_dot(bool visible, bool is_pre) {
   p.ale = 0;
 }
 
+// Sprite side of one dot of dots 9..256 (secondary-OAM clear, then
+// evaluation), with the OAM latches and the secondary-OAM reset countdown.
+static inline void tile_sprite_dot(u32 dot, bool is_pre) {
+  CycPpu& p = g_cyc_ppu;
+  p.dot = (u16)dot;
+  p.overflow_late = p.overflow;
+  p.oam_latch = p.oam_buffer;
+  if (p.oam2_reset) p.oam2_reset--;
+  if (dot <= 64) cyc_ppu_oam2_clear(is_pre);
+  else cyc_ppu_sprite_eval(is_pre);
+  if (dot == 63 || dot == 255) p.oam2_reset = 3;
+  oam2_reset_phase2();
+  p.oam_buffer = p.oam_buffer_in;
+}
+
+static inline bool no_sprite_bits() {
+  const CycPpu& p = g_cyc_ppu;
+  u64 lo, hi;
+  memcpy(&lo, p.spr_lo, 8);
+  memcpy(&hi, p.spr_hi, 8);
+  return (lo | hi) == 0;
+}
+
+// One whole tile, dots d0..d0+7 (d0 = 8k+1, 9 <= d0 <= 249), in the steady
+// state with no sprite pattern bits in the slots: the eight dots' fetches,
+// shifts, pixels and latches at once. Same result as eight steady dots.
+template <bool VISIBLE>
+static inline void steady_tile(u32 d0, bool is_pre) {
+  CycPpu& p = g_cyc_ppu;
+  for (u32 i = 0; i < 8; i++) tile_sprite_dot(d0 + i, is_pre);
+  // Background fetches of the tile.
+  const u32 v = p.v;
+  const u32 nt_addr = 0x2000 | (v & 0x0FFF);
+  const u32 nt = cyc_ppu_plain_read(nt_addr);
+  const u32 at_addr = 0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7);
+  u32 at = cyc_ppu_plain_read(at_addr);
+  if (v & 2) at >>= 2;
+  if (v & 0x40) at >>= 4;
+  const u32 pat = (u32)p.bg_table << 12 | nt << 4 | ((v >> 12) & 7);
+  const u32 lo = cyc_ppu_plain_read(pat);
+  const u32 hi = cyc_ppu_plain_read(pat | 8);
+  // Pixels from the shifters as they stand at the tile's first dot.
+  if (VISIBLE) {
+    const u32 line = p.scanline;
+    const u32 fx = p.fine_x;
+    const u32 shl = 15u - fx;
+    const u32 blo = p.bg_lo, bhi = p.bg_hi;
+    const u32 alo = (u32)p.attr_lo << 8 | ((p.attr_latch & 1) ? 0xFF : 0);
+    const u32 ahi = (u32)p.attr_hi << 8 | ((p.attr_latch & 2) ? 0xFF : 0);
+    const bool bg = p.show_bg;
+    const u32 mask = p.greyscale ? 0x30 : 0x3F;
+    const u32 emph = (u32)p.emphasis << 6;
+    u32 pipe;
+    memcpy(&pipe, p.color, 4);
+    u8* info = &g_cyc_pixel_info[line * CYC_PIC_W + d0 - 1];
+    u16* pic = &g_cyc_picture[line * CYC_PIC_W + d0 - 4];
+    for (u32 i = 0; i < 8; i++) {
+      u32 pb = 0, gb = 0;
+      if (bg) {
+        const u32 n = shl - i;
+        pb = ((bhi >> n) & 1) << 1 | ((blo >> n) & 1);
+        if (pb) gb = ((ahi >> n) & 1) << 1 | ((alo >> n) & 1);
+      }
+      info[i] = pb != 0;
+      pipe = pipe << 8 | (p.palette[pb | gb << 2] & 0x3F);
+      pic[i] = (u16)(emph | ((pipe >> 24) & mask));
+    }
+    memcpy(p.color, &pipe, 4);
+  } else {
+    u32 pipe;
+    memcpy(&pipe, p.color, 4);
+    pipe = (pipe & 0xFF) * 0x01010101u;
+    memcpy(p.color, &pipe, 4);
+  }
+  // Latches as the tile's last dot leaves them.
+  p.dot = (u16)(d0 + 7);
+  p.rd = 1;
+  p.ale = 0;
+  p.par_chr = (u16)(pat | 8);
+  p.octal_latch = (u8)(pat | 8);
+  p.vbus = (u16)(((pat | 8) & 0xFF00) | hi);
+  p.fetch_data = (u8)hi;
+  p.attribute = at & 3;
+  p.lo_plane = (u8)lo;
+  p.hi_plane = (u8)hi;
+  p.bg_lo = (u16)(p.bg_lo << 8 | lo);
+  p.bg_hi = (u16)(p.bg_hi << 8 | hi);
+  p.attr_lo = (u16)(p.attr_lo << 8 | ((p.attr_latch & 1) ? 0xFF : 0));
+  p.attr_hi = (u16)(p.attr_hi << 8 | ((p.attr_latch & 2) ? 0xFF : 0));
+  p.attr_latch = at & 3;
+  if ((v & 0x1F) == 31) p.v = (u16)((v & 0x7FE0) ^ 0x400);
+  else p.v = (u16)((v + 1) & 0x7FFF);
+  // Sprite counters count down; the capture pipes hold their newest stage.
+  u64 x;
+  memcpy(&x, p.spr_x, 8);
+  const u64 kHigh = 0x8080808080808080ull;
+  const u64 eight = 0x0808080808080808ull;
+  // Per byte max(x - 8, 0): borrow-free subtraction on bytes >= 8.
+  const u64 ge8 = (((x | kHigh) - eight) & kHigh) >> 7;
+  x = ((x | kHigh) - eight) & ~kHigh & (ge8 * 0xFF);
+  memcpy(p.spr_x, &x, 8);
+  for (u32 i = 1; i < 4; i++) g_cyc_spr_id_pipe[i] = g_cyc_spr_id_pipe[0], g_cyc_bg_pipe[i] = g_cyc_bg_pipe[0];
+  decay_run(8);
+  p.s0hit_late = p.s0hit;
+}
+
 // Runs up to `dots` whole dots from the current position through a steady
 // run; returns how many it ran (0 when the state or position does not allow).
 static u32 steady_run(u32 dots) {
@@ -746,7 +852,18 @@ static u32 steady_run(u32 dots) {
   const u32 pre = cyc_ppu_pre_line();
   if (line < 240 || line == pre) {
     const bool visible = line < 240, is_pre = line == pre;
-    for (u32 i = 0; i < k; i++) steady_render_dot(visible, is_pre);
+    const u32 end = p.dot + k;
+    while (p.dot < end) {
+      const u32 d = p.dot + 1u;
+      // Whole tiles of dots 9..256 at once while no sprite can show.
+      if (d >= 9 && d <= 249 && (d & 7) == 1 && d + 7 <= end && !(p.s0hit_pending1 | p.s0hit_pending2) &&
+          no_sprite_bits() && !p.commit) {
+        if (visible) steady_tile<true>(d, is_pre);
+        else steady_tile<false>(d, is_pre);
+        continue;
+      }
+      steady_render_dot(visible, is_pre);
+    }
     return k;
   }
   if (p.oam2_reset | p.s0hit_pending1 | p.s0hit_pending2 | p.commit) return 0;

@@ -370,6 +370,9 @@ u32 cyc_ppu_nametable_addr();
 u8 cyc_ppu_bus_read();
 // One PPU bus write of value at the current address.
 void cyc_ppu_bus_write(u8 value);
+// The byte a read of PPU address a gives with the read strobe on, on the
+// boards whose PPU side has no hooks (the ones that may run deferred).
+u8 cyc_ppu_plain_read(u32 a);
 void cyc_ppu_increment_y();
 void cyc_ppu_pattern_addr();
 void cyc_ppu_bg_fetch();

@@ -106,6 +106,17 @@ u8 cyc_ppu_bus_read() {
   return result;
 }
 
+u8 cyc_ppu_plain_read(u32 a) {
+  CycPpu& p = g_cyc_ppu;
+  const CycCart& c = g_cyc_cart;
+  if (a & 0x2000) return p.ciram[cyc_cart_nametable_page((u16)a) | (a & 0x3FF)];
+  a &= 0x1FFF;
+  const u32 slot = a >> 10;
+  if ((c.chr_ciram_mask >> slot) & 1) return p.ciram[(c.chr_slots[slot] | (a & 0x3FF)) & 0xFFF];
+  const u32 off = chr_offset(a);
+  return (c.chr != nullptr && off < chr_buffer_size()) ? c.chr[off] : 0;
+}
+
 void cyc_ppu_bus_write(u8 value) {
   CycPpu& p = g_cyc_ppu;
   CycCart& c = g_cyc_cart;
