@@ -830,11 +830,11 @@ static inline void steady_tile(u32 d0, bool is_pre) {
   // Sprite counters count down; the capture pipes hold their newest stage.
   u64 x;
   memcpy(&x, p.spr_x, 8);
-  const u64 kHigh = 0x8080808080808080ull;
   const u64 eight = 0x0808080808080808ull;
-  // Per byte max(x - 8, 0): borrow-free subtraction on bytes >= 8.
-  const u64 ge8 = (((x | kHigh) - eight) & kHigh) >> 7;
-  x = ((x | kHigh) - eight) & ~kHigh & (ge8 * 0xFF);
+  // Per byte max(x - 8, 0): bytes below 8 become 8 first, so no byte borrows.
+  const u64 ge8 = ((((x >> 3) & 0x1F1F1F1F1F1F1F1Full) + 0x7F7F7F7F7F7F7F7Full) & 0x8080808080808080ull) >> 7;
+  const u64 keep = ge8 * 0xFF;
+  x = ((x & keep) | (eight & ~keep)) - eight;
   memcpy(p.spr_x, &x, 8);
   for (u32 i = 1; i < 4; i++) g_cyc_spr_id_pipe[i] = g_cyc_spr_id_pipe[0], g_cyc_bg_pipe[i] = g_cyc_bg_pipe[0];
   decay_run(8);
