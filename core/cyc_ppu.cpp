@@ -761,10 +761,20 @@ static inline bool no_sprite_bits() {
 // One whole tile, dots d0..d0+7 (d0 = 8k+1, 9 <= d0 <= 249), in the steady
 // state with no sprite pattern bits in the slots: the eight dots' fetches,
 // shifts, pixels and latches at once. Same result as eight steady dots.
-template <bool VISIBLE>
+enum { TILE_VISIBLE, TILE_PRE, TILE_NEXT_LINE };
+
+template <int KIND>
 static inline void steady_tile(u32 d0, bool is_pre) {
   CycPpu& p = g_cyc_ppu;
-  for (u32 i = 0; i < 8; i++) tile_sprite_dot(d0 + i, is_pre);
+  constexpr bool VISIBLE = KIND == TILE_VISIBLE;
+  if (KIND != TILE_NEXT_LINE) {
+    for (u32 i = 0; i < 8; i++) tile_sprite_dot(d0 + i, is_pre);
+  } else {
+    // Dots 321-336: the OAM side reads secondary OAM at a fixed address.
+    p.overflow_late = p.overflow;
+    p.oam_latch = p.oam2[p.oam2_addr];
+    p.oam_buffer_in = p.oam_buffer = p.oam2[p.oam2_addr];
+  }
   // Background fetches of the tile.
   const u32 v = p.v;
   const u32 nt_addr = 0x2000 | (v & 0x0FFF);
@@ -827,15 +837,80 @@ static inline void steady_tile(u32 d0, bool is_pre) {
   p.attr_latch = at & 3;
   if ((v & 0x1F) == 31) p.v = (u16)((v & 0x7FE0) ^ 0x400);
   else p.v = (u16)((v + 1) & 0x7FFF);
-  // Sprite counters count down; the capture pipes hold their newest stage.
-  u64 x;
-  memcpy(&x, p.spr_x, 8);
-  const u64 eight = 0x0808080808080808ull;
-  // Per byte max(x - 8, 0): bytes below 8 become 8 first, so no byte borrows.
-  const u64 ge8 = ((((x >> 3) & 0x1F1F1F1F1F1F1F1Full) + 0x7F7F7F7F7F7F7F7Full) & 0x8080808080808080ull) >> 7;
-  const u64 keep = ge8 * 0xFF;
-  x = ((x & keep) | (eight & ~keep)) - eight;
-  memcpy(p.spr_x, &x, 8);
+  // Sprite counters count down (not after dot 256); the capture pipes hold
+  // their newest stage.
+  if (KIND != TILE_NEXT_LINE) {
+    u64 x;
+    memcpy(&x, p.spr_x, 8);
+    const u64 eight = 0x0808080808080808ull;
+    // Per byte max(x - 8, 0): bytes below 8 become 8 first, so no byte borrows.
+    const u64 ge8 = ((((x >> 3) & 0x1F1F1F1F1F1F1F1Full) + 0x7F7F7F7F7F7F7F7Full) & 0x8080808080808080ull) >> 7;
+    const u64 keep = ge8 * 0xFF;
+    x = ((x & keep) | (eight & ~keep)) - eight;
+    memcpy(p.spr_x, &x, 8);
+  }
+  for (u32 i = 1; i < 4; i++) g_cyc_spr_id_pipe[i] = g_cyc_spr_id_pipe[0], g_cyc_bg_pipe[i] = g_cyc_bg_pipe[0];
+  decay_run(8);
+  p.s0hit_late = p.s0hit;
+}
+
+static inline void advance_oam2_if_room() {
+  CycPpu& p = g_cyc_ppu;
+  if (p.oam2_full) return;
+  if (++p.oam2_addr > 31) {
+    p.oam2_addr = 0;
+    p.oam2_full = 1;
+  }
+}
+
+// One whole sprite slot's fetch, dots d0..d0+7 (d0 = 257 + 8 * slot,
+// slot 1..7), in the steady state: Y, tile, attributes and X from secondary
+// OAM, two dummy nametable reads, the two pattern reads. Same result as
+// eight steady dots.
+static inline void steady_slot(u32 d0) {
+  CycPpu& p = g_cyc_ppu;
+  const u32 slot = (d0 - 257) >> 3;
+  p.dot = (u16)d0;
+  const u8 a0 = p.oam2_addr;
+  advance_oam2_if_room();
+  const u8 a1 = p.oam2_addr;
+  advance_oam2_if_room();
+  const u8 a2 = p.oam2_addr;
+  advance_oam2_if_room();
+  const u8 a3 = p.oam2_addr;
+  const u8 y = p.oam2[a0];
+  p.sprite_row = (i16)(u16)((p.scanline & 0xFF) - y);
+  const u32 nt = cyc_ppu_plain_read(0x2000 | (p.v & 0x0FFF));
+  p.load_tile = p.oam2[a1];
+  p.spr_attr[slot] = p.load_attr = p.oam2[a2];
+  p.par_chr = (u16)((p.par_chr & 0x100F) | (u32)p.load_tile << 4);
+  p.spr_x[slot] = p.oam2[a3];
+  cyc_ppu_pattern_addr();
+  p.par_chr &= 0x1FF7;
+  const u32 h = p.sprite16 ? 16 : 8;
+  const bool in_range = (u16)p.sprite_row < h;
+  const bool flip = (p.spr_attr[slot] & 0x40) != 0;
+  const u8 lo = cyc_ppu_plain_read(p.par_chr & 0x1FFF);
+  p.spr_lo[slot] = in_range ? (flip ? cyc_ppu_reverse_bits(lo) : lo) : 0;
+  cyc_ppu_pattern_addr();
+  p.par_chr |= 8;
+  const u8 hi = cyc_ppu_plain_read(p.par_chr & 0x1FFF);
+  p.spr_hi[slot] = in_range ? (flip ? cyc_ppu_reverse_bits(hi) : hi) : 0;
+  advance_oam2_if_room();
+  p.fetch_data = (u8)nt;
+  p.vbus = (u16)((p.par_chr & 0xFF00) | hi);
+  p.octal_latch = (u8)p.par_chr;
+  p.oam_addr = 0;
+  p.cur_has_s0 = p.next_has_s0;
+  p.overflow_late = p.overflow;
+  p.oam_latch = p.oam_buffer_in = p.oam_buffer = p.oam2[a3];
+  p.dot = (u16)(d0 + 7);
+  p.rd = 1;
+  p.ale = 0;
+  u32 pipe;
+  memcpy(&pipe, p.color, 4);
+  pipe = (pipe & 0xFF) * 0x01010101u;
+  memcpy(p.color, &pipe, 4);
   for (u32 i = 1; i < 4; i++) g_cyc_spr_id_pipe[i] = g_cyc_spr_id_pipe[0], g_cyc_bg_pipe[i] = g_cyc_bg_pipe[0];
   decay_run(8);
   p.s0hit_late = p.s0hit;
@@ -856,10 +931,20 @@ static u32 steady_run(u32 dots) {
     while (p.dot < end) {
       const u32 d = p.dot + 1u;
       // Whole tiles of dots 9..256 at once while no sprite can show.
-      if (d >= 9 && d <= 249 && (d & 7) == 1 && d + 7 <= end && !(p.s0hit_pending1 | p.s0hit_pending2) &&
-          no_sprite_bits() && !p.commit) {
-        if (visible) steady_tile<true>(d, is_pre);
-        else steady_tile<false>(d, is_pre);
+      const bool whole = (d & 7) == 1 && d + 7 <= end && !(p.s0hit_pending1 | p.s0hit_pending2) && !p.commit;
+      if (whole && d >= 9 && d <= 249 && no_sprite_bits()) {
+        if (visible) steady_tile<TILE_VISIBLE>(d, is_pre);
+        else steady_tile<TILE_PRE>(d, is_pre);
+        continue;
+      }
+      // Sprite slots 1-7 (on the pre-render line not those of the vertical
+      // scroll copy, dots 281-305).
+      if (whole && d >= 265 && d <= 313 && !p.oam2_reset && !(is_pre && d >= 281 && d <= 305)) {
+        steady_slot(d);
+        continue;
+      }
+      if (whole && (d == 321 || d == 329) && !p.oam2_reset) {
+        steady_tile<TILE_NEXT_LINE>(d, is_pre);
         continue;
       }
       steady_render_dot(visible, is_pre);

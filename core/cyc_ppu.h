@@ -396,6 +396,15 @@ inline bool cyc_ppu_pal_refresh_line() {
   return g_cyc_region.pal && g_cyc_ppu.scanline >= 265 && g_cyc_ppu.scanline <= 310;
 }
 
+// A pattern byte mirrored left to right (horizontally flipped sprites).
+inline u8 cyc_ppu_reverse_bits(u8 b) {
+  u32 x = b;
+  x = ((x & 0xF0) >> 4) | ((x & 0x0F) << 4);
+  x = ((x & 0xCC) >> 2) | ((x & 0x33) << 2);
+  x = ((x & 0xAA) >> 1) | ((x & 0x55) << 1);
+  return (u8)x;
+}
+
 // Palette address of a PPU address ($3F10/14/18/1C mirror $3F00/04/08/0C).
 inline u32 cyc_ppu_palette_index(u32 a) {
   return (a & 3) ? (a & 0x1F) : (a & 0x0F);

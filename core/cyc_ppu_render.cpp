@@ -441,20 +441,13 @@ void cyc_ppu_sprite_eval(bool pre) {
   }
 }
 
-static inline u8 reverse_bits(u8 b) {
-  u32 x = b;
-  x = ((x & 0xF0) >> 4) | ((x & 0x0F) << 4);
-  x = ((x & 0xCC) >> 2) | ((x & 0x33) << 2);
-  x = ((x & 0xAA) >> 1) | ((x & 0x55) << 1);
-  return (u8)x;
-}
 
 static inline u8 sprite_pattern_read(u32 slot) {
   CycPpu& p = g_cyc_ppu;
   const u8 b = cyc_ppu_bus_read();
   const u32 h = p.sprite16 ? 16 : 8;
   if ((u16)p.sprite_row >= h) return 0;
-  return (p.spr_attr[slot] & 0x40) ? reverse_bits(b) : b;
+  return (p.spr_attr[slot] & 0x40) ? cyc_ppu_reverse_bits(b) : b;
 }
 
 // With capture on, a slot keeps its flag only while every byte copied for it
