@@ -1,0 +1,830 @@
+// Deferred PPU running must change nothing observable: the same image run
+// from power-on with the PPU kept in step (the reference) and with it allowed
+// to run deferred gives byte-identical machine records, picture and line data
+// after every frame and at a few scanlines inside every frame.
+//
+// Sections:
+//   1. What is compared (regions, hashes, field names)
+//   2. One run, snapshots at the frame end and at callback lines
+//   3. The differential check
+//   4. Public test ROMs
+//   5. A small 6502 assembler
+//   6. Synthetic NROM programs that stress rendering
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/cart/cyc_cart.h"
+#include "core/cyc_apu.h"
+#include "core/cyc_bus.h"
+#include "core/cyc_cpu.h"
+#include "core/cyc_hash.h"
+#include "core/cyc_machine.h"
+#include "core/cyc_ppu.h"
+#include "core/cyc_run.h"
+#include "tests/core/machine_fixture.h"
+#include "tests/support/romrun.h"
+#include "tests/support/testroms.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(CYC_SANITIZE_BUILD)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Frame counts shrink under the sanitizers, where the model runs many times slower.
+u32 scaled(u32 frames) { return kSanitized ? (frames / 15 > 3 ? frames / 15 : 3) : frames; }
+
+// ---------------------------------------------------------------------------
+// 1. What is compared
+// ---------------------------------------------------------------------------
+
+enum Region { kPpu, kHw, kCpu, kApu, kPicture, kPixelInfo, kLineInfo, kCart, kChrRam, kRegions };
+const char* const kRegionName[kRegions] = {"CycPpu", "CycHw", "CycCpu", "CycApu", "g_cyc_picture",
+                                           "g_cyc_pixel_info", "g_cyc_line_info", "CycCart", "CHR RAM"};
+
+// A region is a few byte spans; `at` is each span's offset in its record, so a
+// difference is reported at the record's own offset.
+struct Span {
+  const u8* p;
+  size_t n;
+  size_t at;
+};
+
+// CycCart's buffer pointers differ between loads and are left out; of its
+// RAM only the part the board has is compared.
+int region_spans(int r, Span* s) {
+  const CycCart& c = g_cyc_cart;
+  auto rec = [](const void* p, size_t n) { return Span{(const u8*)p, n, 0}; };
+  switch (r) {
+    case kPpu: s[0] = rec(&g_cyc_ppu, sizeof g_cyc_ppu); return 1;
+    case kHw: s[0] = rec(&g_cyc_hw, sizeof g_cyc_hw); return 1;
+    case kCpu: s[0] = rec(&g_cyc_cpu, sizeof g_cyc_cpu); return 1;
+    case kApu: s[0] = rec(&g_cyc_apu, sizeof g_cyc_apu); return 1;
+    case kPicture: s[0] = rec(g_cyc_picture, sizeof g_cyc_picture); return 1;
+    case kPixelInfo: s[0] = rec(g_cyc_pixel_info, sizeof g_cyc_pixel_info); return 1;
+    case kLineInfo: s[0] = rec(g_cyc_line_info, sizeof g_cyc_line_info); return 1;
+    case kCart: {
+      const u8* base = (const u8*)&c;
+      const size_t ram = offsetof(CycCart, ram), after = offsetof(CycCart, ram_present);
+      const size_t used = c.prg_ram_size < CYC_CART_RAM_SIZE ? c.prg_ram_size : CYC_CART_RAM_SIZE;
+      s[0] = {base + offsetof(CycCart, prg_rom_size), offsetof(CycCart, chr) - offsetof(CycCart, prg_rom_size),
+              offsetof(CycCart, prg_rom_size)};
+      s[1] = {base + offsetof(CycCart, chr_size), ram - offsetof(CycCart, chr_size), offsetof(CycCart, chr_size)};
+      s[2] = {base + ram, used, ram};
+      s[3] = {base + after, sizeof(CycCart) - after, after};
+      return 4;
+    }
+    case kChrRam:
+      if (!c.chr || !c.chr_ram_size) return 0;
+      s[0] = {c.chr + c.chr_ram_offset, c.chr_ram_size, 0};
+      return 1;
+  }
+  return 0;
+}
+
+// Position-weighted sums (Fletcher style) in four lanes: cheap next to the
+// frames, and a real difference is then shown byte by byte anyway.
+u64 hash_bytes(u64 h, const u8* p, size_t n) {
+  u64 a[4] = {h, 0, 0, 0}, b[4] = {0, 0, 0, 0};
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32)
+    for (int k = 0; k < 4; k++) {
+      u64 w;
+      memcpy(&w, p + i + 8 * k, 8);
+      a[k] += w;
+      b[k] += a[k];
+    }
+  for (; i < n; i++) {
+    a[0] += p[i];
+    b[0] += a[0];
+  }
+  u64 r = n;
+  for (int k = 0; k < 4; k++) r = cyc_state_mix(cyc_state_mix(r, a[k]), b[k]);
+  return r;
+}
+
+u64 hash_region(int r) {
+  Span s[4];
+  const int k = region_spans(r, s);
+  u64 h = 0xCBF29CE484222325ull ^ (u64)r;
+  for (int i = 0; i < k; i++) h = hash_bytes(h, s[i].p, s[i].n);
+  return h;
+}
+
+// The region's bytes with the record offset of each.
+struct Bytes {
+  std::vector<u8> v;
+  std::vector<size_t> at;
+};
+
+Bytes region_bytes(int r) {
+  Span s[4];
+  const int k = region_spans(r, s);
+  Bytes b;
+  for (int i = 0; i < k; i++)
+    for (size_t j = 0; j < s[i].n; j++) {
+      b.v.push_back(s[i].p[j]);
+      b.at.push_back(s[i].at + j);
+    }
+  return b;
+}
+
+std::string field_name(int r, size_t off) {
+  auto in_table = [&](const CycStateField* t, int n) -> std::string {
+    for (int i = 0; i < n; i++)
+      if (off >= t[i].offset && off < t[i].offset + t[i].size) return t[i].name;
+    return "";
+  };
+  std::ostringstream o;
+  if (r == kPpu) {
+    const std::string n = in_table(g_cyc_ppu_fields, CYC_PPU_FIELD_COUNT);
+    if (!n.empty()) return n;
+    if (off >= offsetof(CycPpu, ciram)) o << "ciram[" << off - offsetof(CycPpu, ciram) << "]";
+    else if (off >= offsetof(CycPpu, palette)) o << "palette[" << off - offsetof(CycPpu, palette) << "]";
+    else if (off >= offsetof(CycPpu, oam)) o << "oam[" << off - offsetof(CycPpu, oam) << "]";
+    return o.str();
+  }
+  if (r == kApu) return in_table(g_cyc_apu_fields, CYC_APU_FIELD_COUNT);
+  if (r == kHw && off >= offsetof(CycHw, ram) && off < offsetof(CycHw, ram) + sizeof g_cyc_hw.ram) {
+    o << "ram[$" << std::hex << off - offsetof(CycHw, ram) << "]";
+    return o.str();
+  }
+  if (r == kPicture || r == kPixelInfo) {
+    const size_t px = r == kPicture ? off / 2 : off;
+    o << "x " << px % CYC_PIC_W << " y " << px / CYC_PIC_W;
+    return o.str();
+  }
+  return "";
+}
+
+// ---------------------------------------------------------------------------
+// 2. One run
+// ---------------------------------------------------------------------------
+
+// Where a snapshot was taken: line -1 is the frame's end.
+struct Point {
+  u32 frame;
+  int line;
+  u16 ppu_line, ppu_dot;
+  u64 h[kRegions];
+};
+
+// Buttons for the next frame, from the frame number and CPU RAM.
+using Input = std::function<u8(u32 frame, const u8* ram)>;
+// Makes the input of one run (each run starts from power-on with fresh state).
+using InputMaker = std::function<Input()>;
+
+struct Run {
+  std::vector<Point> points;
+  u64 owed_total = 0;
+  // Comparing run: the reference to check against, and the first point that
+  // differs (its region and the full bytes of that region).
+  const std::vector<Point>* ref = nullptr;
+  // Reference re-run: stop at this point and keep its bytes.
+  size_t stop_at = (size_t)-1;
+  size_t bad = (size_t)-1;
+  int bad_region = -1;
+  Bytes bad_bytes;
+  std::vector<int> lines;  // callback lines in the order they fall in a frame
+  size_t next_line = 0;
+  u32 frame = 0;
+  bool done = false;
+};
+
+Run* s_run;
+
+void take_point(int line) {
+  Run& r = *s_run;
+  if (r.done) return;
+  Point p{r.frame, line, g_cyc_ppu.scanline, g_cyc_ppu.dot, {}};
+  for (int i = 0; i < kRegions; i++) p.h[i] = hash_region(i);
+  const size_t idx = r.points.size();
+  r.points.push_back(p);
+  if (r.ref) {
+    if (idx >= r.ref->size()) {
+      r.bad = idx;
+      r.done = true;
+      return;
+    }
+    const Point& q = (*r.ref)[idx];
+    if (q.frame != p.frame || q.line != p.line || q.ppu_line != p.ppu_line || q.ppu_dot != p.ppu_dot) {
+      r.bad = idx;
+      r.done = true;
+      return;
+    }
+    for (int i = 0; i < kRegions; i++)
+      if (q.h[i] != p.h[i]) {
+        r.bad = idx;
+        r.bad_region = i;
+        r.bad_bytes = region_bytes(i);
+        r.done = true;
+        return;
+      }
+  }
+  if (idx == r.stop_at) {
+    r.bad_bytes = region_bytes(r.bad_region);
+    r.done = true;
+  }
+}
+
+void on_line() {
+  Run& r = *s_run;
+  take_point(g_cyc_line_callback_line);
+  r.next_line = (r.next_line + 1) % r.lines.size();
+  g_cyc_line_callback_line = r.lines[r.next_line];
+}
+
+// Runs `frames` frames from power-on; false when the image does not load.
+bool run(Run& r, const std::vector<u8>& image, u32 align, bool lazy, u32 frames, const InputMaker& make_input) {
+  if (!cyctest::boot(image, align)) return false;
+  const Input input = make_input ? make_input() : nullptr;
+  s_run = &r;
+  g_cyc_ppu_no_lazy = lazy ? 0 : 1;
+  g_cyc_ppu_owed_total = 0;
+  if (!r.lines.empty()) {
+    g_cyc_line_callback = on_line;
+    g_cyc_line_callback_line = r.lines[r.next_line];
+  }
+  for (r.frame = 0; r.frame < frames && !r.done; r.frame++) {
+    g_cyc_apu.buttons[0] = input ? input(r.frame, g_cyc_hw.ram) : 0;
+    cyc_run_frame();
+    take_point(-1);
+  }
+  r.owed_total = g_cyc_ppu_owed_total;
+  g_cyc_line_callback = nullptr;
+  g_cyc_line_callback_line = -1;
+  g_cyc_ppu_no_lazy = 0;
+  g_cyc_apu.buttons[0] = 0;
+  s_run = nullptr;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// 3. The differential check
+// ---------------------------------------------------------------------------
+
+// Callback lines: the first line, the middle, the last visible line, inside
+// vertical blank, the pre-render line, and one that moves with the alignment;
+// listed in the order they fall after the frame end (line 241).
+std::vector<int> callback_lines(u32 align) {
+  std::vector<int> v = {245, 261, 0, 100, 239, (int)(20 + 37 * (align & 3))};
+  std::sort(v.begin(), v.end(), [](int a, int b) { return (a + 21) % 262 < (b + 21) % 262; });
+  return v;
+}
+
+std::string where(const Point& p) {
+  std::ostringstream o;
+  o << "frame " << p.frame << (p.line < 0 ? " (end)" : "");
+  if (p.line >= 0) o << " at callback line " << p.line;
+  o << ", PPU line " << p.ppu_line << " dot " << p.ppu_dot;
+  return o.str();
+}
+
+// Whether the lazy run must defer: yes, no, or as the loaded board allows.
+enum Defer : u8 { kDefers, kNeverDefers, kBoardDecides };
+
+// Runs the image twice and checks every snapshot.
+void expect_same(const std::vector<u8>& image, u32 align, u32 frames, Defer defer,
+                 const InputMaker& input = nullptr) {
+  Run ref;
+  ref.lines = callback_lines(align);
+  ASSERT_TRUE(run(ref, image, align, false, frames, input)) << "the image does not load";
+  const bool deferred = defer == kDefers || (defer == kBoardDecides && cyc_ppu_lazy_allowed());
+  // A long stall (OAM DMA) can carry the CPU past a callback line, which then
+  // falls in the next frame; most frames see them all.
+  ASSERT_GE(ref.points.size(), (size_t)frames * (ref.lines.size() + 1) * 3 / 4)
+      << "the reference run missed callback lines";
+  EXPECT_EQ(ref.owed_total, 0u) << "the reference run deferred the PPU";
+
+
+  Run lazy;
+  lazy.lines = callback_lines(align);
+  lazy.ref = &ref.points;
+  ASSERT_TRUE(run(lazy, image, align, true, frames, input));
+  if (lazy.bad != (size_t)-1) {
+    const size_t k = lazy.bad;
+    if (lazy.bad_region < 0) {
+      if (k >= ref.points.size())
+        FAIL() << "the deferred run took more snapshots (" << k + 1 << ") than the reference";
+      FAIL() << "snapshot " << k << " taken at " << where(lazy.points[k]) << " in the deferred run but at "
+             << where(ref.points[k]) << " in the reference";
+    }
+    // Re-run the reference up to that snapshot for its bytes.
+    Run again;
+    again.lines = callback_lines(align);
+    again.stop_at = k;
+    again.bad_region = lazy.bad_region;
+    ASSERT_TRUE(run(again, image, align, false, frames, input));
+    ASSERT_EQ(again.points.size(), k + 1);
+    const Bytes& a = again.bad_bytes;
+    const Bytes& b = lazy.bad_bytes;
+    std::ostringstream o;
+    o << where(lazy.points[k]) << ": " << kRegionName[lazy.bad_region] << " differs";
+    if (a.v.size() != b.v.size()) {
+      o << " in size (" << a.v.size() << " vs " << b.v.size() << ")";
+    } else {
+      int shown = 0;
+      for (size_t i = 0; i < a.v.size() && shown < 6; i++)
+        if (a.v[i] != b.v[i]) {
+          o << "\n  byte " << a.at[i] << " " << field_name(lazy.bad_region, a.at[i]) << ": in step " << (int)a.v[i]
+            << ", deferred " << (int)b.v[i];
+          shown++;
+        }
+    }
+    FAIL() << o.str();
+  }
+  EXPECT_EQ(lazy.points.size(), ref.points.size());
+  if (deferred) {
+    EXPECT_GT(lazy.owed_total, 0u) << "the PPU never ran deferred";
+  } else {
+    EXPECT_EQ(lazy.owed_total, 0u) << "the PPU ran deferred on a board that does not allow it";
+  }
+}
+
+std::string row_name(std::string s, u32 align) {
+  s += "_align" + std::to_string(align);
+  for (char& ch : s)
+    if (!isalnum((unsigned char)ch)) ch = '_';
+  return s;
+}
+
+// ---------------------------------------------------------------------------
+// 4. Public test ROMs
+// ---------------------------------------------------------------------------
+
+enum RomInput : u8 { kNoInput, kAccuracyRun };
+
+struct RomCase {
+  const char* path;
+  bool give_ram;  // the ROM reports at $6000
+  Defer defer;
+  u32 frames;
+  u32 align;
+  RomInput input;
+};
+
+// AccuracyCoin: wait for its menu, press Start until the run begins (RAM $35
+// goes to 1), then let it run through its tests.
+Input accuracy_run() {
+  struct S {
+    int state = 0;
+    u32 since = 0;
+  };
+  auto s = std::make_shared<S>();
+  return [s](u32, const u8* ram) -> u8 {
+    s->since++;
+    switch (s->state) {
+      case 0:
+        if (ram[0xEC] >= 10 && s->since > 30) s->state = 1, s->since = 0;
+        return 0;
+      case 1:
+        if (s->since >= 4) s->state = 2, s->since = 0;
+        return 0x10;  // Start
+      case 2:
+        if (ram[0x35] == 1) s->state = 3;
+        else if (s->since > 120) s->state = 1, s->since = 0;
+        return 0;
+      default:
+        return 0;
+    }
+  };
+}
+
+class PpuLazyRom : public ::testing::TestWithParam<RomCase> {};
+
+TEST_P(PpuLazyRom, SameStateEverywhere) {
+  const RomCase& c = GetParam();
+  CYC_TESTROM_OR_SKIP(path, c.path);
+  std::vector<u8> image = cyctest::read_file(path);
+  ASSERT_GE(image.size(), 16u);
+  if (c.give_ram) image[8] = 1;
+  bool started = false;
+  InputMaker input;
+  if (c.input == kAccuracyRun) {
+    input = [&started] {
+      Input step = accuracy_run();
+      return [step, &started](u32 f, const u8* ram) {
+        if (ram[0x35] == 1) started = true;
+        return step(f, ram);
+      };
+    };
+  }
+  expect_same(image, c.align, scaled(c.frames), c.defer, input);
+  if (c.input == kAccuracyRun && !kSanitized) {
+    EXPECT_TRUE(started) << "AccuracyCoin never started its tests";
+  }
+}
+
+const RomCase kRoms[] = {
+    // AccuracyCoin's menu, and its whole test run started with Start.
+    {"accuracycoin/AccuracyCoin.nes", false, kDefers, 150, 0, kNoInput},
+    {"accuracycoin/AccuracyCoin.nes", false, kDefers, 1500, 1, kAccuracyRun},
+    {"accuracycoin/AccuracyCoin.nes", false, kDefers, 200, 3, kAccuracyRun},
+    {"other/nestest.nes", false, kDefers, 150, 2, kNoInput},
+    {"ppu_vbl_nmi/rom_singles/02-vbl_set_time.nes", true, kDefers, 100, 1, kNoInput},
+    {"ppu_vbl_nmi/rom_singles/05-nmi_timing.nes", true, kDefers, 100, 2, kNoInput},
+    {"ppu_vbl_nmi/rom_singles/06-suppression.nes", true, kDefers, 100, 3, kNoInput},
+    {"ppu_vbl_nmi/rom_singles/08-nmi_off_timing.nes", true, kDefers, 100, 0, kNoInput},
+    {"ppu_vbl_nmi/rom_singles/10-even_odd_timing.nes", true, kDefers, 100, 1, kNoInput},
+    {"sprite_hit_tests_2005.10.05/08.double_height.nes", false, kDefers, 60, 0, kNoInput},
+    {"sprite_hit_tests_2005.10.05/09.timing_basics.nes", false, kDefers, 100, 2, kNoInput},
+    {"sprite_hit_tests_2005.10.05/11.edge_timing.nes", false, kDefers, 100, 3, kNoInput},
+    {"blargg_ppu_tests_2005.09.15b/vram_access.nes", false, kDefers, 40, 1, kNoInput},
+    {"blargg_ppu_tests_2005.09.15b/sprite_ram.nes", false, kDefers, 40, 2, kNoInput},
+    // MMC3 watches the PPU bus: never deferred, nothing may change either.
+    {"mmc3_test_2/rom_singles/4-scanline_timing.nes", true, kNeverDefers, 60, 0, kNoInput},
+    // MMC1 with CHR RAM (deferred when the board does not watch the PPU bus).
+    {"instr_timing/instr_timing.nes", true, kBoardDecides, 100, 3, kNoInput},
+};
+
+std::string rom_name(const ::testing::TestParamInfo<RomCase>& info) {
+  std::string s = info.param.path;
+  s = s.substr(s.rfind('/') + 1);
+  s = s.substr(0, s.rfind('.'));
+  if (info.param.input == kAccuracyRun) s += "_run";
+  return row_name(s, info.param.align);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roms, PpuLazyRom, ::testing::ValuesIn(kRoms), rom_name);
+
+// ---------------------------------------------------------------------------
+// 5. A small 6502 assembler
+// ---------------------------------------------------------------------------
+
+// Opcodes: _I immediate, _Z zero page, _A absolute, _ZX/_AX/_AY indexed.
+enum : u8 {
+  ADC_I = 0x69, ADC_Z = 0x65, AND_I = 0x29, BIT_Z = 0x24, BIT_A = 0x2C, CLC = 0x18, CLD = 0xD8, CMP_I = 0xC9, CPX_I = 0xE0,
+  DEC_AX = 0xDE, DEX = 0xCA, DEY = 0x88, EOR_Z = 0x45, INC_AX = 0xFE, INC_Z = 0xE6, INX = 0xE8, JMP = 0x4C,
+  JSR = 0x20, LDA_A = 0xAD, LDA_AX = 0xBD, LDA_AY = 0xB9, LDA_I = 0xA9, LDA_Z = 0xA5, LDX_I = 0xA2,
+  LDX_Z = 0xA6, LDY_I = 0xA0, LSR = 0x4A, NOP = 0xEA, ORA_I = 0x09, PHA = 0x48, PLA = 0x68, RTI = 0x40,
+  RTS = 0x60, SEI = 0x78, STA_A = 0x8D, STA_AX = 0x9D, STA_Z = 0x85, STA_ZX = 0x95, STX_Z = 0x86,
+  STA_AY = 0x99, STY_Z = 0x84, TAX = 0xAA, TAY = 0xA8, TXA = 0x8A, TXS = 0x9A, TYA = 0x98,
+  BPL = 0x10, BVC = 0x50, BVS = 0x70, BCC = 0x90, BNE = 0xD0,
+};
+
+class Asm {
+ public:
+  explicit Asm(u16 org) : org_(org) {}
+  u16 here() const { return (u16)(org_ + code_.size()); }
+  void label(const std::string& name) {
+    assert(!labels_.count(name));
+    labels_[name] = here();
+  }
+  void op(u8 o) { code_.push_back(o); }
+  void op(u8 o, u8 v) { code_.insert(code_.end(), {o, v}); }
+  void abs(u8 o, u16 a) { code_.insert(code_.end(), {o, (u8)a, (u8)(a >> 8)}); }
+  void abs(u8 o, const std::string& target) {
+    fix_.push_back({code_.size() + 1, target, false});
+    abs(o, (u16)0);
+  }
+  void br(u8 o, const std::string& target) {
+    fix_.push_back({code_.size() + 1, target, true});
+    op(o, 0);
+  }
+  // The code with every reference resolved; empty when a label is missing
+  // or a branch does not reach.
+  std::vector<u8> bytes() const {
+    std::vector<u8> out = code_;
+    for (const Fix& f : fix_) {
+      const auto it = labels_.find(f.target);
+      if (it == labels_.end()) return {};
+      if (f.relative) {
+        const int d = (int)it->second - (int)(org_ + f.at + 1);
+        if (d < -128 || d > 127) return {};
+        out[f.at] = (u8)d;
+      } else {
+        out[f.at] = (u8)it->second;
+        out[f.at + 1] = (u8)(it->second >> 8);
+      }
+    }
+    return out;
+  }
+  // Address of a label (0 when missing).
+  u16 addr(const std::string& name) const {
+    const auto it = labels_.find(name);
+    return it == labels_.end() ? 0 : it->second;
+  }
+
+ private:
+  struct Fix {
+    size_t at;
+    std::string target;
+    bool relative;
+  };
+  u16 org_;
+  std::vector<u8> code_;
+  std::map<std::string, u16> labels_;
+  std::vector<Fix> fix_;
+};
+
+// ---------------------------------------------------------------------------
+// 6. Synthetic NROM programs
+// ---------------------------------------------------------------------------
+
+// What each program does once a frame, at a time that moves by one CPU cycle
+// from frame to frame: `count` accesses of one kind, spaced so that they drift
+// across the dots of the lines (and, with many, across a whole frame).
+enum Action : u8 { kNone, kW2001, kW2005, kW2006, kSplit, kW2000, kOam, kVram, kR2002, kBoard, kActions };
+
+struct Prog {
+  const char* name;
+  u8 ctrl;       // $2000 each frame (the NMI-driven form adds bit 7)
+  u8 mask;       // $2001 each frame
+  bool nmi;      // the work runs in the NMI handler, else after a $2002 poll for vertical blank
+  bool s0;       // wait for the sprite 0 hit through $2002 first
+  u8 lines;      // about that many lines of wait before the timed accesses
+  Action action;
+  u8 count;      // accesses a frame
+  u8 period;     // CPU cycles from one access to the next (about)
+  u32 frames;
+  u8 aligns[2];  // the two alignments run
+  u8 mapper = 0; // 3: CNROM, four CHR banks; 7: AxROM, one-screen nametables
+};
+
+// Zero page.
+enum : u8 { zFrame = 0x10, zFine, zCoarse, zSum, zBusy, zNested, zTmp, zNmis, zS0Time, zPage, zSpin };
+
+// ROM data: palette, the table of values each action writes (32 bytes, four
+// lists of 8), the sprite page copied to $0200 and sent by OAM DMA.
+constexpr u16 kPalette = 0xE000, kValues = 0xE100, kSprites = 0xE200;
+
+const u8 kActionValues[kActions][32] = {
+    {},
+    // $2001: on, off, greyscale, all emphasis, left column hidden, background only, sprites only, red emphasis.
+    {0x1E, 0x00, 0x1F, 0xFE, 0x18, 0x0A, 0x14, 0x3E},
+    // $2005 pairs (the second write takes the next value).
+    {0x00, 0x13, 0x27, 0x3F, 0x81, 0xF5, 0xEF, 0x07, 0x00},
+    // $2006 pairs: high bytes, then low bytes.
+    {0x20, 0x21, 0x22, 0x23, 0x24, 0x27, 0x2B, 0x0F, 0x00, 0x45, 0x9A, 0xE1, 0x3F, 0x20, 0xC0, 0x7E},
+    // Split: $2006 nametable, $2005 Y, $2005 X, $2006 low byte.
+    {0x00, 0x04, 0x08, 0x0C, 0x00, 0x04, 0x08, 0x0C, 0x10, 0x37, 0x6B, 0xE0, 0x03, 0x5F, 0x88, 0xF7,
+     0x00, 0x09, 0x45, 0xFF, 0x13, 0x70, 0x8C, 0x06, 0x42, 0xE6, 0xA8, 0x1F, 0x00, 0x67, 0x71, 0xC0},
+    // $2000: pattern tables, sprite size, nametables, increment, NMI enable on and off.
+    {0x80, 0x08, 0x90, 0x38, 0xA0, 0x00, 0x9B, 0x83},
+    // $2003 address, then the $2004 value.
+    {0x00, 0x04, 0x3D, 0x80, 0xFF, 0x01, 0xC2, 0x7F, 0x55, 0xAA, 0x00, 0xFF, 0x60, 0x13, 0xEF, 0x0F},
+    // $2007 values.
+    {0x00, 0xFF, 0x11, 0x2A, 0x3F, 0x80, 0x05, 0xC3},
+    {},
+    // Board register (CHR bank or nametable page): written over a ROM byte of
+    // the same value, so a bus conflict changes nothing.
+    {0x00, 0x01, 0x12, 0x03, 0x11, 0x13, 0x00, 0x02},
+};
+
+// The sprite page: 12 sprites on one row (more than 8 on a line), the rest
+// spread over the picture with every flip, priority and palette; two are
+// parked below the picture.
+std::vector<u8> sprite_page() {
+  std::vector<u8> s(256);
+  for (u32 i = 0; i < 64; i++) {
+    u8* o = &s[i * 4];
+    o[0] = i < 12 ? 60 : (u8)((i * 29) % 240);
+    o[1] = (u8)(i * 5);
+    o[2] = (u8)((i & 3) | (i & 4 ? 0x20 : 0) | (i & 8 ? 0x40 : 0) | (i & 16 ? 0x80 : 0));
+    o[3] = i < 12 ? (u8)(i * 21) : (u8)(i * 53);
+  }
+  s[62 * 4] = 0xEF;
+  s[63 * 4] = 0xFF;
+  return s;
+}
+
+// CPU cycles of each access.
+const u8 kActionCycles[kActions] = {0, 8, 16, 16, 32, 8, 26, 18, 10, 9};
+
+// The timed accesses of one kind; Y indexes the value lists.
+void emit_action(Asm& a, Action k) {
+  const u16 v = (u16)(kValues + k * 32);
+  switch (k) {
+    case kW2001: a.abs(LDA_AY, v); a.abs(STA_A, 0x2001); break;
+    case kW2005: a.abs(LDA_AY, v); a.abs(STA_A, 0x2005); a.abs(LDA_AY, v + 1); a.abs(STA_A, 0x2005); break;
+    case kW2006: a.abs(LDA_AY, v); a.abs(STA_A, 0x2006); a.abs(LDA_AY, v + 8); a.abs(STA_A, 0x2006); break;
+    case kSplit:
+      a.abs(LDA_AY, v); a.abs(STA_A, 0x2006);
+      a.abs(LDA_AY, v + 8); a.abs(STA_A, 0x2005);
+      a.abs(LDA_AY, v + 16); a.abs(STA_A, 0x2005);
+      a.abs(LDA_AY, v + 24); a.abs(STA_A, 0x2006);
+      break;
+    case kW2000: a.abs(LDA_AY, v); a.abs(STA_A, 0x2000); break;
+    case kOam:  // write one OAM byte, read one back into the checksum
+      a.abs(LDA_AY, v); a.abs(STA_A, 0x2003); a.abs(LDA_AY, v + 8); a.abs(STA_A, 0x2004);
+      a.abs(LDA_A, 0x2004); a.op(EOR_Z, zSum); a.op(STA_Z, zSum);
+      break;
+    case kVram:  // a buffered read into the checksum, then a write
+      a.abs(LDA_A, 0x2007); a.op(EOR_Z, zSum); a.op(STA_Z, zSum); a.abs(LDA_AY, v); a.abs(STA_A, 0x2007);
+      break;
+    case kR2002: a.abs(LDA_A, 0x2002); a.op(EOR_Z, zSum); a.op(STA_Z, zSum); break;
+    case kBoard: a.abs(LDA_AY, v); a.abs(STA_AY, v); break;
+    case kNone: case kActions: break;
+  }
+}
+
+// One frame's work (a subroutine).
+void emit_frame(Asm& a, const Prog& p) {
+  const u8 ctrl = (u8)(p.ctrl | (p.nmi ? 0x80 : 0));
+  a.label("frame");
+  // Sprites by DMA from $0200, then the scroll and nametable from the frame count.
+  a.op(LDA_I, 0); a.abs(STA_A, 0x2003); a.op(LDA_I, 2); a.abs(STA_A, 0x4014);
+  a.op(LDA_Z, zFrame); a.abs(STA_A, 0x2005); a.op(LSR); a.abs(STA_A, 0x2005);
+  a.op(LDA_Z, zFrame); a.op(AND_I, 1); a.op(ORA_I, ctrl); a.abs(STA_A, 0x2000);
+  a.op(LDA_I, p.mask); a.abs(STA_A, 0x2001);
+  // Every other sprite moves right, and the one after it up.
+  a.op(LDX_I, 0);
+  a.label("move");
+  a.abs(INC_AX, 0x0203); a.abs(DEC_AX, 0x0204); a.op(TXA); a.op(CLC); a.op(ADC_I, 8); a.op(TAX);
+  a.br(BNE, "move");
+  if (p.s0) {
+    // The hit flag clears at the pre-render line, then sets at the hit; both
+    // waits give up after more than a frame.
+    a.op(LDY_I, 14);
+    a.label("s0a");
+    a.abs(BIT_A, 0x2002); a.br(BVC, "s0b"); a.op(DEX); a.br(BNE, "s0a"); a.op(DEY); a.br(BNE, "s0a");
+    a.abs(JMP, "s0end");
+    a.label("s0b");
+    a.op(LDY_I, 14);
+    a.label("s0c");
+    a.abs(BIT_A, 0x2002); a.br(BVS, "s0d"); a.op(DEX); a.br(BNE, "s0c"); a.op(DEY); a.br(BNE, "s0c");
+    a.abs(JMP, "s0end");
+    a.label("s0d");
+    a.op(STX_Z, zS0Time);
+    a.label("s0end");
+  }
+  if (p.lines) {  // about 111 cycles a turn
+    a.op(LDY_I, p.lines);
+    a.label("wait");
+    a.op(LDX_I, 21);
+    a.label("wait2");
+    a.op(DEX); a.br(BNE, "wait2"); a.op(DEY); a.br(BNE, "wait");
+  }
+  // 8..12 cycles, a different one for each fine step 0..4 (a taken branch
+  // costs one more than one not taken), then 5 cycles a coarse step.
+  a.op(LDA_Z, zFine);
+  a.op(LSR); a.br(BCC, "f1"); a.label("f1");
+  a.op(LSR); a.br(BCC, "f2"); a.op(BIT_Z, 0); a.label("f2");
+  a.op(LSR); a.br(BCC, "f3"); a.op(NOP); a.op(NOP); a.label("f3");
+  a.op(LDX_Z, zCoarse); a.op(INX);
+  a.label("coarse");
+  a.op(DEX); a.br(BNE, "coarse");
+  if (p.action != kNone) {
+    a.op(LDX_I, p.count);
+    a.label("act");
+    a.op(TXA); a.op(CLC); a.op(ADC_Z, zFrame); a.op(AND_I, 7); a.op(TAY);
+    emit_action(a, p.action);
+    // 31 cycles of loop around the access and the 5-cycle pad turns.
+    const int turns = ((int)p.period - 31 - kActionCycles[p.action] + 1) / 5;
+    a.op(STX_Z, zTmp); a.op(LDX_I, (u8)(turns < 1 ? 1 : turns));
+    a.label("pad");
+    a.op(DEX); a.br(BNE, "pad"); a.op(LDX_Z, zTmp);
+    a.op(DEX); a.br(BNE, "act");
+  }
+  // Next frame one cycle later: fine 0..4, then coarse 0..31.
+  a.op(INC_Z, zFrame);
+  a.op(INC_Z, zFine); a.op(LDA_Z, zFine); a.op(CMP_I, 5); a.br(BNE, "stepped");
+  a.op(LDA_I, 0); a.op(STA_Z, zFine); a.op(INC_Z, zCoarse); a.op(LDA_Z, zCoarse); a.op(AND_I, 31);
+  a.op(STA_Z, zCoarse);
+  a.label("stepped");
+  a.op(RTS);
+}
+
+std::vector<u8> build_program(const Prog& p) {
+  // CNROM gets four CHR banks that differ.
+  std::vector<u8> img = cyctest::ines_image(2, p.mapper == 3 ? 4 : 1, p.mapper);
+  for (u32 i = 8192; i < img[5] * 8192u; i++) img[16 + 32768 + i] ^= (u8)(0x5B * (i >> 13));
+  Asm a(0x8000);
+  const u8 ctrl = (u8)(p.ctrl | (p.nmi ? 0x80 : 0));
+  a.label("reset");
+  a.op(SEI); a.op(CLD); a.op(LDX_I, 0xFF); a.op(TXS);
+  a.op(LDA_I, 0); a.abs(STA_A, 0x2000); a.abs(STA_A, 0x2001);
+  a.op(TAX);
+  a.label("clear");  // zero page
+  a.op(STA_ZX, 0); a.op(INX); a.br(BNE, "clear");
+  // Two vertical blanks: the PPU is warm.
+  a.label("vb1"); a.abs(BIT_A, 0x2002); a.br(BPL, "vb1");
+  a.label("vb2"); a.abs(BIT_A, 0x2002); a.br(BPL, "vb2");
+  // Palette, then $2000-$27FF with tile = low address byte EOR page.
+  a.op(LDA_I, 0x3F); a.abs(STA_A, 0x2006); a.op(LDA_I, 0); a.abs(STA_A, 0x2006); a.op(TAX);
+  a.label("pal");
+  a.abs(LDA_AX, kPalette); a.abs(STA_A, 0x2007); a.op(INX); a.op(CPX_I, 32); a.br(BNE, "pal");
+  a.op(LDA_I, 0x20); a.abs(STA_A, 0x2006); a.op(LDA_I, 0); a.abs(STA_A, 0x2006); a.op(TAX); a.op(LDY_I, 8);
+  a.label("page");
+  a.op(STY_Z, zPage);
+  a.label("nt");
+  a.op(TXA); a.op(EOR_Z, zPage); a.abs(STA_A, 0x2007); a.op(INX); a.br(BNE, "nt"); a.op(DEY); a.br(BNE, "page");
+  // The sprite page.
+  a.label("spr");
+  a.abs(LDA_AX, kSprites); a.abs(STA_AX, 0x0200); a.op(INX); a.br(BNE, "spr");
+  a.op(LDA_I, ctrl); a.abs(STA_A, 0x2000);
+  a.op(LDA_I, p.mask); a.abs(STA_A, 0x2001);
+  if (p.nmi) {
+    a.label("main");  // busy with RAM while the NMI handler does the work
+    a.op(INC_Z, zSpin); a.abs(JMP, "main");
+    // A handler that runs into the next NMI lets that one go.
+    a.label("nmi");
+    a.op(BIT_Z, zBusy); a.br(BPL, "go"); a.op(INC_Z, zNested); a.op(RTI);
+    a.label("go");
+    a.op(PHA); a.op(TXA); a.op(PHA); a.op(TYA); a.op(PHA);
+    a.op(LDA_I, 0x80); a.op(STA_Z, zBusy);
+    a.abs(JSR, "frame");
+    a.op(LDA_I, 0); a.op(STA_Z, zBusy);
+    a.op(PLA); a.op(TAY); a.op(PLA); a.op(TAX); a.op(PLA); a.op(RTI);
+  } else {
+    a.label("main");  // poll for vertical blank, then the frame's work
+    a.abs(BIT_A, 0x2002); a.br(BPL, "main");
+    a.abs(JSR, "frame"); a.abs(JMP, "main");
+    a.label("nmi");  // only when $2000 writes turn NMI on
+    a.op(INC_Z, zNmis); a.op(RTI);
+  }
+  a.label("irq");
+  a.op(RTI);
+  emit_frame(a, p);
+  const std::vector<u8> code = a.bytes();
+  if (code.empty() || code.size() > kPalette - 0x8000) return {};
+  u8* prg = img.data() + 16;
+  memcpy(prg, code.data(), code.size());
+  for (u32 i = 0; i < 32; i++) prg[kPalette - 0x8000 + i] = (u8)((i * 7 + 3) & 0x3F);
+  memcpy(prg + (kValues - 0x8000) + 32 * p.action, kActionValues[p.action], 32);
+  const std::vector<u8> spr = sprite_page();
+  memcpy(prg + (kSprites - 0x8000), spr.data(), spr.size());
+  const u16 vec[3] = {a.addr("nmi"), a.addr("reset"), a.addr("irq")};
+  for (u32 i = 0; i < 3; i++) {
+    prg[0x7FFA + 2 * i] = (u8)vec[i];
+    prg[0x7FFB + 2 * i] = (u8)(vec[i] >> 8);
+  }
+  return img;
+}
+
+}  // namespace
+
+namespace {
+
+// Each program at two alignments.
+const Prog kProgs[] = {
+    // name             ctrl  mask  nmi    s0     lines action  count period frames aligns
+    // Rendering only: background and 8x8 / 8x16 sprites, sprite 0 hit polled.
+    {"sprites8",        0x08, 0x1E, true,  true,  0,  kNone,   0,   0,   120, {0, 3}},
+    {"sprites16",       0x20, 0x1E, false, true,  0,  kNone,   0,   0,   120, {1, 2}},
+    {"left_clip",       0x10, 0x18, false, true,  0,  kNone,   0,   0,   100, {2, 0}},
+    // Timed register accesses drifting over a whole frame while rendering:
+    // each lands about 7 dots later in its line than the one before.
+    {"w2001",           0x00, 0x1E, false, false, 0,  kW2001,  250, 116, 100, {0, 1}},
+    {"w2005",           0x08, 0x1E, false, false, 0,  kW2005,  250, 116, 100, {3, 2}},
+    {"w2006",           0x00, 0x1E, false, false, 0,  kW2006,  250, 116, 100, {1, 3}},
+    {"w2000",           0x00, 0x1E, false, false, 0,  kW2000,  250, 116, 100, {2, 1}},
+    {"oam",             0x08, 0x1E, false, false, 0,  kOam,    250, 116, 100, {0, 2}},
+    {"vram_render",     0x00, 0x1E, false, false, 0,  kVram,   250, 116, 100, {3, 0}},
+    {"r2002",           0x00, 0x1E, false, false, 0,  kR2002,  250, 116, 100, {1, 2}},
+    // The NMI handler does the work: a status-bar split after the hit, mask
+    // and control writes some lines down, VRAM traffic inside vertical blank.
+    {"nmi_split",       0x08, 0x1E, true,  true,  30, kSplit,  6,   250, 100, {2, 3}},
+    {"nmi_w2001",       0x00, 0x1E, true,  false, 20, kW2001,  100, 110, 100, {0, 1}},
+    {"nmi_w2000",       0x00, 0x1E, true,  false, 40, kW2000,  60,  180, 100, {3, 1}},
+    {"nmi_vram_vblank", 0x00, 0x1E, true,  false, 0,  kVram,   12,  40,  60,  {1, 0}},
+    // Rendering off (one with greyscale and emphasis).
+    {"off_vram",        0x00, 0x00, false, false, 0,  kVram,   250, 116, 100, {2, 3}},
+    {"off_emph_vram",   0x04, 0xE1, false, false, 0,  kVram,   250, 116, 100, {0, 1}},
+    {"off_w2006",       0x00, 0x00, false, false, 0,  kW2006,  250, 116, 100, {3, 2}},
+    {"off_w2000",       0x00, 0x00, false, false, 0,  kW2000,  250, 116, 100, {1, 0}},
+    {"off_r2002",       0x00, 0x00, false, false, 0,  kR2002,  250, 116, 100, {2, 1}},
+    // Board registers that change what the PPU fetches: CHR banks, nametable page.
+    {"cnrom_chr",       0x08, 0x1E, false, false, 0,  kBoard,  250, 116, 100, {0, 3}, 3},
+    {"axrom_page",      0x00, 0x1E, true,  true,  10, kBoard,  100, 150, 100, {1, 2}, 7},
+};
+
+struct ProgCase {
+  const Prog* prog;
+  u32 align;
+};
+
+std::vector<ProgCase> prog_cases() {
+  std::vector<ProgCase> v;
+  for (const Prog& p : kProgs)
+    for (u32 a : p.aligns) v.push_back({&p, a});
+  return v;
+}
+
+class PpuLazyProgram : public ::testing::TestWithParam<ProgCase> {};
+
+TEST_P(PpuLazyProgram, SameStateEverywhere) {
+  const ProgCase& c = GetParam();
+  const std::vector<u8> image = build_program(*c.prog);
+  ASSERT_FALSE(image.empty()) << "the program does not assemble";
+  expect_same(image, c.align, scaled(c.prog->frames), kDefers);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, PpuLazyProgram, ::testing::ValuesIn(prog_cases()),
+                         [](const ::testing::TestParamInfo<ProgCase>& info) {
+                           return row_name(info.param.prog->name, info.param.align);
+                         });
+
+}  // namespace
