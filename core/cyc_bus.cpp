@@ -5,6 +5,7 @@
 //   2. master tick steps (NTSC, PAL) and the unrolled common cycle
 //   3. cycle begin / end with the DMA stall loop
 //   4. read and write decode
+//   4b. whole cycles for the interpreter (general and fast forms)
 //   5. IRQ line
 //   6. DMA stall cycle
 #include "core/cyc_bus.h"
@@ -210,6 +211,20 @@ static CYC_HOT bool dma_wanted() {
   return a.oam_dma || (a.dmc_dma && (a.dmc_playing || a.implicit_abort));
 }
 
+// The stall cycles DMA inserts before a read (called while it is wanted).
+static __attribute__((noinline)) void dma_stalls() {
+  while (dma_wanted()) {
+    cyc_bus_dma();
+    if (g_cyc_apu.dmc_dma && g_cyc_apu.implicit_abort) g_cyc_apu.implicit_abort = 0;
+    if (g_cyc_trace_on) cyc_trace_bus_cycle(0, g_cyc_hw.data_bus);
+    g_cyc_hw.cycles += 1;
+    run_access_tick();
+    g_cyc_stall_cycles += 1;
+    finish_cycle();
+    g_cyc_hw.tick = 0;
+  }
+}
+
 void cyc_bus_cycle_begin(u16 addr, u8 kind) {
   g_cyc_hw.cpu_addr = addr;
   g_cyc_stall_cycles = 0;
@@ -226,16 +241,7 @@ void cyc_bus_cycle_begin(u16 addr, u8 kind) {
     return;
   }
   if (g_cyc_region.pal && !g_cyc_bus_fetch) return;
-  while (dma_wanted()) {
-    cyc_bus_dma();
-    if (g_cyc_apu.dmc_dma && g_cyc_apu.implicit_abort) g_cyc_apu.implicit_abort = 0;
-    if (g_cyc_trace_on) cyc_trace_bus_cycle(0, g_cyc_hw.data_bus);
-    g_cyc_hw.cycles += 1;
-    run_access_tick();
-    g_cyc_stall_cycles += 1;
-    finish_cycle();
-    g_cyc_hw.tick = 0;
-  }
+  if (dma_wanted()) dma_stalls();
 }
 
 void cyc_bus_cycle_end(u8 last) {
@@ -362,6 +368,222 @@ void cyc_bus_write(u16 addr, u8 value) {
   }
   hw.data_bus = hw.internal_bus = value;
 }
+
+// ---- 4b. whole cycles for the interpreter ----------------------------------
+//
+// The fast forms hold only in the frame runner's deferred mode without the
+// trace: NTSC, no board cycle step, no disk drive, neither MMC5 nor the disk
+// system (the only boards that snoop reads or all writes). They make the
+// same accesses and ticks in the same order as the general ones; every
+// owed phase is counted by owe_phases as before.
+
+// owe_phases with deferred running known to be on; the catch-up at the
+// horizon is out of line.
+static __attribute__((noinline)) bool owe_phases_resync(u32 n, bool p2) {
+  cyc_ppu_sync();
+  g_cyc_ppu_horizon = cyc_ppu_horizon_from(p2);
+  if (n > g_cyc_ppu_horizon) {
+    g_cyc_ppu_horizon = 0;
+    return false;
+  }
+  if (g_cyc_ppu_owed == 0) g_cyc_ppu_owed_p2 = p2;
+  g_cyc_ppu_owed += n;
+  return true;
+}
+
+static CYC_HOT bool owe_phases_lazy(u32 n, bool p2) {
+  const u32 owed = g_cyc_ppu_owed;
+  if (__builtin_expect(owed + n > g_cyc_ppu_horizon, 0)) return owe_phases_resync(n, p2);
+  if (owed == 0) g_cyc_ppu_owed_p2 = p2;
+  g_cyc_ppu_owed = owed + n;
+  return true;
+}
+
+static __attribute__((noinline)) void finish_cycle_slow() { finish_cycle(); }
+
+// update_irq for the boards whose IRQ is irq_pending alone.
+static CYC_HOT void update_irq_plain() {
+  CycApu& a = g_cyc_apu;
+  g_cyc_hw.irq_line = (a.dmc_irq || a.frame_irq_out || g_cyc_cart.irq_pending) ? 1 : 0;
+  if (a.frame_irq && !a.irq_inhibit) a.frame_irq_out = 1;
+}
+
+// Ticks 1..11 when the PPU has to run in step.
+template <u32 A>
+static __attribute__((noinline)) void ticks_ntsc_rest_ppu() {
+  ticks_ntsc_seq<A, true>(std::make_integer_sequence<u32, 11>{});
+}
+
+// finish_cycle: with the phases owed, ticks 1..11 leave only the NMI sample
+// (tick 4) and the IRQ update (tick 7); the tick count itself is reset by
+// the caller and nothing in between reads it.
+static CYC_HOT void finish_cycle_fast() {
+  if (__builtin_expect(g_cyc_hw.tick != 1, 0)) {
+    finish_cycle_slow();
+    return;
+  }
+  const u32 a = g_cyc_hw.align & 3;
+  if (__builtin_expect(owe_phases_lazy(5 + (a & 1), a < 2), 1)) {
+    nmi_sample();
+    update_irq_plain();
+    return;
+  }
+  switch (a) {
+    case 0: ticks_ntsc_rest_ppu<0>(); break;
+    case 1: ticks_ntsc_rest_ppu<1>(); break;
+    case 2: ticks_ntsc_rest_ppu<2>(); break;
+    default: ticks_ntsc_rest_ppu<3>(); break;
+  }
+}
+
+static CYC_HOT void cycle_begin_fast(u16 addr, u8 kind) {
+  CycHw& hw = g_cyc_hw;
+  hw.cpu_addr = addr;
+  g_cyc_stall_cycles = 0;
+  hw.cpu_reading = kind == CYC_ACCESS_READ || kind == CYC_ACCESS_FETCH;
+  g_cyc_bus_fetch = kind == CYC_ACCESS_FETCH;
+  finish_cycle_fast();
+  hw.tick = 0;
+  if (kind == CYC_ACCESS_WRITE) {
+    if (g_cyc_apu.dmc_dma && g_cyc_apu.implicit_abort) g_cyc_apu.implicit_abort = 0;
+    return;
+  }
+  if (__builtin_expect(dma_wanted(), 0)) dma_stalls();
+}
+
+// cycle end: the count and tick 0 (a phase at alignments 0 and 2).
+static CYC_HOT void cycle_end_fast() {
+  CycHw& hw = g_cyc_hw;
+  hw.cycles += 1;
+  const u32 t = hw.tick;
+  if (__builtin_expect(t != 0, 0)) {
+    hw.tick = (u8)(t + 1);
+    cyc_bus_tick_ntsc(t);
+    return;
+  }
+  const u32 a = hw.align & 3;
+  if (!(a & 1) && !owe_phases_lazy(1, a == 2)) {
+    hw.tick = 1;
+    if (a == 0) cyc_ppu_phase1();
+    else cyc_ppu_phase2();
+  } else {
+    hw.tick = 1;
+  }
+  if (!g_cyc_extra.active) cyc_apu_step();
+}
+
+// $8000-$FFFF through the PRG slots (no snoop on these boards).
+static CYC_HOT u8 read_prg_fast(u16 addr) {
+  CycHw& hw = g_cyc_hw;
+  const u32 slot = g_cyc_cart.prg_slots[(addr >> 12) & 7];
+  u8 value;
+  if (__builtin_expect(!(slot & (CYC_SLOT_OPEN | CYC_SLOT_RAM)), 1)) {
+    assert((slot | (addr & 0xFFFu)) < (u32)g_cyc_cart.prg_banks * 4096u);
+    value = g_cyc_cart.prg[slot | (addr & 0xFFF)];
+    hw.data_driven = 1;
+  } else if (slot & CYC_SLOT_OPEN) {
+    value = hw.data_bus;
+    hw.data_driven = 0;
+  } else {
+    value = g_cyc_cart.ram[(slot | (addr & 0xFFF)) & CYC_SLOT_RAM_MASK];
+    hw.data_driven = 1;
+  }
+  hw.data_bus = hw.internal_bus = value;
+  return value;
+}
+
+static CYC_HOT u8 read_ram_fast(u16 addr) {
+  CycHw& hw = g_cyc_hw;
+  u8 value = hw.ram[addr & 0x7FF];
+  hw.data_driven = 1;
+  if (addr == 0x00FC && music_filter_active()) value &= 0xED;
+  hw.data_bus = hw.internal_bus = value;
+  return value;
+}
+
+// cyc_bus_read of the CPU's own address: RAM and $8000-$FFFF inline (PRG
+// tested first for opcode fetches), the rest through the general decode.
+template <bool PRG_FIRST>
+static CYC_HOT u8 read_fast(u16 addr) {
+  if (PRG_FIRST && addr >= 0x8000) return read_prg_fast(addr);
+  if (addr < 0x2000) return read_ram_fast(addr);
+  if (!PRG_FIRST && addr >= 0x8000) return read_prg_fast(addr);
+  return cyc_bus_read(addr);
+}
+
+static CYC_HOT void write_fast(u16 addr, u8 value) {
+  CycHw& hw = g_cyc_hw;
+  if (addr >= 0x2000) {
+    cyc_bus_write(addr, value);
+    return;
+  }
+  const u32 i = addr & 0x7FF;
+  if (g_cyc_write_watch[i] && hw.ram[i] != value && g_cyc_write_watch_fn) g_cyc_write_watch_fn(i, value);
+  hw.ram[i] = value;
+  hw.data_bus = hw.internal_bus = value;
+}
+
+template <bool FAST, u32 FLAGS>
+u8 cyc_bus_cpu_read(u16 addr) {
+  u8 v;
+  if constexpr (FAST) {
+    cycle_begin_fast(addr, CYC_ACCESS_READ);
+    if constexpr ((FLAGS & (CYC_CYCLE_POLL | CYC_CYCLE_POLL_KEEP)) != 0) cyc_cpu_poll(FLAGS);
+    v = read_fast<false>(addr);
+    cycle_end_fast();
+  } else {
+    cyc_bus_cycle_begin(addr, CYC_ACCESS_READ);
+    if constexpr ((FLAGS & (CYC_CYCLE_POLL | CYC_CYCLE_POLL_KEEP)) != 0) cyc_cpu_poll(FLAGS);
+    v = cyc_bus_read(addr);
+    cyc_bus_cycle_end((u8)((FLAGS >> 2) & 1));
+  }
+  return v;
+}
+
+template <bool FAST, u32 FLAGS>
+void cyc_bus_cpu_write(u16 addr, u8 value) {
+  if constexpr (FAST) {
+    cycle_begin_fast(addr, CYC_ACCESS_WRITE);
+    if constexpr ((FLAGS & CYC_CYCLE_POLL) != 0) cyc_cpu_poll(CYC_CYCLE_POLL);
+    write_fast(addr, value);
+    cycle_end_fast();
+  } else {
+    cyc_bus_cycle_begin(addr, CYC_ACCESS_WRITE);
+    if constexpr ((FLAGS & CYC_CYCLE_POLL) != 0) cyc_cpu_poll(CYC_CYCLE_POLL);
+    cyc_bus_write(addr, value);
+    cyc_bus_cycle_end((u8)((FLAGS >> 2) & 1));
+  }
+}
+
+template <bool FAST>
+u8 cyc_bus_cpu_fetch(u16 addr) {
+  u8 v;
+  if constexpr (FAST) {
+    cycle_begin_fast(addr, CYC_ACCESS_FETCH);
+    v = read_fast<true>(addr);
+    cycle_end_fast();
+  } else {
+    cyc_bus_cycle_begin(addr, CYC_ACCESS_FETCH);
+    v = cyc_bus_read(addr);
+    cyc_bus_cycle_end(0);
+  }
+  return v;
+}
+
+// The flag sets the interpreter uses.
+#define CYC_BUS_CYCLES(F)                                                      \
+  template u8 cyc_bus_cpu_read<F, 0>(u16);                                     \
+  template u8 cyc_bus_cpu_read<F, CYC_CYCLE_POLL>(u16);                        \
+  template u8 cyc_bus_cpu_read<F, CYC_CYCLE_LAST>(u16);                        \
+  template u8 cyc_bus_cpu_read<F, CYC_CYCLE_POLL | CYC_CYCLE_LAST>(u16);       \
+  template u8 cyc_bus_cpu_read<F, CYC_CYCLE_POLL_KEEP | CYC_CYCLE_LAST>(u16);  \
+  template void cyc_bus_cpu_write<F, 0>(u16, u8);                              \
+  template void cyc_bus_cpu_write<F, CYC_CYCLE_POLL>(u16, u8);                 \
+  template void cyc_bus_cpu_write<F, CYC_CYCLE_POLL | CYC_CYCLE_LAST>(u16, u8); \
+  template u8 cyc_bus_cpu_fetch<F>(u16);
+CYC_BUS_CYCLES(false)
+CYC_BUS_CYCLES(true)
+#undef CYC_BUS_CYCLES
 
 // ---- 5. IRQ line -----------------------------------------------------------
 

@@ -111,6 +111,18 @@ void cyc_bus_cycle_end(u8 last);
 // One master tick t (the caller has already set tick = t + 1).
 void cyc_bus_tick_ntsc(u32 t);
 void cyc_bus_tick_pal(u32 t);
+// The interpreter's whole bus cycles: begin, the interrupt poll FLAGS ask
+// for (CYC_CYCLE_* of cyc_cpu.h, as cyc_cpu_read / cyc_cpu_write take
+// them), the access, end. FAST is the frame runner's deferred mode without
+// the trace, chosen once per instruction: NTSC, no board cycle step, no
+// disk drive, no MMC5 or disk snoops, so those checks drop out.
+template <bool FAST, u32 FLAGS>
+u8 cyc_bus_cpu_read(u16 addr);
+template <bool FAST, u32 FLAGS>
+void cyc_bus_cpu_write(u16 addr, u8 value);
+// The opcode fetch cycle (no poll, no trace step).
+template <bool FAST>
+u8 cyc_bus_cpu_fetch(u16 addr);
 // Recomputes irq_line from the APU and the board; latches frame_irq_out.
 void cyc_bus_update_irq();
 // One DMA stall cycle's access.

@@ -14,6 +14,7 @@
 
 #include "core/cyc_bus.h"
 #include "core/cyc_event.h"
+#include "core/cyc_ppu.h"
 
 CycCpu g_cyc_cpu;
 
@@ -27,10 +28,16 @@ namespace {
 
 constexpr u32 LAST = CYC_CYCLE_POLL | CYC_CYCLE_LAST;  // the usual last cycle
 
-CYC_CPU_INLINE u8 rd(u16 a) { return cyc_cpu_read(a, 0); }
-CYC_CPU_INLINE u8 rd_last(u16 a) { return cyc_cpu_read(a, LAST); }
-CYC_CPU_INLINE void wr(u16 a, u8 v) { cyc_cpu_write(a, v, 0); }
-CYC_CPU_INLINE void wr_last(u16 a, u8 v) { cyc_cpu_write(a, v, LAST); }
+// F: the bus's fast cycles (deferred mode without the trace), fixed for
+// the whole instruction.
+template <bool F>
+CYC_CPU_INLINE u8 rd(u16 a) { return cyc_bus_cpu_read<F, 0>(a); }
+template <bool F>
+CYC_CPU_INLINE u8 rd_last(u16 a) { return cyc_bus_cpu_read<F, LAST>(a); }
+template <bool F>
+CYC_CPU_INLINE void wr(u16 a, u8 v) { cyc_bus_cpu_write<F, 0>(a, v); }
+template <bool F>
+CYC_CPU_INLINE void wr_last(u16 a, u8 v) { cyc_bus_cpu_write<F, LAST>(a, v); }
 CYC_CPU_INLINE u16 stack(u8 s) { return (u16)(0x100 | s); }
 
 // ---- 2. operations -----------------------------------------------------
@@ -102,89 +109,97 @@ CYC_CPU_INLINE u8 op_isc(u8 m) { u8 r = op_inc(m); op_sbc(r); return r; }
 // ---- 3. addressing steps -----------------------------------------------
 // Each performs the cycles before the final access and returns its address.
 
-CYC_CPU_INLINE u16 ea_zp(u16 pc) { return rd((u16)(pc + 1)); }
+template <bool F>
+CYC_CPU_INLINE u16 ea_zp(u16 pc) { return rd<F>((u16)(pc + 1)); }
 
 // zp,X / zp,Y: the dummy read at the unindexed address, wrap in page zero.
+template <bool F>
 CYC_CPU_INLINE u16 ea_zpi(u16 pc, u8 i) {
-  u8 b = rd((u16)(pc + 1));
-  rd(b);
+  u8 b = rd<F>((u16)(pc + 1));
+  rd<F>(b);
   return (u8)(b + i);
 }
 
+template <bool F>
 CYC_CPU_INLINE u16 ea_abs(u16 pc) {
-  u8 lo = rd((u16)(pc + 1));
-  u8 hi = rd((u16)(pc + 2));
+  u8 lo = rd<F>((u16)(pc + 1));
+  u8 hi = rd<F>((u16)(pc + 2));
   return (u16)(hi << 8 | lo);
 }
 
 // Indexed from base lo/hi: the dummy read at the uncorrected address happens
 // only on a page cross for reads, always for writes and RMW.
-template <bool ALWAYS>
+template <bool F, bool ALWAYS>
 CYC_CPU_INLINE u16 ea_index(u8 lo, u8 hi, u8 i) {
   unsigned sum = (unsigned)lo + i;
-  if (ALWAYS || sum > 0xFF) rd((u16)(hi << 8 | (sum & 0xFF)));
+  if (ALWAYS || sum > 0xFF) rd<F>((u16)(hi << 8 | (sum & 0xFF)));
   return (u16)((hi << 8) + sum);
 }
 
-template <bool ALWAYS>
+template <bool F, bool ALWAYS>
 CYC_CPU_INLINE u16 ea_absi(u16 pc, u8 i) {
-  u8 lo = rd((u16)(pc + 1));
-  u8 hi = rd((u16)(pc + 2));
-  return ea_index<ALWAYS>(lo, hi, i);
+  u8 lo = rd<F>((u16)(pc + 1));
+  u8 hi = rd<F>((u16)(pc + 2));
+  return ea_index<F, ALWAYS>(lo, hi, i);
 }
 
+template <bool F>
 CYC_CPU_INLINE u16 ea_izx(u16 pc) {
-  u8 b = rd((u16)(pc + 1));
-  rd(b);
+  u8 b = rd<F>((u16)(pc + 1));
+  rd<F>(b);
   u8 p = (u8)(b + C.x);
-  u8 lo = rd(p);
-  u8 hi = rd((u8)(p + 1));
+  u8 lo = rd<F>(p);
+  u8 hi = rd<F>((u8)(p + 1));
   return (u16)(hi << 8 | lo);
 }
 
-template <bool ALWAYS>
+template <bool F, bool ALWAYS>
 CYC_CPU_INLINE u16 ea_izy(u16 pc) {
-  u8 b = rd((u16)(pc + 1));
-  u8 lo = rd(b);
-  u8 hi = rd((u8)(b + 1));
-  return ea_index<ALWAYS>(lo, hi, C.y);
+  u8 b = rd<F>((u16)(pc + 1));
+  u8 lo = rd<F>(b);
+  u8 hi = rd<F>((u8)(b + 1));
+  return ea_index<F, ALWAYS>(lo, hi, C.y);
 }
 
 // ---- 4. access classes -------------------------------------------------
 
-template <void (*OP)(u8)>
+template <bool F, void (*OP)(u8)>
 CYC_CPU_INLINE void rd_op(u16 ea) {
-  OP(rd_last(ea));
+  OP(rd_last<F>(ea));
 }
 
 // Read, write the old value back, write the result.
-template <u8 (*OP)(u8)>
+template <bool F, u8 (*OP)(u8)>
 CYC_CPU_INLINE void rmw(u16 ea) {
-  u8 m = rd(ea);
-  wr(ea, m);
-  wr_last(ea, OP(m));
+  u8 m = rd<F>(ea);
+  wr<F>(ea, m);
+  wr_last<F>(ea, OP(m));
 }
 
 // SHA, SHX, SHY, TAS from base lo/hi and index i: stores v AND H, H being
 // the base high byte + 1, or $FF when DMA stalled the dummy read. A page
 // cross puts (high byte AND mask) on the address bus.
+template <bool F>
 CYC_CPU_INLINE void sh_store(u8 lo, u8 hi, u8 i, u8 v, u8 mask) {
   unsigned sum = (unsigned)lo + i;
-  rd((u16)(hi << 8 | (sum & 0xFF)));
+  rd<F>((u16)(hi << 8 | (sum & 0xFF)));
   u8 h = g_cyc_stall_cycles ? 0xFF : (u8)(hi + 1);
   u16 addr = (u16)((hi << 8) + sum);
   if (sum > 0xFF) addr = (u16)((addr & 0xFF) | ((addr >> 8) & mask) << 8);
-  wr_last(addr, v & h);
+  wr_last<F>(addr, v & h);
 }
 
+template <bool F>
 CYC_CPU_INLINE void sh_abs(u16 pc, u8 i, u8 v, u8 mask) {
-  u8 lo = rd((u16)(pc + 1));
-  u8 hi = rd((u16)(pc + 2));
-  sh_store(lo, hi, i, v, mask);
+  u8 lo = rd<F>((u16)(pc + 1));
+  u8 hi = rd<F>((u16)(pc + 2));
+  sh_store<F>(lo, hi, i, v, mask);
 }
 
+template <bool F>
 CYC_CPU_INLINE void branch(u16 pc, bool taken) {
-  u8 off = cyc_cpu_read((u16)(pc + 1), taken ? CYC_CYCLE_POLL : LAST);
+  const u16 at = (u16)(pc + 1);
+  const u8 off = taken ? cyc_bus_cpu_read<F, CYC_CYCLE_POLL>(at) : cyc_bus_cpu_read<F, LAST>(at);
   u16 next = (u16)(pc + 2);
   if (!taken) {
     C.pc = next;
@@ -192,39 +207,40 @@ CYC_CPU_INLINE void branch(u16 pc, bool taken) {
   }
   u16 target = (u16)(next + (i8)off);
   if ((target ^ next) & 0xFF00) {
-    rd(next);
-    cyc_cpu_read((u16)((next & 0xFF00) | (target & 0xFF)), CYC_CYCLE_POLL_KEEP | CYC_CYCLE_LAST);
+    rd<F>(next);
+    cyc_bus_cpu_read<F, CYC_CYCLE_POLL_KEEP | CYC_CYCLE_LAST>((u16)((next & 0xFF00) | (target & 0xFF)));
   } else {
-    cyc_cpu_read(next, CYC_CYCLE_LAST);
+    cyc_bus_cpu_read<F, CYC_CYCLE_LAST>(next);
   }
   C.pc = target;
 }
 
-}  // namespace
-
 // ---- 5. fetch, interrupt sequence, JAM ---------------------------------
 
-bool cyc_cpu_fetch_opcode(u16 pc, u8* opcode) {
-  if (g_cyc_trace_on) cyc_trace_instruction();
-  cyc_bus_cycle_begin(pc, CYC_ACCESS_FETCH);
-  *opcode = cyc_bus_read(pc);
-  cyc_bus_cycle_end(0);
+// The fast cycles hold only in deferred mode, which the trace never runs in.
+CYC_CPU_INLINE bool fast_cycles() { return g_cyc_ppu_lazy && !g_cyc_trace_on; }
+
+template <bool F>
+CYC_CPU_INLINE bool fetch_opcode(u16 pc, u8* opcode) {
+  if (!F && g_cyc_trace_on) cyc_trace_instruction();
+  *opcode = cyc_bus_cpu_fetch<F>(pc);
   return C.reset_active | C.irq_pending | C.nmi_pending;
 }
 
-void cyc_cpu_interrupt(bool is_brk) {
+template <bool F>
+void interrupt(bool is_brk) {
   u16 pc = C.pc;
-  rd(is_brk ? (u16)(pc + 1) : pc);
+  rd<F>(is_brk ? (u16)(pc + 1) : pc);
   u16 ret = is_brk ? (u16)(pc + 2) : pc;
   u8 s = C.s;
   if (C.reset_active) {
-    rd(stack(s));
-    rd(stack((u8)(s - 1)));
-    cyc_cpu_read(stack((u8)(s - 2)), CYC_CYCLE_POLL);
+    rd<F>(stack(s));
+    rd<F>(stack((u8)(s - 1)));
+    cyc_bus_cpu_read<F, CYC_CYCLE_POLL>(stack((u8)(s - 2)));
   } else {
-    wr(stack(s), (u8)(ret >> 8));
-    wr(stack((u8)(s - 1)), (u8)ret);
-    cyc_cpu_write(stack((u8)(s - 2)), cyc_cpu_pack_p(is_brk), CYC_CYCLE_POLL);
+    wr<F>(stack(s), (u8)(ret >> 8));
+    wr<F>(stack((u8)(s - 1)), (u8)ret);
+    cyc_bus_cpu_write<F, CYC_CYCLE_POLL>(stack((u8)(s - 2)), cyc_cpu_pack_p(is_brk));
   }
   C.s = (u8)(s - 3);
   // The vector is chosen only now: an NMI edge seen by the third cycle's
@@ -238,8 +254,8 @@ void cyc_cpu_interrupt(bool is_brk) {
   } else {
     vec = 0xFFFE;
   }
-  u8 lo = rd(vec);
-  u8 hi = cyc_cpu_read((u16)(vec + 1), CYC_CYCLE_LAST);
+  u8 lo = rd<F>(vec);
+  u8 hi = cyc_bus_cpu_read<F, CYC_CYCLE_LAST>((u16)(vec + 1));
   C.nmi_pending = 0;
   C.irq_pending = 0;
   C.reset_active = 0;
@@ -247,11 +263,12 @@ void cyc_cpu_interrupt(bool is_brk) {
   C.i = 1;
 }
 
-void cyc_cpu_jam() {
-  rd((u16)(C.pc + 1));
-  rd(0xFFFF);
-  rd(0xFFFE);
-  rd(0xFFFE);
+template <bool F>
+void jam() {
+  rd<F>((u16)(C.pc + 1));
+  rd<F>(0xFFFF);
+  rd<F>(0xFFFE);
+  rd<F>(0xFFFE);
   C.jammed = 1;
 }
 
@@ -259,36 +276,36 @@ void cyc_cpu_jam() {
 
 // The eight modes of the ORA/AND/EOR/ADC/LDA/CMP/SBC column group.
 #define CYC_GROUP_READ(b, OP)                                                  \
-  case (b) + 0x01: rd_op<OP>(ea_izx(pc)); C.pc = (u16)(pc + 2); return;         \
-  case (b) + 0x05: rd_op<OP>(ea_zp(pc)); C.pc = (u16)(pc + 2); return;          \
-  case (b) + 0x09: rd_op<OP>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;      \
-  case (b) + 0x0D: rd_op<OP>(ea_abs(pc)); C.pc = (u16)(pc + 3); return;         \
-  case (b) + 0x11: rd_op<OP>(ea_izy<false>(pc)); C.pc = (u16)(pc + 2); return;  \
-  case (b) + 0x15: rd_op<OP>(ea_zpi(pc, C.x)); C.pc = (u16)(pc + 2); return;    \
-  case (b) + 0x19: rd_op<OP>(ea_absi<false>(pc, C.y)); C.pc = (u16)(pc + 3); return; \
-  case (b) + 0x1D: rd_op<OP>(ea_absi<false>(pc, C.x)); C.pc = (u16)(pc + 3); return;
+  case (b) + 0x01: rd_op<F, OP>(ea_izx<F>(pc)); C.pc = (u16)(pc + 2); return;         \
+  case (b) + 0x05: rd_op<F, OP>(ea_zp<F>(pc)); C.pc = (u16)(pc + 2); return;          \
+  case (b) + 0x09: rd_op<F, OP>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;      \
+  case (b) + 0x0D: rd_op<F, OP>(ea_abs<F>(pc)); C.pc = (u16)(pc + 3); return;         \
+  case (b) + 0x11: rd_op<F, OP>(ea_izy<F, false>(pc)); C.pc = (u16)(pc + 2); return;  \
+  case (b) + 0x15: rd_op<F, OP>(ea_zpi<F>(pc, C.x)); C.pc = (u16)(pc + 2); return;    \
+  case (b) + 0x19: rd_op<F, OP>(ea_absi<F, false>(pc, C.y)); C.pc = (u16)(pc + 3); return; \
+  case (b) + 0x1D: rd_op<F, OP>(ea_absi<F, false>(pc, C.x)); C.pc = (u16)(pc + 3); return;
 
 // ASL/ROL/LSR/ROR/DEC/INC on memory.
 #define CYC_GROUP_RMW(b, OP)                                                   \
-  case (b) + 0x06: rmw<OP>(ea_zp(pc)); C.pc = (u16)(pc + 2); return;            \
-  case (b) + 0x0E: rmw<OP>(ea_abs(pc)); C.pc = (u16)(pc + 3); return;           \
-  case (b) + 0x16: rmw<OP>(ea_zpi(pc, C.x)); C.pc = (u16)(pc + 2); return;      \
-  case (b) + 0x1E: rmw<OP>(ea_absi<true>(pc, C.x)); C.pc = (u16)(pc + 3); return;
+  case (b) + 0x06: rmw<F, OP>(ea_zp<F>(pc)); C.pc = (u16)(pc + 2); return;            \
+  case (b) + 0x0E: rmw<F, OP>(ea_abs<F>(pc)); C.pc = (u16)(pc + 3); return;           \
+  case (b) + 0x16: rmw<F, OP>(ea_zpi<F>(pc, C.x)); C.pc = (u16)(pc + 2); return;      \
+  case (b) + 0x1E: rmw<F, OP>(ea_absi<F, true>(pc, C.x)); C.pc = (u16)(pc + 3); return;
 
 // SLO/RLA/SRE/RRA/DCP/ISC: seven memory modes.
 #define CYC_GROUP_URMW(b, OP)                                                  \
-  case (b) + 0x03: rmw<OP>(ea_izx(pc)); C.pc = (u16)(pc + 2); return;           \
-  case (b) + 0x07: rmw<OP>(ea_zp(pc)); C.pc = (u16)(pc + 2); return;            \
-  case (b) + 0x0F: rmw<OP>(ea_abs(pc)); C.pc = (u16)(pc + 3); return;           \
-  case (b) + 0x13: rmw<OP>(ea_izy<true>(pc)); C.pc = (u16)(pc + 2); return;     \
-  case (b) + 0x17: rmw<OP>(ea_zpi(pc, C.x)); C.pc = (u16)(pc + 2); return;      \
-  case (b) + 0x1B: rmw<OP>(ea_absi<true>(pc, C.y)); C.pc = (u16)(pc + 3); return; \
-  case (b) + 0x1F: rmw<OP>(ea_absi<true>(pc, C.x)); C.pc = (u16)(pc + 3); return;
+  case (b) + 0x03: rmw<F, OP>(ea_izx<F>(pc)); C.pc = (u16)(pc + 2); return;           \
+  case (b) + 0x07: rmw<F, OP>(ea_zp<F>(pc)); C.pc = (u16)(pc + 2); return;            \
+  case (b) + 0x0F: rmw<F, OP>(ea_abs<F>(pc)); C.pc = (u16)(pc + 3); return;           \
+  case (b) + 0x13: rmw<F, OP>(ea_izy<F, true>(pc)); C.pc = (u16)(pc + 2); return;     \
+  case (b) + 0x17: rmw<F, OP>(ea_zpi<F>(pc, C.x)); C.pc = (u16)(pc + 2); return;      \
+  case (b) + 0x1B: rmw<F, OP>(ea_absi<F, true>(pc, C.y)); C.pc = (u16)(pc + 3); return; \
+  case (b) + 0x1F: rmw<F, OP>(ea_absi<F, true>(pc, C.x)); C.pc = (u16)(pc + 3); return;
 
 // Implied: the dummy read of the next byte is the last cycle.
 #define CYC_IMPLIED(op, STMT)     \
   case (op):                      \
-    rd_last((u16)(pc + 1));       \
+    rd_last<F>((u16)(pc + 1));       \
     STMT;                         \
     C.pc = (u16)(pc + 1);         \
     return;
@@ -296,16 +313,17 @@ void cyc_cpu_jam() {
 // Accumulator forms of the shifts.
 #define CYC_ACCUM(op, OP)         \
   case (op):                      \
-    rd_last((u16)(pc + 1));       \
+    rd_last<F>((u16)(pc + 1));       \
     C.a = OP(C.a);                \
     C.pc = (u16)(pc + 1);         \
     return;
 
-void cyc_cpu_execute() {
+template <bool F>
+void execute() {
   const u16 pc = C.pc;
   u8 op;
-  if (cyc_cpu_fetch_opcode(pc, &op)) {
-    cyc_cpu_interrupt(false);
+  if (fetch_opcode<F>(pc, &op)) {
+    interrupt<F>(false);
     return;
   }
   switch (op) {
@@ -337,98 +355,98 @@ void cyc_cpu_execute() {
     CYC_ACCUM(0x6A, op_ror)
 
     // Immediate-only reads.
-    case 0x0B: case 0x2B: rd_op<op_anc>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
-    case 0x4B: rd_op<op_alr>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
-    case 0x6B: rd_op<op_arr>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
-    case 0x8B: rd_op<op_ane>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
-    case 0xAB: rd_op<op_lxa>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
-    case 0xCB: rd_op<op_sbx>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
-    case 0xEB: rd_op<op_sbc>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
-    case 0xA0: rd_op<op_ldy>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
-    case 0xA2: rd_op<op_ldx>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
-    case 0xC0: rd_op<op_cpy>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
-    case 0xE0: rd_op<op_cpx>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
+    case 0x0B: case 0x2B: rd_op<F, op_anc>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
+    case 0x4B: rd_op<F, op_alr>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
+    case 0x6B: rd_op<F, op_arr>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
+    case 0x8B: rd_op<F, op_ane>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
+    case 0xAB: rd_op<F, op_lxa>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
+    case 0xCB: rd_op<F, op_sbx>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
+    case 0xEB: rd_op<F, op_sbc>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
+    case 0xA0: rd_op<F, op_ldy>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
+    case 0xA2: rd_op<F, op_ldx>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
+    case 0xC0: rd_op<F, op_cpy>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
+    case 0xE0: rd_op<F, op_cpx>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
     case 0x80: case 0x82: case 0x89: case 0xC2: case 0xE2:
-      rd_op<op_nop>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
+      rd_op<F, op_nop>((u16)(pc + 1)); C.pc = (u16)(pc + 2); return;
 
     // Other reads.
-    case 0x24: rd_op<op_bit>(ea_zp(pc)); C.pc = (u16)(pc + 2); return;
-    case 0x2C: rd_op<op_bit>(ea_abs(pc)); C.pc = (u16)(pc + 3); return;
-    case 0xA4: rd_op<op_ldy>(ea_zp(pc)); C.pc = (u16)(pc + 2); return;
-    case 0xAC: rd_op<op_ldy>(ea_abs(pc)); C.pc = (u16)(pc + 3); return;
-    case 0xB4: rd_op<op_ldy>(ea_zpi(pc, C.x)); C.pc = (u16)(pc + 2); return;
-    case 0xBC: rd_op<op_ldy>(ea_absi<false>(pc, C.x)); C.pc = (u16)(pc + 3); return;
-    case 0xA6: rd_op<op_ldx>(ea_zp(pc)); C.pc = (u16)(pc + 2); return;
-    case 0xAE: rd_op<op_ldx>(ea_abs(pc)); C.pc = (u16)(pc + 3); return;
-    case 0xB6: rd_op<op_ldx>(ea_zpi(pc, C.y)); C.pc = (u16)(pc + 2); return;
-    case 0xBE: rd_op<op_ldx>(ea_absi<false>(pc, C.y)); C.pc = (u16)(pc + 3); return;
-    case 0xC4: rd_op<op_cpy>(ea_zp(pc)); C.pc = (u16)(pc + 2); return;
-    case 0xCC: rd_op<op_cpy>(ea_abs(pc)); C.pc = (u16)(pc + 3); return;
-    case 0xE4: rd_op<op_cpx>(ea_zp(pc)); C.pc = (u16)(pc + 2); return;
-    case 0xEC: rd_op<op_cpx>(ea_abs(pc)); C.pc = (u16)(pc + 3); return;
-    case 0xA3: rd_op<op_lax>(ea_izx(pc)); C.pc = (u16)(pc + 2); return;
-    case 0xA7: rd_op<op_lax>(ea_zp(pc)); C.pc = (u16)(pc + 2); return;
-    case 0xAF: rd_op<op_lax>(ea_abs(pc)); C.pc = (u16)(pc + 3); return;
-    case 0xB3: rd_op<op_lax>(ea_izy<false>(pc)); C.pc = (u16)(pc + 2); return;
-    case 0xB7: rd_op<op_lax>(ea_zpi(pc, C.y)); C.pc = (u16)(pc + 2); return;
-    case 0xBF: rd_op<op_lax>(ea_absi<false>(pc, C.y)); C.pc = (u16)(pc + 3); return;
-    case 0xBB: rd_op<op_las>(ea_absi<false>(pc, C.y)); C.pc = (u16)(pc + 3); return;
+    case 0x24: rd_op<F, op_bit>(ea_zp<F>(pc)); C.pc = (u16)(pc + 2); return;
+    case 0x2C: rd_op<F, op_bit>(ea_abs<F>(pc)); C.pc = (u16)(pc + 3); return;
+    case 0xA4: rd_op<F, op_ldy>(ea_zp<F>(pc)); C.pc = (u16)(pc + 2); return;
+    case 0xAC: rd_op<F, op_ldy>(ea_abs<F>(pc)); C.pc = (u16)(pc + 3); return;
+    case 0xB4: rd_op<F, op_ldy>(ea_zpi<F>(pc, C.x)); C.pc = (u16)(pc + 2); return;
+    case 0xBC: rd_op<F, op_ldy>(ea_absi<F, false>(pc, C.x)); C.pc = (u16)(pc + 3); return;
+    case 0xA6: rd_op<F, op_ldx>(ea_zp<F>(pc)); C.pc = (u16)(pc + 2); return;
+    case 0xAE: rd_op<F, op_ldx>(ea_abs<F>(pc)); C.pc = (u16)(pc + 3); return;
+    case 0xB6: rd_op<F, op_ldx>(ea_zpi<F>(pc, C.y)); C.pc = (u16)(pc + 2); return;
+    case 0xBE: rd_op<F, op_ldx>(ea_absi<F, false>(pc, C.y)); C.pc = (u16)(pc + 3); return;
+    case 0xC4: rd_op<F, op_cpy>(ea_zp<F>(pc)); C.pc = (u16)(pc + 2); return;
+    case 0xCC: rd_op<F, op_cpy>(ea_abs<F>(pc)); C.pc = (u16)(pc + 3); return;
+    case 0xE4: rd_op<F, op_cpx>(ea_zp<F>(pc)); C.pc = (u16)(pc + 2); return;
+    case 0xEC: rd_op<F, op_cpx>(ea_abs<F>(pc)); C.pc = (u16)(pc + 3); return;
+    case 0xA3: rd_op<F, op_lax>(ea_izx<F>(pc)); C.pc = (u16)(pc + 2); return;
+    case 0xA7: rd_op<F, op_lax>(ea_zp<F>(pc)); C.pc = (u16)(pc + 2); return;
+    case 0xAF: rd_op<F, op_lax>(ea_abs<F>(pc)); C.pc = (u16)(pc + 3); return;
+    case 0xB3: rd_op<F, op_lax>(ea_izy<F, false>(pc)); C.pc = (u16)(pc + 2); return;
+    case 0xB7: rd_op<F, op_lax>(ea_zpi<F>(pc, C.y)); C.pc = (u16)(pc + 2); return;
+    case 0xBF: rd_op<F, op_lax>(ea_absi<F, false>(pc, C.y)); C.pc = (u16)(pc + 3); return;
+    case 0xBB: rd_op<F, op_las>(ea_absi<F, false>(pc, C.y)); C.pc = (u16)(pc + 3); return;
 
     // NOPs with memory operands.
     case 0x04: case 0x44: case 0x64:
-      rd_op<op_nop>(ea_zp(pc)); C.pc = (u16)(pc + 2); return;
-    case 0x0C: rd_op<op_nop>(ea_abs(pc)); C.pc = (u16)(pc + 3); return;
+      rd_op<F, op_nop>(ea_zp<F>(pc)); C.pc = (u16)(pc + 2); return;
+    case 0x0C: rd_op<F, op_nop>(ea_abs<F>(pc)); C.pc = (u16)(pc + 3); return;
     case 0x14: case 0x34: case 0x54: case 0x74: case 0xD4: case 0xF4:
-      rd_op<op_nop>(ea_zpi(pc, C.x)); C.pc = (u16)(pc + 2); return;
+      rd_op<F, op_nop>(ea_zpi<F>(pc, C.x)); C.pc = (u16)(pc + 2); return;
     case 0x1C: case 0x3C: case 0x5C: case 0x7C: case 0xDC: case 0xFC:
-      rd_op<op_nop>(ea_absi<false>(pc, C.x)); C.pc = (u16)(pc + 3); return;
+      rd_op<F, op_nop>(ea_absi<F, false>(pc, C.x)); C.pc = (u16)(pc + 3); return;
 
     // Writes.
-    case 0x81: wr_last(ea_izx(pc), C.a); C.pc = (u16)(pc + 2); return;
-    case 0x85: wr_last(ea_zp(pc), C.a); C.pc = (u16)(pc + 2); return;
-    case 0x8D: wr_last(ea_abs(pc), C.a); C.pc = (u16)(pc + 3); return;
-    case 0x91: wr_last(ea_izy<true>(pc), C.a); C.pc = (u16)(pc + 2); return;
-    case 0x95: wr_last(ea_zpi(pc, C.x), C.a); C.pc = (u16)(pc + 2); return;
-    case 0x99: wr_last(ea_absi<true>(pc, C.y), C.a); C.pc = (u16)(pc + 3); return;
-    case 0x9D: wr_last(ea_absi<true>(pc, C.x), C.a); C.pc = (u16)(pc + 3); return;
-    case 0x86: wr_last(ea_zp(pc), C.x); C.pc = (u16)(pc + 2); return;
-    case 0x8E: wr_last(ea_abs(pc), C.x); C.pc = (u16)(pc + 3); return;
-    case 0x96: wr_last(ea_zpi(pc, C.y), C.x); C.pc = (u16)(pc + 2); return;
-    case 0x84: wr_last(ea_zp(pc), C.y); C.pc = (u16)(pc + 2); return;
-    case 0x8C: wr_last(ea_abs(pc), C.y); C.pc = (u16)(pc + 3); return;
-    case 0x94: wr_last(ea_zpi(pc, C.x), C.y); C.pc = (u16)(pc + 2); return;
-    case 0x83: wr_last(ea_izx(pc), C.a & C.x); C.pc = (u16)(pc + 2); return;
-    case 0x87: wr_last(ea_zp(pc), C.a & C.x); C.pc = (u16)(pc + 2); return;
-    case 0x8F: wr_last(ea_abs(pc), C.a & C.x); C.pc = (u16)(pc + 3); return;
-    case 0x97: wr_last(ea_zpi(pc, C.y), C.a & C.x); C.pc = (u16)(pc + 2); return;
+    case 0x81: wr_last<F>(ea_izx<F>(pc), C.a); C.pc = (u16)(pc + 2); return;
+    case 0x85: wr_last<F>(ea_zp<F>(pc), C.a); C.pc = (u16)(pc + 2); return;
+    case 0x8D: wr_last<F>(ea_abs<F>(pc), C.a); C.pc = (u16)(pc + 3); return;
+    case 0x91: wr_last<F>(ea_izy<F, true>(pc), C.a); C.pc = (u16)(pc + 2); return;
+    case 0x95: wr_last<F>(ea_zpi<F>(pc, C.x), C.a); C.pc = (u16)(pc + 2); return;
+    case 0x99: wr_last<F>(ea_absi<F, true>(pc, C.y), C.a); C.pc = (u16)(pc + 3); return;
+    case 0x9D: wr_last<F>(ea_absi<F, true>(pc, C.x), C.a); C.pc = (u16)(pc + 3); return;
+    case 0x86: wr_last<F>(ea_zp<F>(pc), C.x); C.pc = (u16)(pc + 2); return;
+    case 0x8E: wr_last<F>(ea_abs<F>(pc), C.x); C.pc = (u16)(pc + 3); return;
+    case 0x96: wr_last<F>(ea_zpi<F>(pc, C.y), C.x); C.pc = (u16)(pc + 2); return;
+    case 0x84: wr_last<F>(ea_zp<F>(pc), C.y); C.pc = (u16)(pc + 2); return;
+    case 0x8C: wr_last<F>(ea_abs<F>(pc), C.y); C.pc = (u16)(pc + 3); return;
+    case 0x94: wr_last<F>(ea_zpi<F>(pc, C.x), C.y); C.pc = (u16)(pc + 2); return;
+    case 0x83: wr_last<F>(ea_izx<F>(pc), C.a & C.x); C.pc = (u16)(pc + 2); return;
+    case 0x87: wr_last<F>(ea_zp<F>(pc), C.a & C.x); C.pc = (u16)(pc + 2); return;
+    case 0x8F: wr_last<F>(ea_abs<F>(pc), C.a & C.x); C.pc = (u16)(pc + 3); return;
+    case 0x97: wr_last<F>(ea_zpi<F>(pc, C.y), C.a & C.x); C.pc = (u16)(pc + 2); return;
 
     // Stores ANDed with the address high byte.
     case 0x93: {  // SHA (zp),Y
-      u8 b = rd((u16)(pc + 1));
-      u8 lo = rd(b);
-      u8 hi = rd((u8)(b + 1));
-      sh_store(lo, hi, C.y, C.a & (C.x | 0xF5), C.x);
+      u8 b = rd<F>((u16)(pc + 1));
+      u8 lo = rd<F>(b);
+      u8 hi = rd<F>((u8)(b + 1));
+      sh_store<F>(lo, hi, C.y, C.a & (C.x | 0xF5), C.x);
       C.pc = (u16)(pc + 2);
       return;
     }
-    case 0x9F: sh_abs(pc, C.y, C.a & (C.x | 0xF5), C.x); C.pc = (u16)(pc + 3); return;
+    case 0x9F: sh_abs<F>(pc, C.y, C.a & (C.x | 0xF5), C.x); C.pc = (u16)(pc + 3); return;
     case 0x9B:  // TAS
       C.s = C.a & C.x;
-      sh_abs(pc, C.y, C.a & (C.x | 0xF5), C.x);
+      sh_abs<F>(pc, C.y, C.a & (C.x | 0xF5), C.x);
       C.pc = (u16)(pc + 3);
       return;
-    case 0x9E: sh_abs(pc, C.y, C.x, C.x); C.pc = (u16)(pc + 3); return;
-    case 0x9C: sh_abs(pc, C.x, C.y, C.y); C.pc = (u16)(pc + 3); return;
+    case 0x9E: sh_abs<F>(pc, C.y, C.x, C.x); C.pc = (u16)(pc + 3); return;
+    case 0x9C: sh_abs<F>(pc, C.x, C.y, C.y); C.pc = (u16)(pc + 3); return;
 
     // Branches.
-    case 0x10: branch(pc, !C.n); return;
-    case 0x30: branch(pc, C.n); return;
-    case 0x50: branch(pc, !C.v); return;
-    case 0x70: branch(pc, C.v); return;
-    case 0x90: branch(pc, !C.c); return;
-    case 0xB0: branch(pc, C.c); return;
-    case 0xD0: branch(pc, !C.z); return;
-    case 0xF0: branch(pc, C.z); return;
+    case 0x10: branch<F>(pc, !C.n); return;
+    case 0x30: branch<F>(pc, C.n); return;
+    case 0x50: branch<F>(pc, !C.v); return;
+    case 0x70: branch<F>(pc, C.v); return;
+    case 0x90: branch<F>(pc, !C.c); return;
+    case 0xB0: branch<F>(pc, C.c); return;
+    case 0xD0: branch<F>(pc, !C.z); return;
+    case 0xF0: branch<F>(pc, C.z); return;
 
     // Implied.
     CYC_IMPLIED(0x18, C.c = 0)
@@ -449,97 +467,116 @@ void cyc_cpu_execute() {
     CYC_IMPLIED(0xCA, C.x--; nz(C.x))
     CYC_IMPLIED(0x88, C.y--; nz(C.y))
     case 0x1A: case 0x3A: case 0x5A: case 0x7A: case 0xDA: case 0xFA: case 0xEA:
-      rd_last((u16)(pc + 1));
+      rd_last<F>((u16)(pc + 1));
       C.pc = (u16)(pc + 1);
       return;
 
     // Stack.
     case 0x48:  // PHA
-      rd((u16)(pc + 1));
-      wr_last(stack(C.s), C.a);
+      rd<F>((u16)(pc + 1));
+      wr_last<F>(stack(C.s), C.a);
       C.s--;
       C.pc = (u16)(pc + 1);
       return;
     case 0x08:  // PHP
-      rd((u16)(pc + 1));
-      wr_last(stack(C.s), cyc_cpu_pack_p(1));
+      rd<F>((u16)(pc + 1));
+      wr_last<F>(stack(C.s), cyc_cpu_pack_p(1));
       C.s--;
       C.pc = (u16)(pc + 1);
       return;
     case 0x68:  // PLA
-      rd((u16)(pc + 1));
-      rd(stack(C.s));
+      rd<F>((u16)(pc + 1));
+      rd<F>(stack(C.s));
       C.s++;
-      C.a = rd_last(stack(C.s));
+      C.a = rd_last<F>(stack(C.s));
       nz(C.a);
       C.pc = (u16)(pc + 1);
       return;
     case 0x28:  // PLP: the last cycle polls with the old I
-      rd((u16)(pc + 1));
-      rd(stack(C.s));
+      rd<F>((u16)(pc + 1));
+      rd<F>(stack(C.s));
       C.s++;
-      cyc_cpu_unpack_p(rd_last(stack(C.s)));
+      cyc_cpu_unpack_p(rd_last<F>(stack(C.s)));
       C.pc = (u16)(pc + 1);
       return;
 
     // Jumps, calls, returns.
     case 0x4C: {
-      u8 lo = rd((u16)(pc + 1));
-      u8 hi = rd_last((u16)(pc + 2));
+      u8 lo = rd<F>((u16)(pc + 1));
+      u8 hi = rd_last<F>((u16)(pc + 2));
       C.pc = (u16)(hi << 8 | lo);
       return;
     }
     case 0x6C: {  // the pointer's high byte never carries
-      u8 lo = rd((u16)(pc + 1));
-      u8 hi = rd((u16)(pc + 2));
+      u8 lo = rd<F>((u16)(pc + 1));
+      u8 hi = rd<F>((u16)(pc + 2));
       u16 ptr = (u16)(hi << 8 | lo);
-      u8 nlo = rd(ptr);
-      u8 nhi = rd_last((u16)((ptr & 0xFF00) | ((ptr + 1) & 0xFF)));
+      u8 nlo = rd<F>(ptr);
+      u8 nhi = rd_last<F>((u16)((ptr & 0xFF00) | ((ptr + 1) & 0xFF)));
       C.pc = (u16)(nhi << 8 | nlo);
       return;
     }
     case 0x20: {  // JSR
-      u8 lo = rd((u16)(pc + 1));
-      rd(stack(C.s));
+      u8 lo = rd<F>((u16)(pc + 1));
+      rd<F>(stack(C.s));
       u16 ret = (u16)(pc + 2);
-      wr(stack(C.s), (u8)(ret >> 8));
+      wr<F>(stack(C.s), (u8)(ret >> 8));
       C.s--;
-      wr(stack(C.s), (u8)ret);
+      wr<F>(stack(C.s), (u8)ret);
       C.s--;
-      u8 hi = rd_last(ret);
+      u8 hi = rd_last<F>(ret);
       C.pc = (u16)(hi << 8 | lo);
       return;
     }
     case 0x60: {  // RTS
-      rd((u16)(pc + 1));
-      rd(stack(C.s));
+      rd<F>((u16)(pc + 1));
+      rd<F>(stack(C.s));
       C.s++;
-      u8 lo = rd(stack(C.s));
+      u8 lo = rd<F>(stack(C.s));
       C.s++;
-      u8 hi = rd(stack(C.s));
+      u8 hi = rd<F>(stack(C.s));
       u16 ret = (u16)(hi << 8 | lo);
-      rd_last(ret);
+      rd_last<F>(ret);
       C.pc = (u16)(ret + 1);
       return;
     }
     case 0x40: {  // RTI: P is pulled before the last cycle's poll
-      rd((u16)(pc + 1));
-      rd(stack(C.s));
+      rd<F>((u16)(pc + 1));
+      rd<F>(stack(C.s));
       C.s++;
-      cyc_cpu_unpack_p(rd(stack(C.s)));
+      cyc_cpu_unpack_p(rd<F>(stack(C.s)));
       C.s++;
-      u8 lo = rd(stack(C.s));
+      u8 lo = rd<F>(stack(C.s));
       C.s++;
-      u8 hi = rd_last(stack(C.s));
+      u8 hi = rd_last<F>(stack(C.s));
       C.pc = (u16)(hi << 8 | lo);
       return;
     }
 
-    case 0x00: cyc_cpu_interrupt(true); return;
+    case 0x00: interrupt<F>(true); return;
 
     case 0x02: case 0x12: case 0x22: case 0x32: case 0x42: case 0x52:
     case 0x62: case 0x72: case 0x92: case 0xB2: case 0xD2: case 0xF2:
-      cyc_cpu_jam();
+      jam<F>();
       return;
   }
+}
+
+}  // namespace
+
+bool cyc_cpu_fetch_opcode(u16 pc, u8* opcode) { return fetch_opcode<false>(pc, opcode); }
+
+void cyc_cpu_interrupt(bool is_brk) {
+  if (fast_cycles()) interrupt<true>(is_brk);
+  else interrupt<false>(is_brk);
+}
+
+void cyc_cpu_jam() {
+  if (fast_cycles()) jam<true>();
+  else jam<false>();
+}
+
+void cyc_cpu_execute() {
+  if (fast_cycles()) execute<true>();
+  else execute<false>();
 }

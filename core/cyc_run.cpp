@@ -100,13 +100,13 @@ static void run_views(int view) {
 
 void cyc_cpu_step() {
   CycCpu& c = g_cyc_cpu;
-  if (c.jammed) {
+  if (__builtin_expect(c.jammed, 0)) {
     cyc_bus_cycle_begin(0xFFFF, CYC_ACCESS_READ);
     cyc_bus_read(0xFFFF);
     cyc_bus_cycle_end(0);
     return;
   }
-  if (g_cyc_native_enabled && g_cyc_view_count) {
+  if (__builtin_expect(g_cyc_native_enabled && g_cyc_view_count, 0)) {
     const int view = cyc_view_lookup(c.pc);
     if (view >= 0) {
       run_views(view);
@@ -115,6 +115,17 @@ void cyc_cpu_step() {
   }
   CycStats& s = g_cyc_stats;
   const u16 pc = c.pc;
+  // The usual case first: code in PRG ROM, which is neither RAM code nor
+  // counted by address.
+  if (pc >= 0x8000) {
+    const u32 rom_slot = g_cyc_cart.prg_slots[(pc >> 12) & 7];
+    if (!(rom_slot & (CYC_SLOT_OPEN | CYC_SLOT_RAM)) && !s.rom_counts) {
+      const u64 start = g_cyc_hw.cycles;
+      cyc_cpu_execute();
+      s.cycles_prg_rom += g_cyc_hw.cycles - start;
+      return;
+    }
+  }
   const u32 slot = pc >= 0x8000 ? g_cyc_cart.prg_slots[(pc >> 12) & 7] : 0;
   const bool slot_ram = pc >= 0x8000 && (slot & (CYC_SLOT_OPEN | CYC_SLOT_RAM));
   const bool ram_code = pc < 0x2000 || (pc >= 0x6000 && pc < 0x8000) || slot_ram;
