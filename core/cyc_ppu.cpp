@@ -916,13 +916,91 @@ static inline void steady_slot(u32 d0) {
   p.s0hit_late = p.s0hit;
 }
 
+// k dots (within 2..339 of one line) of the fast path, rendering off: what
+// cyc_ppu_dot_fast and the fast phase 2 do, with the per-dot work reduced to
+// the colour pipeline. Needs capture off and the short-lived latches at rest.
+static void off_run(u32 k) {
+  CycPpu& p = g_cyc_ppu;
+  const u32 line = p.scanline, d1 = p.dot + 1u, d2 = p.dot + k;
+  const bool render_line = cyc_ppu_render_line();
+  p.dot = (u16)d2;
+  p.vset_latch1 = 1;
+  p.overflow_late = p.overflow;
+  p.blnk_latch = 1;
+  p.pal_enable = ((k >= 2 ? p.v : p.vbus) & 0x3F00) == 0x3F00;
+  p.rd = 0;
+  p.ale = 0;
+  p.oam_latch = p.oam_buffer;
+  p.copy_v = 0;
+  if (render_line && d2 >= 257) {
+    if (d1 <= 320) p.cur_has_s0 = p.next_has_s0;
+    p.oam_buffer_in = p.oam[p.oam_addr];
+    if (d2 == 339) memset(p.spr_x, 0, sizeof p.spr_x);
+  }
+  p.render_count = 0;
+  p.vbus = p.v;
+  // Dots 1..256 of a render line: the colour of v enters the pipeline and
+  // the sprite counters count down.
+  const u32 c_end = d2 < 256 ? d2 : 256;
+  const u32 n_color = render_line && d1 <= 256 ? c_end - d1 + 1 : 0;
+  if (n_color && d2 != 339) {
+    for (u32 i = 0; i < 8; i++) p.spr_x[i] = p.spr_x[i] > n_color ? (u8)(p.spr_x[i] - n_color) : 0;
+  }
+  const u32 v = p.v;
+  const u8 c = ((v & 0x3F1F) >= 0x3F00) ? (p.palette[cyc_ppu_palette_index(v)] & 0x3F) : (p.palette[0] & 0x3F);
+  u32 pipe, spr_pipe, bg_pipe;
+  memcpy(&pipe, p.color, 4);
+  memcpy(&spr_pipe, g_cyc_spr_id_pipe, 4);
+  memcpy(&bg_pipe, g_cyc_bg_pipe, 4);
+  const bool visible = line < 240;
+  const u32 mask = p.greyscale ? 0x30 : 0x3F;
+  const u32 emph = (u32)p.emphasis << 6;
+  u16* pic = &g_cyc_picture[line < 240 ? line * CYC_PIC_W : 0];
+  for (u32 d = d1; d <= d2; d++) {
+    pipe = pipe << 8 | (pipe & 0xFF);
+    spr_pipe = spr_pipe << 8 | (spr_pipe & 0xFF);
+    bg_pipe = bg_pipe << 8 | (bg_pipe & 0xFF);
+    if (visible && render_line && d <= 256) {
+      g_cyc_pixel_info[line * CYC_PIC_W + d - 1] = 0;
+      pipe = (pipe & ~0xFFu) | c;
+      spr_pipe &= ~0xFFu;
+      bg_pipe = (bg_pipe & ~0xFFu) | c;
+    }
+    if (visible && d >= 4 && d <= 259) pic[d - 4] = (u16)(emph | ((pipe >> 24) & mask));
+    if (d > 259 && d >= d1 + 3) break;  // the pipeline is uniform and no pixel is left
+  }
+  if (d2 > 259 && d2 >= d1 + 3) {
+    const u32 b = pipe & 0xFF;
+    pipe = b * 0x01010101u;
+    spr_pipe = (spr_pipe & 0xFF) * 0x01010101u;
+    bg_pipe = (bg_pipe & 0xFF) * 0x01010101u;
+    (void)b;
+  }
+  memcpy(p.color, &pipe, 4);
+  memcpy(g_cyc_spr_id_pipe, &spr_pipe, 4);
+  memcpy(g_cyc_bg_pipe, &bg_pipe, 4);
+  decay_run(k);
+  p.vset_latch2 = 0;
+  p.s0hit_late = p.s0hit;
+  p.wr = 0;
+}
+
 // Runs up to `dots` whole dots from the current position through a steady
 // run; returns how many it ran (0 when the state or position does not allow).
 static u32 steady_run(u32 dots) {
   CycPpu& p = g_cyc_ppu;
-  if (p.dot < 1 || p.dot >= 339 || g_cyc_region.pal || !steady_ok()) return 0;
+  if (p.dot < 1 || p.dot >= 339 || g_cyc_region.pal) return 0;
   u32 k = 339u - p.dot;
   if (k > dots) k = dots;
+  if (!(p.show_bg | p.show_spr)) {
+    if (g_cyc_ppu_spr_capture | g_cyc_ppu_bg_capture | p.read2002 | p.vblank_pending | p.vset |
+        p.oam2_reset | p.s0hit_pending1 | p.s0hit_pending2 || !cyc_ppu_can_skip())
+      return 0;
+    g_cyc_ppu_path = 1;
+    off_run(k);
+    return k;
+  }
+  if (!steady_ok()) return 0;
   const u32 line = p.scanline;
   const u32 pre = cyc_ppu_pre_line();
   if (line < 240 || line == pre) {
