@@ -39,6 +39,17 @@ static const u16 k_dmc_rate[2][16] = {
     {398, 354, 316, 298, 276, 236, 210, 198, 176, 148, 132, 118, 98, 78, 66, 50},
 };
 
+// Clock points of both regions (the PAL counts before they stand for the
+// NTSC ones): a count outside them clocks nothing.
+static constexpr CycApuClockBits clock_bits() {
+    CycApuClockBits t{};
+    const u32 points[] = {7457,  14913, 22371, 29828, 29829, 29830, 37281, 37282,
+                          8313,  16627, 24939, 33252, 33253, 33254, 41565, 41566};
+    for (u32 c : points) t.w[c >> 6] |= 1ull << (c & 63);
+    return t;
+}
+constexpr CycApuClockBits g_cyc_apu_clock_bits = clock_bits();
+
 static inline u32 region_index() { return g_cyc_region.pal ? 1u : 0u; }
 
 // ---- register writes ------------------------------------------------------
@@ -245,7 +256,7 @@ static inline void dmc_timer_step(CycApu& a) {
     if (a.dmc_dma_cooldown) a.dmc_dma_cooldown -= 2;
 }
 
-void cyc_apu_step() {
+__attribute__((noinline)) void cyc_apu_step_full() {
     CycApu& a = g_cyc_apu;
 
     // 1. Controller shift registers shift a little after each port read.
@@ -392,8 +403,9 @@ void cyc_apu_dmc_fetch() {
 
 static inline u8 pulse_level(u8 reg0, u8 reg1, u16 period, u8 step, u8 env_volume, const CycApuLen& l,
                              u32 ones) {
-    if (!((k_duty[reg0 >> 6] >> (7 - step)) & 1)) return 0;
+    // Cheapest test first: a silent channel usually has no length left.
     if (l.counter == 0 || period < 8) return 0;
+    if (!((k_duty[reg0 >> 6] >> (7 - step)) & 1)) return 0;
     if (sweep_target(period, reg1, ones) >= 2048) return 0;
     return (reg0 & 0x10) ? (reg0 & 15) : env_volume;
 }
@@ -409,6 +421,11 @@ void cyc_apu_channel_levels(u8 out[5]) {
     else out[3] = (a.reg[12] & 0x10) ? (a.reg[12] & 15) : a.noise_env_volume;
     out[4] = a.dmc_level;
 }
+
+// Pulse and TND table sum for the table indices in s_mix_key (pulse << 16 |
+// TND); the key is never valid while the tables are being filled.
+static u32 s_mix_key = ~0u;
+static double s_mix_apu = 0.0;
 
 void cyc_apu_tick_channels() {
     CycApu& a = g_cyc_apu;
@@ -447,9 +464,15 @@ void cyc_apu_tick_channels() {
     u8 lv[5];
     cyc_apu_channel_levels(lv);
     // Levels stay in range: volumes are 4-bit, the DMC level 7-bit (state loads check the record).
-    assert(lv[0] + lv[1] < CYC_APU_PULSE_TABLE_SIZE && 3 * lv[2] + 2 * lv[3] + lv[4] < CYC_APU_TND_TABLE_SIZE);
-    double m = (double)o.pulse_table[lv[0] + lv[1]] + (double)o.tnd_table[3 * lv[2] + 2 * lv[3] + lv[4]] +
-               cyc_board_expaudio_sample();
+    const u32 pi = (u32)lv[0] + lv[1], ti = 3u * lv[2] + 2u * lv[3] + lv[4];
+    assert(pi < CYC_APU_PULSE_TABLE_SIZE && ti < CYC_APU_TND_TABLE_SIZE);
+    // Levels hold for many cycles: remember the last table sum.
+    const u32 key = pi << 16 | ti;
+    if (key != s_mix_key) {
+        s_mix_key = key;
+        s_mix_apu = (double)o.pulse_table[pi] + (double)o.tnd_table[ti];
+    }
+    double m = s_mix_apu + cyc_board_expaudio_sample();
     o.sum += m;
     o.count += 1;
     o.phase += 1.0;
@@ -516,6 +539,7 @@ void cyc_apu_set_output(u8 enabled, int rate) {
     o.k2 = rc2 / (rc2 + dt);
     o.k3 = dt / (dt + rc3);
     o.k4 = rc4 / (rc4 + dt);
+    s_mix_key = ~0u;
     o.pulse_table[0] = 0;
     for (int n = 1; n < CYC_APU_PULSE_TABLE_SIZE; n++) o.pulse_table[n] = (float)(95.52 / (8128.0 / n + 100.0));
     o.tnd_table[0] = 0;

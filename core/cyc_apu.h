@@ -7,6 +7,7 @@
 //   CycAudioOut       output stage (not saved)
 //   sample ring       g_cyc_audio_ring and its indices
 //   functions         step, register writes, DMC fetch, output set-up
+//   step fast path    cyc_apu_step, inline: the plain cycles without a call
 #pragma once
 
 #include "core/cyc_types.h"
@@ -242,8 +243,9 @@ inline u32 cyc_audio_ring_count() {
 // first cycle. Leaves the output stage and the ring alone.
 void cyc_apu_power_on();
 
-// One CPU cycle; the bus calls it at master tick 0 unless an extra line runs.
-void cyc_apu_step();
+// The whole APU step; cyc_apu_step takes it whenever anything but the
+// plainest work is due.
+void cyc_apu_step_full();
 
 // CPU write of $4000-$4017 (channels, $4014 OAM DMA start, $4016 strobe).
 void cyc_apu_write_reg(u16 addr, u8 value);
@@ -265,3 +267,56 @@ void cyc_apu_channel_levels(u8 out[5]);
 
 // Filters one averaged mix value and stores it in the ring.
 void cyc_apu_push_sample(double x);
+
+// ---- step fast path -------------------------------------------------------
+
+// Bit c is set for every frame-counter count c (1..65536) at which either
+// region may clock or raise something.
+struct CycApuClockBits {
+    u64 w[65537 / 64 + 1];
+};
+extern const CycApuClockBits g_cyc_apu_clock_bits;
+
+// One CPU cycle; the bus calls it at master tick 0 unless an extra line runs.
+// Most cycles only count: no port shifts, no delay runs out, no DMC bit is
+// due, no length reload waits and the frame counter reaches no clock point.
+// Those run here; anything else goes to cyc_apu_step_full, which does the
+// same work in full.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the fast path reads the record in words");
+__attribute__((always_inline)) inline void cyc_apu_step() {
+    CycApu& a = g_cyc_apu;
+    const u8* b = reinterpret_cast<const u8*>(&a);
+    u64 w0, w1, w2, w3, w4;
+    u16 d;
+    __builtin_memcpy(&w0, b + 0, 8);   // put .. half
+    __builtin_memcpy(&w1, b + 8, 8);   // frame_irq .. len[0]
+    __builtin_memcpy(&w2, b + 16, 8);  // len[1], len[2] (part)
+    __builtin_memcpy(&w3, b + 24, 8);  // len[2] (rest), len[3]
+    __builtin_memcpy(&w4, b + 86, 8);  // strobe .. buttons
+    __builtin_memcpy(&d, b + 72, 2);   // dmc_enable_delay, dmc_start_delay
+    const u64 busy =
+        ((w0 & 0xFFFF000080000000ull) ^ 0x80000000ull)  // quarter, half; reset_delay >= 0
+        | (w1 & 0x0000FF000000FF00ull)                  // frame_irq_clear, len[0].reload_pending
+        | (w2 & 0xFF00000000FF0000ull)                  // len[1] and len[2] reload_pending
+        | (w3 & 0x000000FF00000000ull)                  // len[3].reload_pending
+        | (w4 & 0x0000FFFF000000FFull)                  // strobe, shift_delay
+        | d;
+    const u32 c = (u32)(w0 >> 32 & 0xFFFF) + 1u;
+    const bool get = !(w0 & 0xFF);
+    if (busy || (get && a.dmc_timer == 2) || (g_cyc_apu_clock_bits.w[c >> 6] >> (c & 63) & 1)) {
+        cyc_apu_step_full();
+        return;
+    }
+    if (get) {
+        a.strobed = 0;
+        a.dmc_timer = (u16)(a.dmc_timer - 2);
+        if (a.dmc_dma_cooldown) a.dmc_dma_cooldown -= 2;
+    }
+    a.counter = (u16)c;
+    a.len[CYC_APU_LEN_PULSE1].halt = (a.reg[0] >> 5) & 1;
+    a.len[CYC_APU_LEN_PULSE2].halt = (a.reg[4] >> 5) & 1;
+    a.len[CYC_APU_LEN_TRI].halt = a.reg[8] >> 7;
+    a.len[CYC_APU_LEN_NOISE].halt = (a.reg[12] >> 5) & 1;
+    if (g_cyc_audio_out.enabled) cyc_apu_tick_channels();
+    a.put ^= 1;
+}
