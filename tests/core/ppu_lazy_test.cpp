@@ -44,7 +44,7 @@ constexpr bool kSanitized = false;
 #endif
 
 // Frame counts shrink under the sanitizers, where the model runs many times slower.
-u32 scaled(u32 frames) { return kSanitized ? (frames / 15 > 3 ? frames / 15 : 3) : frames; }
+u32 scaled(u32 frames) { return kSanitized ? (frames / 8 > 3 ? frames / 8 : 3) : frames; }
 
 // ---------------------------------------------------------------------------
 // 1. What is compared
@@ -466,7 +466,8 @@ INSTANTIATE_TEST_SUITE_P(Roms, PpuLazyRom, ::testing::ValuesIn(kRoms), rom_name)
 // Opcodes: _I immediate, _Z zero page, _A absolute, _ZX/_AX/_AY indexed.
 enum : u8 {
   ADC_I = 0x69, ADC_Z = 0x65, AND_I = 0x29, BIT_Z = 0x24, BIT_A = 0x2C, CLC = 0x18, CLD = 0xD8, CMP_I = 0xC9, CPX_I = 0xE0,
-  DEC_AX = 0xDE, DEX = 0xCA, DEY = 0x88, EOR_Z = 0x45, INC_AX = 0xFE, INC_Z = 0xE6, INX = 0xE8, JMP = 0x4C,
+  DEC_AX = 0xDE, DEX = 0xCA, DEY = 0x88, EOR_Z = 0x45, INC_A = 0xEE, INC_AX = 0xFE, INC_Z = 0xE6, INX = 0xE8,
+  JMP = 0x4C,
   JSR = 0x20, LDA_A = 0xAD, LDA_AX = 0xBD, LDA_AY = 0xB9, LDA_I = 0xA9, LDA_Z = 0xA5, LDX_I = 0xA2,
   LDX_Z = 0xA6, LDY_I = 0xA0, LSR = 0x4A, NOP = 0xEA, ORA_I = 0x09, PHA = 0x48, PLA = 0x68, RTI = 0x40,
   RTS = 0x60, SEI = 0x78, STA_A = 0x8D, STA_AX = 0x9D, STA_Z = 0x85, STA_ZX = 0x95, STX_Z = 0x86,
@@ -551,6 +552,10 @@ struct Prog {
   u32 frames;
   u8 aligns[2];  // the two alignments run
   u8 mapper = 0; // 3: CNROM, four CHR banks; 7: AxROM, one-screen nametables
+  // Sprite 0 alone on lines 101-108 with one opaque pixel a row (its right
+  // column), moving 3 pixels a frame: the hit falls on its last pixel, at
+  // every place in a background tile.
+  bool s0_edge = false;
 };
 
 // Zero page.
@@ -639,11 +644,14 @@ void emit_frame(Asm& a, const Prog& p) {
   a.op(LDA_Z, zFrame); a.abs(STA_A, 0x2005); a.op(LSR); a.abs(STA_A, 0x2005);
   a.op(LDA_Z, zFrame); a.op(AND_I, 1); a.op(ORA_I, ctrl); a.abs(STA_A, 0x2000);
   a.op(LDA_I, p.mask); a.abs(STA_A, 0x2001);
-  // Every other sprite moves right, and the one after it up.
-  a.op(LDX_I, 0);
-  a.label("move");
-  a.abs(INC_AX, 0x0203); a.abs(DEC_AX, 0x0204); a.op(TXA); a.op(CLC); a.op(ADC_I, 8); a.op(TAX);
-  a.br(BNE, "move");
+  if (p.s0_edge) {  // sprite 0 only, 3 pixels right
+    for (int i = 0; i < 3; i++) a.abs(INC_A, 0x0203);
+  } else {  // every other sprite right, and the one after it up
+    a.op(LDX_I, 0);
+    a.label("move");
+    a.abs(INC_AX, 0x0203); a.abs(DEC_AX, 0x0204); a.op(TXA); a.op(CLC); a.op(ADC_I, 8); a.op(TAX);
+    a.br(BNE, "move");
+  }
   if (p.s0) {
     // The hit flag clears at the pre-render line, then sets at the hit; both
     // waits give up after more than a frame.
@@ -754,7 +762,17 @@ std::vector<u8> build_program(const Prog& p) {
   memcpy(prg, code.data(), code.size());
   for (u32 i = 0; i < 32; i++) prg[kPalette - 0x8000 + i] = (u8)((i * 7 + 3) & 0x3F);
   memcpy(prg + (kValues - 0x8000) + 32 * p.action, kActionValues[p.action], 32);
-  const std::vector<u8> spr = sprite_page();
+  std::vector<u8> spr = sprite_page();
+  if (p.s0_edge) {
+    for (u32 i = 1; i < 64; i++)
+      if (spr[i * 4] + 16u >= 100 && spr[i * 4] <= 108) spr[i * 4] = 0xF0;
+    spr[0] = 100;
+    spr[1] = 0xFE;
+    spr[2] = 0;
+    u8* tile = img.data() + 16 + 32768 + (p.ctrl & 0x08 ? 0x1000 : 0) + 0xFE * 16;
+    memset(tile, 0x01, 8);
+    memset(tile + 8, 0, 8);
+  }
   memcpy(prg + (kSprites - 0x8000), spr.data(), spr.size());
   const u16 vec[3] = {a.addr("nmi"), a.addr("reset"), a.addr("irq")};
   for (u32 i = 0; i < 3; i++) {
@@ -799,6 +817,9 @@ const Prog kProgs[] = {
     // Board registers that change what the PPU fetches: CHR banks, nametable page.
     {"cnrom_chr",       0x08, 0x1E, false, false, 0,  kBoard,  250, 116, 100, {0, 3}, 3},
     {"axrom_page",      0x00, 0x1E, true,  true,  10, kBoard,  100, 150, 100, {1, 2}, 7},
+    // The sprite 0 hit on the sprite's last opaque pixel.
+    {"s0_edge",         0x08, 0x1E, false, true,  0,  kNone,   0,   0,   150, {0, 3}, 0, true},
+    {"nmi_s0_edge",     0x08, 0x1E, true,  true,  0,  kNone,   0,   0,   150, {1, 2}, 0, true},
 };
 
 struct ProgCase {
