@@ -100,13 +100,20 @@ static CYC_HOT bool owe_phases(u32 n, bool p2) {
   return true;
 }
 
+// Ticks 1..11 when the PPU has to run in step (one copy per alignment, so
+// the PPU steps can be inlined into it).
+template <u32 A>
+static __attribute__((noinline)) void ticks_ntsc_rest_ppu() {
+  ticks_ntsc_seq<A, true>(std::make_integer_sequence<u32, 11>{});
+}
+
 // Ticks 1..11 of the common cycle, one fixed sequence per alignment.
 template <u32 A>
 static void ticks_ntsc_rest() {
   if (owe_phases(kRestPhases<A>, kRestFirstP2<A>))
     ticks_ntsc_seq<A, false>(std::make_integer_sequence<u32, 11>{});
   else
-    ticks_ntsc_seq<A, true>(std::make_integer_sequence<u32, 11>{});
+    ticks_ntsc_rest_ppu<A>();
 }
 
 // Tick 0 of a cycle, at the end of its access (a phase only at alignments 0
@@ -408,12 +415,6 @@ static CYC_HOT void update_irq_plain() {
   if (a.frame_irq && !a.irq_inhibit) a.frame_irq_out = 1;
 }
 
-// Ticks 1..11 when the PPU has to run in step.
-template <u32 A>
-static __attribute__((noinline)) void ticks_ntsc_rest_ppu() {
-  ticks_ntsc_seq<A, true>(std::make_integer_sequence<u32, 11>{});
-}
-
 // finish_cycle: with the phases owed, ticks 1..11 leave only the NMI sample
 // (tick 4) and the IRQ update (tick 7); the tick count itself is reset by
 // the caller and nothing in between reads it.
@@ -523,6 +524,44 @@ static CYC_HOT void write_fast(u16 addr, u8 value) {
   hw.data_bus = hw.internal_bus = value;
 }
 
+// The same outside the fast mode: the PRG read keeps the board's snoop, and
+// a traced access takes the general decode, which captures it.
+static CYC_HOT u8 read_prg_general(u16 addr) {
+  CycHw& hw = g_cyc_hw;
+  hw.data_driven = 0;
+  const u32 slot = g_cyc_cart.prg_slots[(addr >> 12) & 7];
+  u8 value;
+  if (__builtin_expect(!(slot & (CYC_SLOT_OPEN | CYC_SLOT_RAM)), 1)) {
+    assert((slot | (addr & 0xFFFu)) < (u32)g_cyc_cart.prg_banks * 4096u);
+    value = g_cyc_cart.prg[slot | (addr & 0xFFF)];
+    hw.data_driven = 1;
+  } else if (slot & CYC_SLOT_OPEN) {
+    value = hw.data_bus;
+  } else {
+    value = g_cyc_cart.ram[(slot | (addr & 0xFFF)) & CYC_SLOT_RAM_MASK];
+    hw.data_driven = 1;
+  }
+  cyc_board_read_snoop(addr, value);
+  hw.data_bus = hw.internal_bus = value;
+  return value;
+}
+
+template <bool PRG_FIRST>
+static CYC_HOT u8 read_general(u16 addr) {
+  if (__builtin_expect(!g_cyc_trace_on, 1)) {
+    if (PRG_FIRST && addr >= 0x8000) return read_prg_general(addr);
+    if (addr < 0x2000) return read_ram_fast(addr);
+    if (!PRG_FIRST && addr >= 0x8000) return read_prg_general(addr);
+  }
+  return cyc_bus_read(addr);
+}
+
+// A RAM write inline unless traced or watched by the MMC5.
+static CYC_HOT void write_general(u16 addr, u8 value) {
+  if (addr < 0x2000 && !g_cyc_trace_on && g_cyc_cart.mapper != 5) write_fast(addr, value);
+  else cyc_bus_write(addr, value);
+}
+
 template <bool FAST, u32 FLAGS>
 u8 cyc_bus_cpu_read(u16 addr) {
   u8 v;
@@ -534,7 +573,7 @@ u8 cyc_bus_cpu_read(u16 addr) {
   } else {
     cyc_bus_cycle_begin(addr, CYC_ACCESS_READ);
     if constexpr ((FLAGS & (CYC_CYCLE_POLL | CYC_CYCLE_POLL_KEEP)) != 0) cyc_cpu_poll(FLAGS);
-    v = cyc_bus_read(addr);
+    v = read_general<false>(addr);
     cyc_bus_cycle_end((u8)((FLAGS >> 2) & 1));
   }
   return v;
@@ -550,7 +589,7 @@ void cyc_bus_cpu_write(u16 addr, u8 value) {
   } else {
     cyc_bus_cycle_begin(addr, CYC_ACCESS_WRITE);
     if constexpr ((FLAGS & CYC_CYCLE_POLL) != 0) cyc_cpu_poll(CYC_CYCLE_POLL);
-    cyc_bus_write(addr, value);
+    write_general(addr, value);
     cyc_bus_cycle_end((u8)((FLAGS >> 2) & 1));
   }
 }
@@ -564,7 +603,7 @@ u8 cyc_bus_cpu_fetch(u16 addr) {
     cycle_end_fast();
   } else {
     cyc_bus_cycle_begin(addr, CYC_ACCESS_FETCH);
-    v = cyc_bus_read(addr);
+    v = read_general<true>(addr);
     cyc_bus_cycle_end(0);
   }
   return v;
