@@ -735,6 +735,75 @@ static inline void steady_render_dot(bool visible, bool is_pre) {
   p.ale = 0;
 }
 
+static inline void advance_oam2_if_room() {
+  CycPpu& p = g_cyc_ppu;
+  if (p.oam2_full) return;
+  if (++p.oam2_addr > 31) {
+    p.oam2_addr = 0;
+    p.oam2_full = 1;
+  }
+}
+
+// One evaluation dot (65..256) in the steady state: no corruption armed,
+// capture off, so the odd-dot corruption flag stays clear.
+static inline void steady_eval(u32 dot, bool pre) {
+  CycPpu& p = g_cyc_ppu;
+  if (dot == 65) {
+    p.eval_nine = 0;
+    p.eval_wrapped = 0;
+  }
+  if (dot & 1) {
+    p.oam_buffer_in = p.oam[p.oam_addr];
+    return;
+  }
+  const bool w = !pre;
+  const u8 s = p.oam_addr;
+  if (p.eval_wrapped) {
+    if (w) p.oam_addr = (u8)((s + 4) & 0xFC);
+    p.oam_buffer_in = p.oam2[p.oam2_addr];
+    return;
+  }
+  if (!p.oam2_full && !pre) p.oam2[p.oam2_addr] = p.oam_buffer;
+  const u8 read_at = p.oam2_addr;
+  const u32 h = p.sprite16 ? 16 : 8;
+  if (p.eval_tick != 0) {
+    if (p.eval_tick == 3) {
+      const int dy = (int)p.scanline - (int)p.oam_buffer;
+      if (dy < 0 || dy >= (int)h) {
+        if (p.oam2_full || w) p.oam_addr = (u8)((s + 1) & 0xFC);
+      } else if (w) {
+        p.oam_addr = (u8)(p.oam2_full ? s + 4 : s + 1);
+      }
+    } else if (w) {
+      p.oam_addr = (u8)(s + 1);
+    }
+    p.eval_tick = (p.eval_tick + 1) & 3;
+    if (!pre) advance_oam2_if_room();
+  } else {
+    p.sprite_row = (i16)(u16)((p.scanline & 0xFF) - p.oam_buffer);
+    if (p.eval_nine || pre || (u16)p.sprite_row >= h) {
+      if (dot == 66) p.next_has_s0 = 0;
+      if (w) {
+        if (!p.oam2_full || p.eval_nine) p.oam_addr = (u8)((s + 4) & 0xFC);
+        else p.oam_addr = (u8)((s & 3) == 3 ? s + 1 : s + 5);
+      }
+    } else {
+      if (p.oam2_full) {
+        p.eval_nine = 1;
+        p.oam_addr = (u8)(s + 1);
+        p.overflow = 1;
+      } else {
+        p.oam_addr = (u8)(s + 1);
+        advance_oam2_if_room();
+        if (dot == 66) p.next_has_s0 = 1;
+      }
+      p.eval_tick = 1;
+    }
+  }
+  if (p.oam_addr < s && p.oam_addr < 4) p.eval_wrapped = 1;
+  p.oam_buffer_in = p.oam2[read_at];
+}
+
 // Sprite side of one dot of dots 9..256 (secondary-OAM clear, then
 // evaluation), with the OAM latches and the secondary-OAM reset countdown.
 static inline void tile_sprite_dot(u32 dot, bool is_pre) {
@@ -744,10 +813,39 @@ static inline void tile_sprite_dot(u32 dot, bool is_pre) {
   p.oam_latch = p.oam_buffer;
   if (p.oam2_reset) p.oam2_reset--;
   if (dot <= 64) cyc_ppu_oam2_clear(is_pre);
-  else cyc_ppu_sprite_eval(is_pre);
+  else if (p.eval_odd_corrupt) cyc_ppu_sprite_eval(is_pre);
+  else steady_eval(dot, is_pre);
   if (dot == 63 || dot == 255) p.oam2_reset = 3;
   oam2_reset_phase2();
   p.oam_buffer = p.oam_buffer_in;
+}
+
+// The sprite side of a whole tile (dots d0..d0+7 within 9..256).
+static inline void tile_sprite_run(u32 d0, bool pre) {
+  CycPpu& p = g_cyc_ppu;
+  // The tiles that hold dots 63 and 255 start the secondary-OAM reset.
+  if (p.oam2_reset || p.eval_odd_corrupt || d0 == 57 || d0 == 249) {
+    for (u32 i = 0; i < 8; i++) tile_sprite_dot(d0 + i, pre);
+    return;
+  }
+  if (d0 <= 64) {
+    // Secondary-OAM clear: an odd dot reads, the even dot writes and steps.
+    for (u32 i = 0; i < 4; i++) {
+      p.oam_latch = p.oam_buffer;
+      p.oam_buffer = p.oam_buffer_in = pre ? p.oam2[p.oam2_addr] : 0xFF;
+      p.oam_latch = p.oam_buffer;
+      if (!pre) p.oam2[p.oam2_addr] = p.oam_buffer;
+      advance_oam2_if_room();
+    }
+    p.overflow_late = p.overflow;
+    return;
+  }
+  for (u32 d = d0; d < d0 + 8; d++) {
+    p.overflow_late = p.overflow;
+    p.oam_latch = p.oam_buffer;
+    steady_eval(d, pre);
+    p.oam_buffer = p.oam_buffer_in;
+  }
 }
 
 static inline bool no_sprite_bits() {
@@ -768,7 +866,7 @@ static inline void steady_tile(u32 d0, bool is_pre) {
   CycPpu& p = g_cyc_ppu;
   constexpr bool VISIBLE = KIND == TILE_VISIBLE;
   if (KIND != TILE_NEXT_LINE) {
-    for (u32 i = 0; i < 8; i++) tile_sprite_dot(d0 + i, is_pre);
+    tile_sprite_run(d0, is_pre);
   } else {
     // Dots 321-336: the OAM side reads secondary OAM at a fixed address.
     p.overflow_late = p.overflow;
@@ -852,15 +950,6 @@ static inline void steady_tile(u32 d0, bool is_pre) {
   for (u32 i = 1; i < 4; i++) g_cyc_spr_id_pipe[i] = g_cyc_spr_id_pipe[0], g_cyc_bg_pipe[i] = g_cyc_bg_pipe[0];
   decay_run(8);
   p.s0hit_late = p.s0hit;
-}
-
-static inline void advance_oam2_if_room() {
-  CycPpu& p = g_cyc_ppu;
-  if (p.oam2_full) return;
-  if (++p.oam2_addr > 31) {
-    p.oam2_addr = 0;
-    p.oam2_full = 1;
-  }
 }
 
 // One whole sprite slot's fetch, dots d0..d0+7 (d0 = 257 + 8 * slot,
