@@ -1,0 +1,99 @@
+// The inline step must do exactly what the whole step does: two copies of the
+// APU run side by side, one through cyc_apu_step and one through
+// cyc_apu_step_full, under the same random register writes, port reads and
+// DMC fetches, with audio output off and on, and must stay equal byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/cyc_apu.h"
+#include "core/cyc_bus.h"
+
+namespace {
+
+struct Side {
+    CycApu apu;
+    CycAudioOut out;
+};
+
+// Small fixed-seed generator: the same run every time.
+struct Rng {
+    u32 s;
+    u32 next() {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        return s;
+    }
+};
+
+// One outside event, picked by `r`, applied to the current record. Most
+// events are rare so that long plain stretches come between them.
+void outside_event(u32 r, u32 v) {
+    CycApu& a = g_cyc_apu;
+    switch (r % 4096) {
+    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7:
+        cyc_apu_write_reg((u16)(0x4000 + (v >> 8) % 16), (u8)v);  // channel registers
+        break;
+    case 8: cyc_apu_write_reg(0x4015, (u8)v); break;
+    case 9: cyc_apu_write_reg(0x4017, (u8)(v & 0xC0)); break;
+    case 10: cyc_apu_write_reg(0x4016, (u8)(v & 1)); break;
+    case 11: a.frame_irq_clear = 1; break;  // $4015 read
+    case 12:  // port read
+        a.shift_delay[v & 1] = 2;
+        a.strobed = 0;
+        break;
+    case 13: cyc_apu_write_reg(0x4010, (u8)v); break;
+    case 14: cyc_apu_write_reg(0x4011, (u8)v); break;
+    default:
+        if (a.dmc_dma && (r & 7) == 0) {  // the DMC fetch, without the bus
+            a.dmc_buffer = (u8)v;
+            a.dmc_have_buffer = 1;
+            if (a.dmc_bytes > 1) a.dmc_bytes--;
+            else a.dmc_bytes = a.dmc_loop ? a.dmc_sample_len : 0;
+            a.dmc_dma = 0;
+            a.dmc_dma_cooldown = 2;
+        }
+        break;
+    }
+}
+
+void run_side_by_side(u8 pal, bool audio, int steps) {
+    g_cyc_region.pal = pal;
+    g_cyc_audio_out.enabled = 0;
+    if (audio) cyc_apu_set_output(1, 48000);
+    cyc_apu_power_on();
+    Side fast{g_cyc_apu, g_cyc_audio_out}, full = fast;
+    Rng rng{0x2468ACE1u + pal};
+    for (int i = 0; i < steps; i++) {
+        const u32 r = rng.next(), v = rng.next();
+        g_cyc_apu = fast.apu;
+        g_cyc_audio_out = fast.out;
+        outside_event(r, v);
+        cyc_apu_step();
+        fast = {g_cyc_apu, g_cyc_audio_out};
+
+        g_cyc_apu = full.apu;
+        g_cyc_audio_out = full.out;
+        outside_event(r, v);
+        cyc_apu_step_full();
+        full = {g_cyc_apu, g_cyc_audio_out};
+
+        ASSERT_EQ(std::memcmp(&fast.apu, &full.apu, sizeof(CycApu)), 0) << "record differs after step " << i;
+        ASSERT_EQ(fast.out.sum, full.out.sum) << "step " << i;
+        ASSERT_EQ(fast.out.count, full.out.count) << "step " << i;
+        ASSERT_EQ(fast.out.hp37_prev_out, full.out.hp37_prev_out) << "step " << i;
+        ASSERT_EQ(fast.out.lp14k_out, full.out.lp14k_out) << "step " << i;
+    }
+    cyc_apu_set_output(0, 0);
+}
+
+TEST(ApuFastStep, MatchesTheWholeStep) {
+    for (u8 pal = 0; pal < 2; pal++)
+        for (bool audio : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (pal ? "PAL" : "NTSC") << (audio ? ", audio on" : ", audio off"));
+            run_side_by_side(pal, audio, 300000);
+        }
+}
+
+}  // namespace
