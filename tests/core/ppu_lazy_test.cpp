@@ -1,7 +1,9 @@
 // Deferred PPU running must change nothing observable: the same image run
 // from power-on with the PPU kept in step (the reference) and with it allowed
 // to run deferred gives byte-identical machine records, picture and line data
-// after every frame and at a few scanlines inside every frame.
+// after every frame and at a few scanlines inside every frame. A failure
+// names the first snapshot that differs and its first differing bytes (with
+// the field names); every row runs alone with --gtest_filter.
 //
 // Sections:
 //   1. What is compared (regions, hashes, field names)
@@ -9,7 +11,7 @@
 //   3. The differential check
 //   4. Public test ROMs
 //   5. A small 6502 assembler
-//   6. Synthetic NROM programs that stress rendering
+//   6. Synthetic programs (NROM, CNROM, AxROM) that stress rendering
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -308,7 +310,6 @@ void expect_same(const std::vector<u8>& image, u32 align, u32 frames, Defer defe
       << "the reference run missed callback lines";
   EXPECT_EQ(ref.owed_total, 0u) << "the reference run deferred the PPU";
 
-
   Run lazy;
   lazy.lines = callback_lines(align);
   lazy.ref = &ref.points;
@@ -316,8 +317,9 @@ void expect_same(const std::vector<u8>& image, u32 align, u32 frames, Defer defe
   if (lazy.bad != (size_t)-1) {
     const size_t k = lazy.bad;
     if (lazy.bad_region < 0) {
-      if (k >= ref.points.size())
+      if (k >= ref.points.size()) {
         FAIL() << "the deferred run took more snapshots (" << k + 1 << ") than the reference";
+      }
       FAIL() << "snapshot " << k << " taken at " << where(lazy.points[k]) << " in the deferred run but at "
              << where(ref.points[k]) << " in the reference";
     }
@@ -531,7 +533,7 @@ class Asm {
 };
 
 // ---------------------------------------------------------------------------
-// 6. Synthetic NROM programs
+// 6. Synthetic programs
 // ---------------------------------------------------------------------------
 
 // What each program does once a frame, at a time that moves by one CPU cycle
@@ -635,6 +637,19 @@ void emit_action(Asm& a, Action k) {
   }
 }
 
+// A delay one CPU cycle longer each frame (fine 0..4, then coarse 0..31).
+void emit_moving_delay(Asm& a) {
+  // 8..12 cycles, a different one for each fine step 0..4 (a taken branch
+  // costs one more than one not taken), then 5 cycles a coarse step.
+  a.op(LDA_Z, zFine);
+  a.op(LSR); a.br(BCC, "f1"); a.label("f1");
+  a.op(LSR); a.br(BCC, "f2"); a.op(BIT_Z, 0); a.label("f2");
+  a.op(LSR); a.br(BCC, "f3"); a.op(NOP); a.op(NOP); a.label("f3");
+  a.op(LDX_Z, zCoarse); a.op(INX);
+  a.label("coarse");
+  a.op(DEX); a.br(BNE, "coarse");
+}
+
 // One frame's work (a subroutine).
 void emit_frame(Asm& a, const Prog& p) {
   const u8 ctrl = (u8)(p.ctrl | (p.nmi ? 0x80 : 0));
@@ -652,6 +667,8 @@ void emit_frame(Asm& a, const Prog& p) {
     a.abs(INC_AX, 0x0203); a.abs(DEC_AX, 0x0204); a.op(TXA); a.op(CLC); a.op(ADC_I, 8); a.op(TAX);
     a.br(BNE, "move");
   }
+  // The sprite 0 edge program moves its $2002 polls, not the accesses.
+  if (p.s0_edge) emit_moving_delay(a);
   if (p.s0) {
     // The hit flag clears at the pre-render line, then sets at the hit; both
     // waits give up after more than a frame.
@@ -675,15 +692,7 @@ void emit_frame(Asm& a, const Prog& p) {
     a.label("wait2");
     a.op(DEX); a.br(BNE, "wait2"); a.op(DEY); a.br(BNE, "wait");
   }
-  // 8..12 cycles, a different one for each fine step 0..4 (a taken branch
-  // costs one more than one not taken), then 5 cycles a coarse step.
-  a.op(LDA_Z, zFine);
-  a.op(LSR); a.br(BCC, "f1"); a.label("f1");
-  a.op(LSR); a.br(BCC, "f2"); a.op(BIT_Z, 0); a.label("f2");
-  a.op(LSR); a.br(BCC, "f3"); a.op(NOP); a.op(NOP); a.label("f3");
-  a.op(LDX_Z, zCoarse); a.op(INX);
-  a.label("coarse");
-  a.op(DEX); a.br(BNE, "coarse");
+  if (!p.s0_edge) emit_moving_delay(a);
   if (p.action != kNone) {
     a.op(LDX_I, p.count);
     a.label("act");
@@ -817,9 +826,10 @@ const Prog kProgs[] = {
     // Board registers that change what the PPU fetches: CHR banks, nametable page.
     {"cnrom_chr",       0x08, 0x1E, false, false, 0,  kBoard,  250, 116, 100, {0, 3}, 3},
     {"axrom_page",      0x00, 0x1E, true,  true,  10, kBoard,  100, 150, 100, {1, 2}, 7},
-    // The sprite 0 hit on the sprite's last opaque pixel.
+    // The sprite 0 hit on the sprite's last opaque pixel (a catch-up that
+    // starts a whole tile with the hit still pending shows at alignment 3).
     {"s0_edge",         0x08, 0x1E, false, true,  0,  kNone,   0,   0,   150, {0, 3}, 0, true},
-    {"nmi_s0_edge",     0x08, 0x1E, true,  true,  0,  kNone,   0,   0,   150, {1, 2}, 0, true},
+    {"nmi_s0_edge",     0x08, 0x1E, true,  true,  0,  kNone,   0,   0,   150, {3, 1}, 0, true},
 };
 
 struct ProgCase {
