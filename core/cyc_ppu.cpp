@@ -804,6 +804,25 @@ static inline void steady_eval(u32 dot, bool pre) {
   p.oam_buffer_in = p.oam2[read_at];
 }
 
+// Where the steady fetches read: the four nametable pages and the eight
+// pattern windows, fixed while a catch-up runs (a board write catches the
+// PPU up first). Built at the first steady fetch of each catch-up.
+static struct {
+  const u8* win[12];
+  u8 built;
+} s_fetch;
+
+static inline u8 steady_read(u32 a) {
+  if (!s_fetch.built) {
+    for (u32 i = 0; i < 8; i++) s_fetch.win[i] = cyc_ppu_plain_window(i << 10);
+    for (u32 q = 0; q < 4; q++) s_fetch.win[8 + q] = cyc_ppu_plain_window(0x2000 | q << 10);
+    s_fetch.built = 1;
+  }
+  const u32 w = (a & 0x2000) ? 8 + ((a >> 10) & 3) : (a >> 10) & 7;
+  const u8* base = s_fetch.win[w];
+  return base ? base[a & 0x3FF] : cyc_ppu_plain_read(a);
+}
+
 // Sprite side of one dot of dots 9..256 (secondary-OAM clear, then
 // evaluation), with the OAM latches and the secondary-OAM reset countdown.
 static inline void tile_sprite_dot(u32 dot, bool is_pre) {
@@ -876,14 +895,14 @@ static inline void steady_tile(u32 d0, bool is_pre) {
   // Background fetches of the tile.
   const u32 v = p.v;
   const u32 nt_addr = 0x2000 | (v & 0x0FFF);
-  const u32 nt = cyc_ppu_plain_read(nt_addr);
+  const u32 nt = steady_read(nt_addr);
   const u32 at_addr = 0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7);
-  u32 at = cyc_ppu_plain_read(at_addr);
+  u32 at = steady_read(at_addr);
   if (v & 2) at >>= 2;
   if (v & 0x40) at >>= 4;
   const u32 pat = (u32)p.bg_table << 12 | nt << 4 | ((v >> 12) & 7);
-  const u32 lo = cyc_ppu_plain_read(pat);
-  const u32 hi = cyc_ppu_plain_read(pat | 8);
+  const u32 lo = steady_read(pat);
+  const u32 hi = steady_read(pat | 8);
   // Pixels from the shifters as they stand at the tile's first dot.
   if (VISIBLE) {
     const u32 line = p.scanline;
@@ -969,7 +988,7 @@ static inline void steady_slot(u32 d0) {
   const u8 a3 = p.oam2_addr;
   const u8 y = p.oam2[a0];
   p.sprite_row = (i16)(u16)((p.scanline & 0xFF) - y);
-  const u32 nt = cyc_ppu_plain_read(0x2000 | (p.v & 0x0FFF));
+  const u32 nt = steady_read(0x2000 | (p.v & 0x0FFF));
   p.load_tile = p.oam2[a1];
   p.spr_attr[slot] = p.load_attr = p.oam2[a2];
   p.par_chr = (u16)((p.par_chr & 0x100F) | (u32)p.load_tile << 4);
@@ -979,11 +998,11 @@ static inline void steady_slot(u32 d0) {
   const u32 h = p.sprite16 ? 16 : 8;
   const bool in_range = (u16)p.sprite_row < h;
   const bool flip = (p.spr_attr[slot] & 0x40) != 0;
-  const u8 lo = cyc_ppu_plain_read(p.par_chr & 0x1FFF);
+  const u8 lo = steady_read(p.par_chr & 0x1FFF);
   p.spr_lo[slot] = in_range ? (flip ? cyc_ppu_reverse_bits(lo) : lo) : 0;
   cyc_ppu_pattern_addr();
   p.par_chr |= 8;
-  const u8 hi = cyc_ppu_plain_read(p.par_chr & 0x1FFF);
+  const u8 hi = steady_read(p.par_chr & 0x1FFF);
   p.spr_hi[slot] = in_range ? (flip ? cyc_ppu_reverse_bits(hi) : hi) : 0;
   advance_oam2_if_room();
   p.fetch_data = (u8)nt;
@@ -1129,6 +1148,7 @@ void cyc_ppu_sync() {
   if (n == 0) return;
   g_cyc_ppu_owed = 0;
   g_cyc_ppu_owed_total += n;
+  s_fetch.built = 0;
   if (g_cyc_ppu_owed_p2) {
     phase2_body();
     n--;

@@ -373,6 +373,9 @@ void cyc_ppu_bus_write(u8 value);
 // The byte a read of PPU address a gives with the read strobe on, on the
 // boards whose PPU side has no hooks (the ones that may run deferred).
 u8 cyc_ppu_plain_read(u32 a);
+// The 1 KB window of such plain reads that holds a, or null when its bytes
+// do not read straight through (a partly backed or wrapping bank).
+const u8* cyc_ppu_plain_window(u32 a);
 void cyc_ppu_increment_y();
 void cyc_ppu_pattern_addr();
 void cyc_ppu_bg_fetch();

@@ -117,6 +117,19 @@ u8 cyc_ppu_plain_read(u32 a) {
   return (c.chr != nullptr && off < chr_buffer_size()) ? c.chr[off] : 0;
 }
 
+const u8* cyc_ppu_plain_window(u32 a) {
+  CycPpu& p = g_cyc_ppu;
+  const CycCart& c = g_cyc_cart;
+  if (a & 0x2000) return &p.ciram[cyc_cart_nametable_page((u16)(a & 0x2C00))];
+  const u32 slot = (a >> 10) & 7;
+  const u32 base = c.chr_slots[slot];
+  if ((base & 0x3FF) != 0) return nullptr;
+  if ((c.chr_ciram_mask >> slot) & 1) return &p.ciram[base & 0xC00];
+  if (c.chr == nullptr || base + 0x400 > chr_buffer_size()) return nullptr;
+  if (c.chr_is_ram && c.chr_size != 0 && base + 0x400 > c.chr_size) return nullptr;
+  return &c.chr[base];
+}
+
 void cyc_ppu_bus_write(u8 value) {
   CycPpu& p = g_cyc_ppu;
   CycCart& c = g_cyc_cart;
