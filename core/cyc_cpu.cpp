@@ -12,9 +12,11 @@
 // done; the instruction stores the new PC at its end.
 #include "core/cyc_cpu.h"
 
+#include "core/cart/cyc_cart.h"
 #include "core/cyc_bus.h"
 #include "core/cyc_event.h"
 #include "core/cyc_ppu.h"
+#include "core/cyc_run.h"
 
 CycCpu g_cyc_cpu;
 
@@ -319,7 +321,7 @@ void jam() {
     return;
 
 template <bool F>
-void execute() {
+CYC_CPU_INLINE void execute() {
   const u16 pc = C.pc;
   u8 op;
   if (fetch_opcode<F>(pc, &op)) {
@@ -562,6 +564,18 @@ void execute() {
   }
 }
 
+// The next instruction may run in the same cyc_cpu_run_rom call.
+CYC_CPU_INLINE bool rom_next() {
+  if (g_cyc_run_stop || C.jammed || C.pc < 0x8000) return false;
+  return !(g_cyc_cart.prg_slots[(C.pc >> 12) & 7] & (CYC_SLOT_OPEN | CYC_SLOT_RAM));
+}
+
+template <bool F>
+void run_rom() {
+  do execute<F>();
+  while (rom_next());
+}
+
 }  // namespace
 
 bool cyc_cpu_fetch_opcode(u16 pc, u8* opcode) { return fetch_opcode<false>(pc, opcode); }
@@ -579,4 +593,11 @@ void cyc_cpu_jam() {
 void cyc_cpu_execute() {
   if (fast_cycles()) execute<true>();
   else execute<false>();
+}
+
+u64 cyc_cpu_run_rom() {
+  const u64 start = g_cyc_hw.cycles;
+  if (fast_cycles()) run_rom<true>();
+  else run_rom<false>();
+  return g_cyc_hw.cycles - start;
 }

@@ -67,6 +67,12 @@ enum : u32 {
 // Runs one instruction, or the interrupt sequence when one is pending.
 void cyc_cpu_execute();
 
+// Runs instructions as cyc_cpu_execute does, at least one, while the run
+// goes on (g_cyc_run_stop clear), the CPU is not jammed and `pc` lies in a
+// PRG ROM slot (neither open nor RAM). The caller has checked that neither
+// views nor ROM counters apply. Returns the cycles spent.
+u64 cyc_cpu_run_rom();
+
 // The opcode fetch cycle at `pc` (trace step first when tracing). Stores the
 // byte read; true when a reset, IRQ or NMI is pending. Does not poll.
 bool cyc_cpu_fetch_opcode(u16 pc, u8* opcode);

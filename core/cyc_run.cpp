@@ -42,6 +42,20 @@ static u8 s_view_disk;
 
 // ---- one frame -------------------------------------------------------------
 
+// cyc_cpu_step until the run stops; runs of plain PRG ROM instructions go
+// through the interpreter in one call.
+static void run_steps() {
+  CycStats& s = g_cyc_stats;
+  const CycCpu& c = g_cyc_cpu;
+  while (!g_cyc_run_stop) {
+    if (!c.jammed && !(g_cyc_native_enabled && g_cyc_view_count) && !s.rom_counts && c.pc >= 0x8000 &&
+        !(g_cyc_cart.prg_slots[(c.pc >> 12) & 7] & (CYC_SLOT_OPEN | CYC_SLOT_RAM)))
+      s.cycles_prg_rom += cyc_cpu_run_rom();
+    else
+      cyc_cpu_step();
+  }
+}
+
 void cyc_run_frame() {
   g_cyc_frame_done = 0;
   g_cyc_run_stop = 0;
@@ -56,7 +70,7 @@ void cyc_run_frame() {
   g_cyc_ppu_lazy = cyc_ppu_lazy_allowed();
   g_cyc_ppu_horizon = 0;
   for (;;) {
-    while (!g_cyc_run_stop) cyc_cpu_step();
+    run_steps();
     cyc_ppu_sync();
     if (!g_cyc_line_hit) break;
     g_cyc_line_hit = 0;
