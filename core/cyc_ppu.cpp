@@ -735,14 +735,6 @@ static inline void steady_render_dot(bool visible, bool is_pre) {
   p.ale = 0;
 }
 
-static inline void advance_oam2_if_room() {
-  CycPpu& p = g_cyc_ppu;
-  if (p.oam2_full) return;
-  if (++p.oam2_addr > 31) {
-    p.oam2_addr = 0;
-    p.oam2_full = 1;
-  }
-}
 
 // One evaluation dot (65..256) in the steady state: no corruption armed,
 // capture off, so the odd-dot corruption flag stays clear.
@@ -765,41 +757,7 @@ static inline void steady_eval(u32 dot, bool pre) {
   }
   if (!p.oam2_full && !pre) p.oam2[p.oam2_addr] = p.oam_buffer;
   const u8 read_at = p.oam2_addr;
-  const u32 h = p.sprite16 ? 16 : 8;
-  if (p.eval_tick != 0) {
-    if (p.eval_tick == 3) {
-      const int dy = (int)p.scanline - (int)p.oam_buffer;
-      if (dy < 0 || dy >= (int)h) {
-        if (p.oam2_full || w) p.oam_addr = (u8)((s + 1) & 0xFC);
-      } else if (w) {
-        p.oam_addr = (u8)(p.oam2_full ? s + 4 : s + 1);
-      }
-    } else if (w) {
-      p.oam_addr = (u8)(s + 1);
-    }
-    p.eval_tick = (p.eval_tick + 1) & 3;
-    if (!pre) advance_oam2_if_room();
-  } else {
-    p.sprite_row = (i16)(u16)((p.scanline & 0xFF) - p.oam_buffer);
-    if (p.eval_nine || pre || (u16)p.sprite_row >= h) {
-      if (dot == 66) p.next_has_s0 = 0;
-      if (w) {
-        if (!p.oam2_full || p.eval_nine) p.oam_addr = (u8)((s + 4) & 0xFC);
-        else p.oam_addr = (u8)((s & 3) == 3 ? s + 1 : s + 5);
-      }
-    } else {
-      if (p.oam2_full) {
-        p.eval_nine = 1;
-        p.oam_addr = (u8)(s + 1);
-        p.overflow = 1;
-      } else {
-        p.oam_addr = (u8)(s + 1);
-        advance_oam2_if_room();
-        if (dot == 66) p.next_has_s0 = 1;
-      }
-      p.eval_tick = 1;
-    }
-  }
+  cyc_ppu_eval_compare(s, w, pre, dot, false, p.scanline & 0xFF);
   if (p.oam_addr < s && p.oam_addr < 4) p.eval_wrapped = 1;
   p.oam_buffer_in = p.oam2[read_at];
 }
@@ -854,7 +812,7 @@ static inline void tile_sprite_run(u32 d0, bool pre) {
       p.oam_buffer = p.oam_buffer_in = pre ? p.oam2[p.oam2_addr] : 0xFF;
       p.oam_latch = p.oam_buffer;
       if (!pre) p.oam2[p.oam2_addr] = p.oam_buffer;
-      advance_oam2_if_room();
+      cyc_ppu_advance_oam2();
     }
     p.overflow_late = p.overflow;
     return;
@@ -980,11 +938,11 @@ static inline void steady_slot(u32 d0) {
   const u32 slot = (d0 - 257) >> 3;
   p.dot = (u16)d0;
   const u8 a0 = p.oam2_addr;
-  advance_oam2_if_room();
+  cyc_ppu_advance_oam2();
   const u8 a1 = p.oam2_addr;
-  advance_oam2_if_room();
+  cyc_ppu_advance_oam2();
   const u8 a2 = p.oam2_addr;
-  advance_oam2_if_room();
+  cyc_ppu_advance_oam2();
   const u8 a3 = p.oam2_addr;
   const u8 y = p.oam2[a0];
   p.sprite_row = (i16)(u16)((p.scanline & 0xFF) - y);
@@ -1004,7 +962,7 @@ static inline void steady_slot(u32 d0) {
   p.par_chr |= 8;
   const u8 hi = steady_read(p.par_chr & 0x1FFF);
   p.spr_hi[slot] = in_range ? (flip ? cyc_ppu_reverse_bits(hi) : hi) : 0;
-  advance_oam2_if_room();
+  cyc_ppu_advance_oam2();
   p.fetch_data = (u8)nt;
   p.vbus = (u16)((p.par_chr & 0xFF00) | hi);
   p.octal_latch = (u8)p.par_chr;

@@ -408,6 +408,58 @@ inline u8 cyc_ppu_reverse_bits(u8 b) {
   return (u8)x;
 }
 
+// Steps secondary OAM's address on unless it is full (wrapping sets full).
+inline void cyc_ppu_advance_oam2() {
+  CycPpu& p = g_cyc_ppu;
+  if (p.oam2_full) return;
+  if (++p.oam2_addr > 31) {
+    p.oam2_addr = 0;
+    p.oam2_full = 1;
+  }
+}
+
+// The compare/copy step of an even evaluation dot: s the OAM address it
+// starts from, w whether it may move it, f the odd-dot corruption flag, y
+// the line compared against.
+inline void cyc_ppu_eval_compare(u8 s, bool w, bool pre, u32 dot, bool f, u32 y) {
+  CycPpu& p = g_cyc_ppu;
+  const int h = p.sprite16 ? 16 : 8;
+  if (p.eval_tick != 0) {
+    if (p.eval_tick == 3) {
+      const int dy = (int)p.scanline - (int)p.oam_buffer;
+      if (dy < 0 || dy >= h) {
+        if (p.oam2_full || w) p.oam_addr = (u8)((s + 1) & 0xFC);
+      } else if (w) {
+        p.oam_addr = (u8)(p.oam2_full ? s + 4 : s + 1);
+      }
+    } else if (w) {
+      p.oam_addr = (u8)(s + 1);
+    }
+    p.eval_tick = (p.eval_tick + 1) & 3;
+    if (!pre) cyc_ppu_advance_oam2();
+  } else {
+    p.sprite_row = (i16)(u16)(y - p.oam_buffer);
+    if (p.eval_nine || pre || (u16)p.sprite_row >= h) {
+      if (dot == 66) p.next_has_s0 = 0;
+      if (w) {
+        if (!p.oam2_full || p.eval_nine) p.oam_addr = (u8)((s + 4) & 0xFC);
+        else p.oam_addr = (u8)((s & 3) == 3 ? s + 1 : s + 5);
+      }
+    } else {
+      if (p.oam2_full) {
+        p.eval_nine = 1;
+        p.oam_addr = (u8)(s + 1);
+        p.overflow = 1;
+      } else {
+        p.oam_addr = (u8)(s + 1);
+        if (!f) cyc_ppu_advance_oam2();
+        if (dot == 66) p.next_has_s0 = 1;
+      }
+      p.eval_tick = 1;
+    }
+  }
+}
+
 // Palette address of a PPU address ($3F10/14/18/1C mirror $3F00/04/08/0C).
 inline u32 cyc_ppu_palette_index(u32 a) {
   return (a & 3) ? (a & 0x1F) : (a & 0x0F);

@@ -398,42 +398,7 @@ void cyc_ppu_sprite_eval(bool pre) {
       if (g_cyc_ppu_spr_capture) g_cyc_spr_slot_flags[p.oam2_addr] = g_cyc_spr_flags[s >> 2];
     }
     const u8 read_at = p.oam2_addr;
-    const int h = p.sprite16 ? 16 : 8;
-    if (p.eval_tick != 0) {
-      if (p.eval_tick == 3) {
-        const int dy = (int)p.scanline - (int)p.oam_buffer;
-        if (dy < 0 || dy >= h) {
-          if (p.oam2_full || w) p.oam_addr = (u8)((s + 1) & 0xFC);
-        } else if (w) {
-          p.oam_addr = (u8)(p.oam2_full ? s + 4 : s + 1);
-        }
-      } else if (w) {
-        p.oam_addr = (u8)(s + 1);
-      }
-      p.eval_tick = (p.eval_tick + 1) & 3;
-      if (!p.oam2_full && !pre) advance_oam2();
-    } else {
-      const u32 y = refresh ? p.scanline : (p.scanline & 0xFF);
-      p.sprite_row = (i16)(u16)(y - p.oam_buffer);
-      if (p.eval_nine || pre || (u16)p.sprite_row >= h) {
-        if (dot == 66) p.next_has_s0 = 0;
-        if (w) {
-          if (!p.oam2_full || p.eval_nine) p.oam_addr = (u8)((s + 4) & 0xFC);
-          else p.oam_addr = (u8)((s & 3) == 3 ? s + 1 : s + 5);
-        }
-      } else {
-        if (p.oam2_full) {
-          p.eval_nine = 1;
-          p.oam_addr = (u8)(s + 1);
-          p.overflow = 1;
-        } else {
-          p.oam_addr = (u8)(s + 1);
-          if (!f) advance_oam2();
-          if (dot == 66) p.next_has_s0 = 1;
-        }
-        p.eval_tick = 1;
-      }
-    }
+    cyc_ppu_eval_compare(s, w, pre, dot, f, refresh ? p.scanline : (p.scanline & 0xFF));
     p.eval_odd_corrupt = 0;
     if (p.oam_addr < s && p.oam_addr < 4) p.eval_wrapped = 1;
     p.oam_buffer_in = p.oam2[read_at];
