@@ -770,15 +770,24 @@ static struct {
   u8 built;
 } s_fetch;
 
-static inline u8 steady_read(u32 a) {
-  if (!s_fetch.built) {
-    for (u32 i = 0; i < 8; i++) s_fetch.win[i] = cyc_ppu_plain_window(i << 10);
-    for (u32 q = 0; q < 4; q++) s_fetch.win[8 + q] = cyc_ppu_plain_window(0x2000 | q << 10);
-    s_fetch.built = 1;
-  }
+static __attribute__((noinline)) void build_fetch_windows() {
+  for (u32 i = 0; i < 8; i++) s_fetch.win[i] = cyc_ppu_plain_window(i << 10);
+  for (u32 q = 0; q < 4; q++) s_fetch.win[8 + q] = cyc_ppu_plain_window(0x2000 | q << 10);
+  s_fetch.built = 1;
+}
+
+static inline __attribute__((always_inline)) u8 steady_read(u32 a) {
+  if (__builtin_expect(!s_fetch.built, 0)) build_fetch_windows();
   const u32 w = (a & 0x2000) ? 8 + ((a >> 10) & 3) : (a >> 10) & 7;
   const u8* base = s_fetch.win[w];
   return base ? base[a & 0x3FF] : cyc_ppu_plain_read(a);
+}
+
+// After three or more dots with capture off the capture pipes hold their
+// newest stage in every stage.
+static inline void settle_capture_pipes() {
+  memset(g_cyc_spr_id_pipe + 1, g_cyc_spr_id_pipe[0], 3);
+  memset(g_cyc_bg_pipe + 1, g_cyc_bg_pipe[0], 3);
 }
 
 // Sprite side of one dot of dots 9..256 (secondary-OAM clear, then
@@ -865,28 +874,36 @@ static inline void steady_tile(u32 d0, bool is_pre) {
   if (VISIBLE) {
     const u32 line = p.scanline;
     const u32 fx = p.fine_x;
-    const u32 shl = 15u - fx;
-    const u32 blo = p.bg_lo, bhi = p.bg_hi;
+    // The eight bits each plane gives this tile's pixels, then both planes
+    // interleaved two bits a pixel (pixel i at bits 15-2i and 14-2i).
+    const u32 sh = 8u - fx;
+    auto spread = [](u32 x) {
+      x = (x | x << 4) & 0x0F0F;
+      x = (x | x << 2) & 0x3333;
+      return (x | x << 1) & 0x5555;
+    };
+    const u32 pix = p.show_bg ? (spread((p.bg_lo >> sh) & 0xFF) | spread((p.bg_hi >> sh) & 0xFF) << 1) : 0;
     const u32 alo = (u32)p.attr_lo << 8 | ((p.attr_latch & 1) ? 0xFF : 0);
     const u32 ahi = (u32)p.attr_hi << 8 | ((p.attr_latch & 2) ? 0xFF : 0);
-    const bool bg = p.show_bg;
+    const u32 grp = spread((alo >> sh) & 0xFF) | spread((ahi >> sh) & 0xFF) << 1;
     const u32 mask = p.greyscale ? 0x30 : 0x3F;
     const u32 emph = (u32)p.emphasis << 6;
-    u32 pipe;
-    memcpy(&pipe, p.color, 4);
     u8* info = &g_cyc_pixel_info[line * CYC_PIC_W + d0 - 1];
     u16* pic = &g_cyc_picture[line * CYC_PIC_W + d0 - 4];
+    u8 c[8];
     for (u32 i = 0; i < 8; i++) {
-      u32 pb = 0, gb = 0;
-      if (bg) {
-        const u32 n = shl - i;
-        pb = ((bhi >> n) & 1) << 1 | ((blo >> n) & 1);
-        if (pb) gb = ((ahi >> n) & 1) << 1 | ((alo >> n) & 1);
-      }
+      const u32 pb = (pix >> (14 - 2 * i)) & 3;
+      const u32 gb = (grp >> (14 - 2 * i)) & 3;
       info[i] = pb != 0;
-      pipe = pipe << 8 | (p.palette[pb | gb << 2] & 0x3F);
-      pic[i] = (u16)(emph | ((pipe >> 24) & mask));
+      c[i] = p.palette[pb ? (pb | gb << 2) : 0] & 0x3F;
     }
+    // The colour pipeline is three dots deep: the first three pixels written
+    // are the ones already in it.
+    pic[0] = (u16)(emph | (p.color[2] & mask));
+    pic[1] = (u16)(emph | (p.color[1] & mask));
+    pic[2] = (u16)(emph | (p.color[0] & mask));
+    for (u32 i = 0; i < 5; i++) pic[3 + i] = (u16)(emph | (c[i] & mask));
+    const u32 pipe = (u32)c[7] | (u32)c[6] << 8 | (u32)c[5] << 16 | (u32)c[4] << 24;
     memcpy(p.color, &pipe, 4);
   } else {
     u32 pipe;
@@ -924,7 +941,7 @@ static inline void steady_tile(u32 d0, bool is_pre) {
     x = ((x & keep) | (eight & ~keep)) - eight;
     memcpy(p.spr_x, &x, 8);
   }
-  for (u32 i = 1; i < 4; i++) g_cyc_spr_id_pipe[i] = g_cyc_spr_id_pipe[0], g_cyc_bg_pipe[i] = g_cyc_bg_pipe[0];
+  settle_capture_pipes();
   decay_run(8);
   p.s0hit_late = p.s0hit;
 }
@@ -977,7 +994,7 @@ static inline void steady_slot(u32 d0) {
   memcpy(&pipe, p.color, 4);
   pipe = (pipe & 0xFF) * 0x01010101u;
   memcpy(p.color, &pipe, 4);
-  for (u32 i = 1; i < 4; i++) g_cyc_spr_id_pipe[i] = g_cyc_spr_id_pipe[0], g_cyc_bg_pipe[i] = g_cyc_bg_pipe[0];
+  settle_capture_pipes();
   decay_run(8);
   p.s0hit_late = p.s0hit;
 }
