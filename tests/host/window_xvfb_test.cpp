@@ -100,7 +100,11 @@ void stop_xvfb() {
   s_xvfb = -1;
 }
 
-int run_program(std::vector<std::string> args, const std::string& log) {
+// With `leaks` false the child's leak check is off: a windowed run can lose
+// blocks that system libraries allocated from modules SDL has already
+// unloaded (the D-Bus and GL ones), which no suppression can name, and it
+// happens only now and then.
+int run_program(std::vector<std::string> args, const std::string& log, bool leaks = true) {
   std::vector<std::string> env_s = {"SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=opengl", "SDL_AUDIODRIVER=dummy",
                                     "VADOROVOV_NO_LAUNCHER=1", "DISPLAY=" + s_display};
   for (char** e = environ; *e; e++)
@@ -111,7 +115,7 @@ int run_program(std::vector<std::string> args, const std::string& log) {
     fputs(__lsan_default_suppressions(), f);
     fclose(f);
   }
-  env_s.push_back("LSAN_OPTIONS=suppressions=" + supp);
+  env_s.push_back("LSAN_OPTIONS=suppressions=" + supp + (leaks ? "" : ":detect_leaks=0"));
   std::vector<char*> env;
   for (auto& s : env_s) env.push_back(s.data());
   env.push_back(nullptr);
@@ -266,7 +270,7 @@ TEST_F(Xvfb, WindowCaptureEqualsHeadlessPicture) {
   fclose(f);
   ASSERT_EQ(0, run_program({prog, rom, "--exit-after", "24", "--present-out", dir + "/win.png", "--present-every", "1",
                             "--config", dir + "/config.ini"},
-                           dir + "/window.log"))
+                           dir + "/window.log", false))
       << cyctest::read_file(dir + "/window.log").size();
   ASSERT_EQ(0, run_program({prog, rom, "--frames", "25", "--screenshot", dir + "/head.png", "--shot-every", "1"},
                            dir + "/headless.log"));
