@@ -83,21 +83,32 @@ constexpr u32 kRestPhases = (A & 1) ? 6 : 5;
 template <u32 A>
 constexpr bool kRestFirstP2 = A == 0 || A == 1;
 
-// True when `n` more phases, the first a phase 2 when p2, may be owed; else
-// the PPU has caught up and the caller runs its ticks in step.
-static CYC_HOT bool owe_phases(u32 n, bool p2) {
-  if (!g_cyc_ppu_lazy) return false;
-  if (g_cyc_ppu_owed + n > g_cyc_ppu_horizon) {
-    cyc_ppu_sync();
-    g_cyc_ppu_horizon = cyc_ppu_horizon_from(p2);
-    if (n > g_cyc_ppu_horizon) {
-      g_cyc_ppu_horizon = 0;
-      return false;
-    }
+// owe_phases with deferred running known to be on; the catch-up at the
+// horizon is out of line.
+static __attribute__((noinline)) bool owe_phases_resync(u32 n, bool p2) {
+  cyc_ppu_sync();
+  g_cyc_ppu_horizon = cyc_ppu_horizon_from(p2);
+  if (n > g_cyc_ppu_horizon) {
+    g_cyc_ppu_horizon = 0;
+    return false;
   }
   if (g_cyc_ppu_owed == 0) g_cyc_ppu_owed_p2 = p2;
   g_cyc_ppu_owed += n;
   return true;
+}
+
+static CYC_HOT bool owe_phases_lazy(u32 n, bool p2) {
+  const u32 owed = g_cyc_ppu_owed;
+  if (__builtin_expect(owed + n > g_cyc_ppu_horizon, 0)) return owe_phases_resync(n, p2);
+  if (owed == 0) g_cyc_ppu_owed_p2 = p2;
+  g_cyc_ppu_owed = owed + n;
+  return true;
+}
+
+// True when `n` more phases, the first a phase 2 when p2, may be owed; else
+// the PPU has caught up and the caller runs its ticks in step.
+static CYC_HOT bool owe_phases(u32 n, bool p2) {
+  return g_cyc_ppu_lazy && owe_phases_lazy(n, p2);
 }
 
 // Ticks 1..11 when the PPU has to run in step (one copy per alignment, so
@@ -383,28 +394,6 @@ void cyc_bus_write(u16 addr, u8 value) {
 // system (the only boards that snoop reads or all writes). They make the
 // same accesses and ticks in the same order as the general ones; every
 // owed phase is counted by owe_phases as before.
-
-// owe_phases with deferred running known to be on; the catch-up at the
-// horizon is out of line.
-static __attribute__((noinline)) bool owe_phases_resync(u32 n, bool p2) {
-  cyc_ppu_sync();
-  g_cyc_ppu_horizon = cyc_ppu_horizon_from(p2);
-  if (n > g_cyc_ppu_horizon) {
-    g_cyc_ppu_horizon = 0;
-    return false;
-  }
-  if (g_cyc_ppu_owed == 0) g_cyc_ppu_owed_p2 = p2;
-  g_cyc_ppu_owed += n;
-  return true;
-}
-
-static CYC_HOT bool owe_phases_lazy(u32 n, bool p2) {
-  const u32 owed = g_cyc_ppu_owed;
-  if (__builtin_expect(owed + n > g_cyc_ppu_horizon, 0)) return owe_phases_resync(n, p2);
-  if (owed == 0) g_cyc_ppu_owed_p2 = p2;
-  g_cyc_ppu_owed = owed + n;
-  return true;
-}
 
 static __attribute__((noinline)) void finish_cycle_slow() { finish_cycle(); }
 

@@ -1053,11 +1053,9 @@ static void off_run(u32 k) {
     if (d > 259 && d >= d1 + 3) break;  // the pipeline is uniform and no pixel is left
   }
   if (d2 > 259 && d2 >= d1 + 3) {
-    const u32 b = pipe & 0xFF;
-    pipe = b * 0x01010101u;
+    pipe = (pipe & 0xFF) * 0x01010101u;
     spr_pipe = (spr_pipe & 0xFF) * 0x01010101u;
     bg_pipe = (bg_pipe & 0xFF) * 0x01010101u;
-    (void)b;
   }
   memcpy(p.color, &pipe, 4);
   memcpy(g_cyc_spr_id_pipe, &spr_pipe, 4);
