@@ -391,6 +391,41 @@ TEST_F(PatchPrepare, ExtensionComesFromTheFileNameOnly) {
   EXPECT_EQ(name.find('/', 6), std::string::npos) << name;
 }
 
+// ---- MSU-1 --------------------------------------------------------------
+
+TEST_F(PatchPrepare, Msu1CopyBesideTheRom) {
+  mkdir("v1.0", 0700);
+  write_bytes("v1.0/vorn.sfc", rom_);
+  write_bytes("v1.0/vorn", rom_);
+  write_bytes("msu.ips", Ips().record(0, {0x4D}).end());
+  MxuLauncherDesc d{};
+  d.opt_msu1 = 1;
+  d.msu1_patch_path = "msu.ips";
+  d.has_expected_crc32 = 1;
+  d.expected_crc32 = mxu_hash_crc32(rom_.data(), rom_.size());
+  struct Case {
+    const char* rom;
+    const char* written;
+  } cases[] = {{"v1.0/vorn.sfc", "v1.0/vorn.msu1.sfc"}, {"v1.0/vorn", "v1.0/vorn.msu1"}};
+  for (const Case& c : cases) {
+    mxu_model_init(state_.get(), nullptr, &d, c.rom);
+    ASSERT_EQ(state_->msu1_available, 1) << c.rom;
+    testing::internal::CaptureStderr();
+    mxu_patch_apply_ips_msu1(state_.get());
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, std::string("launcher: wrote MSU-1 patched ROM: ") + c.written + "\n");
+    EXPECT_EQ(read_bytes(c.written)[0], 0x4D);
+    EXPECT_STREQ(state_->game_path, c.written);
+    EXPECT_EQ(state_->msu1_applied, 1);
+    EXPECT_EQ(state_->msu1_available, 0);  // already applied
+  }
+  write_bytes("msu.ips", {'N', 'O', 'P', 'E', '!', '!', '!', '!'});
+  mxu_model_init(state_.get(), nullptr, &d, "v1.0/vorn.sfc");
+  testing::internal::CaptureStderr();
+  mxu_patch_apply_ips_msu1(state_.get());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "launcher: IPS patch failed (msu.ips)\n");
+}
+
 // ---- Password -----------------------------------------------------------
 
 class Password : public TempFolders {};
