@@ -15,6 +15,8 @@ static void put_le32(uint8_t* p, uint32_t v) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Valid outputs up to the real limit only cost time here.
+  g_mxu_patch_output_limit = uint64_t(1) << 20;
   if (size < 3) return 0;
   int mode = data[0] % 3;
   size_t src_size = ((size_t)data[1] << 8 | data[2]) % 4097;
@@ -40,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ok = mxu_patch_apply_bps(src.data(), src.size(), patch.data(), patch.size(), &out, &out_size);
   }
   if (ok) {
-    if (out_size > kMxuPatchMaxOutput) abort();
+    if (out_size > g_mxu_patch_output_limit) abort();
     volatile uint8_t sink = 0;
     for (size_t i = 0; i < out_size; i += 4096) sink ^= out[i];
     (void)sink;
