@@ -12,13 +12,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
+
+#include <SDL.h>
 
 #include "core/cyc_bus.h"
 #include "core/cyc_cpu.h"
@@ -35,7 +39,8 @@ extern "C" __attribute__((noinline)) void diag_test_abort() {
   g_diag_test_abort_fn();
   g_diag_test_sink = 1;
 }
-extern "C" __attribute__((noinline)) void diag_test_null_write() {
+// The undefined-behaviour checker would report the store before it faults.
+extern "C" __attribute__((noinline, no_sanitize("undefined"))) void diag_test_null_write() {
   volatile int* volatile p = nullptr;
   *p = 1;
   g_diag_test_sink = 2;
@@ -43,17 +48,19 @@ extern "C" __attribute__((noinline)) void diag_test_null_write() {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(CYC_SANITIZE_BUILD)
-constexpr bool k_sanitized = true;
-#else
-constexpr bool k_sanitized = false;
-#endif
-
-std::string temp_dir() {
-  char tmpl[] = "/tmp/cyc_diag_XXXXXX";
-  const char* d = mkdtemp(tmpl);
-  return d ? d : "/tmp";
-}
+// A fresh folder, removed with everything in it at the end of the test.
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char tmpl[] = "/tmp/cyc_diag_XXXXXX";
+    const char* d = mkdtemp(tmpl);
+    path = d ? d : "";
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+};
 
 std::string read_file(const std::string& path) {
   std::string s;
@@ -134,6 +141,29 @@ std::string only_file(const std::string& dir, const char* suffix) {
   return "";
 }
 
+// Matches text against a pattern in which '#' is one digit and '+' one or
+// more digits; everything else stands for itself.
+bool like(const char* text, const char* pat) {
+  for (; *pat; pat++) {
+    if (*pat == '#' || *pat == '+') {
+      if (!isdigit((unsigned char)*text)) return false;
+      text++;
+      if (*pat == '+')
+        while (isdigit((unsigned char)*text)) text++;
+    } else if (*text++ != *pat) {
+      return false;
+    }
+  }
+  return *text == 0;
+}
+
+// The log's line that starts with `start`, newline cut; empty when none.
+std::string line_of(const std::string& log, const std::string& start) {
+  size_t at = log.find(start);
+  if (at == std::string::npos) return "";
+  return log.substr(at, log.find('\n', at) - at);
+}
+
 bool same_file(int fd, const struct stat& want) {
   struct stat st;
   return fstat(fd, &st) == 0 && st.st_dev == want.st_dev && st.st_ino == want.st_ino;
@@ -156,10 +186,9 @@ class diag_crash : public ::testing::TestWithParam<CrashCase> {};
 // CRASH line with the heartbeat and the report line; the report names the
 // function that crashed.
 TEST_P(diag_crash, EndsByItsSignalWithLineAndReport) {
-  // The sanitizers install their own fatal-signal handlers and report first.
-  if (k_sanitized) GTEST_SKIP() << "the sanitizers handle fatal signals themselves";
   const CrashCase& c = GetParam();
-  std::string dir = temp_dir(), logs = dir + "/logs";
+  TempDir tmp;
+  std::string dir = tmp.path, logs = dir + "/logs";
   int status = run_child(dir, logs, [&] {
     if (!cyc_diag_start()) _exit(3);
     g_cyc_frame = 300;
@@ -174,9 +203,9 @@ TEST_P(diag_crash, EndsByItsSignalWithLineAndReport) {
 
   std::string log = read_file(only_file(logs, ".log"));
   EXPECT_NE(std::string::npos, log.find("[diagnostics] heartbeat frame=300 cycles=8934219 pc=C0DE\n")) << log;
-  std::regex crash(std::string("\\[diagnostics\\] CRASH exception=") + c.exception + " address=" + c.address +
-                   " thread=[0-9]+ frame=300 cycles=8934219 pc=C0DE\n");
-  EXPECT_TRUE(std::regex_search(log, crash)) << log;
+  std::string crash = std::string("[diagnostics] CRASH exception=") + c.exception + " address=" + c.address +
+                      " thread=+ frame=300 cycles=8934219 pc=C0DE";
+  EXPECT_TRUE(like(line_of(log, "[diagnostics] CRASH").c_str(), crash.c_str())) << log;
   EXPECT_NE(std::string::npos, log.find("[diagnostics] minidump=written errno=0\n")) << log;
   // The report comes after the crash line, and nothing else follows it.
   EXPECT_LT(log.find("CRASH"), log.find("minidump="));
@@ -202,11 +231,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Two starts in one process (within a millisecond or not) get two files,
 // told apart by the start count; each opens with the session line and
-// closes with the stop line.
+// closes with the stop line. Displays are listed only when the video
+// system is up already (here before the second start).
 TEST(diag_log, TwoStartsGetTwoNamesWithOpeningAndStopLines) {
-  std::string dir = temp_dir(), logs = dir + "/logs";
+  TempDir tmp;
+  std::string dir = tmp.path, logs = dir + "/logs";
   int status = run_child(dir, logs, [&] {
     for (int i = 0; i < 2; i++) {
+      if (i == 1) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) _exit(5);
+      }
       if (!cyc_diag_start()) _exit(3);
       cyc_diag_stop();
     }
@@ -214,11 +249,9 @@ TEST(diag_log, TwoStartsGetTwoNamesWithOpeningAndStopLines) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   std::vector<std::string> names = list_dir(logs);
   ASSERT_EQ(2u, names.size());
-  std::regex name("vadorovov-[0-9]{8}-[0-9]{6}-[0-9]{3}-[0-9]+-([12])\\.log");
-  std::smatch m0, m1;
-  ASSERT_TRUE(std::regex_match(names[0], m0, name)) << names[0];
-  ASSERT_TRUE(std::regex_match(names[1], m1, name)) << names[1];
-  EXPECT_NE(m0[1].str(), m1[1].str());
+  // Sorted, the first start's count comes first.
+  EXPECT_TRUE(like(names[0].c_str(), "vadorovov-########-######-###-+-1.log")) << names[0];
+  EXPECT_TRUE(like(names[1].c_str(), "vadorovov-########-######-###-+-2.log")) << names[1];
   for (const std::string& n : names) {
     std::string log = read_file(logs + "/" + n);
     EXPECT_EQ(0u, log.find("[diagnostics] session version=development revision=unknown pointer_bits=64 "
@@ -227,6 +260,7 @@ TEST(diag_log, TwoStartsGetTwoNamesWithOpeningAndStopLines) {
     EXPECT_NE(std::string::npos, log.find(" minidump_handler=ready backtrace=ready processors="));
     EXPECT_NE(std::string::npos, log.find("[diagnostics] executable=/"));
     EXPECT_NE(std::string::npos, log.find("[diagnostics] Linux version="));
+    EXPECT_EQ(n == names[1], log.find("[diagnostics] display adapter=") != std::string::npos) << log;
     std::string tail = "[diagnostics] process exit without recorded return code\n"
                        "[diagnostics] diagnostics stopped frame=0 cycles=0 pc=0000\n";
     ASSERT_GE(log.size(), tail.size());
@@ -243,7 +277,8 @@ TEST(diag_log, TwoStartsGetTwoNamesWithOpeningAndStopLines) {
 TEST(diag_log, TerminalStreamsGoToTheLogPipesDoNot) {
   for (int tty_fd : {1, 2}) {
     SCOPED_TRACE(tty_fd == 1 ? "stdout on a terminal" : "stderr on a terminal");
-    std::string dir = temp_dir(), logs = dir + "/logs";
+    TempDir tmp;
+    std::string dir = tmp.path, logs = dir + "/logs";
     int status = run_child(dir, logs, [&] {
       int master = posix_openpt(O_RDWR | O_NOCTTY);
       if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) _exit(5);
@@ -294,7 +329,8 @@ TEST(diag_log, TerminalStreamsGoToTheLogPipesDoNot) {
 // A folder that cannot be made (below a regular file; permission bits stop
 // nothing for root) gives the error line and no log anywhere else.
 TEST(diag_log, UnusableFolderGivesTheErrorAndNoFallback) {
-  std::string dir = temp_dir();
+  TempDir tmp;
+  std::string dir = tmp.path;
   std::string file = dir + "/plain";
   fclose(fopen(file.c_str(), "w"));
   mkdir((dir + "/home").c_str(), 0700);
@@ -315,7 +351,8 @@ TEST(diag_log, UnusableFolderGivesTheErrorAndNoFallback) {
 // Switch off, as the program is built: the deferred start does nothing,
 // log lines go nowhere and cyc_diag_print reaches stderr alone.
 TEST(diag_off, PrintReachesStderrAndNoLogStarts) {
-  std::string dir = temp_dir(), logs = dir + "/logs";
+  TempDir tmp;
+  std::string dir = tmp.path, logs = dir + "/logs";
   int status = run_child(dir, logs, [&] {
     int fd = open((dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(fd, 2);
@@ -335,7 +372,8 @@ TEST(diag_off, PrintReachesStderrAndNoLogStarts) {
 TEST(diag_off, ProgramRunsLeaveNoDiagnosticsFolder) {
   const std::string program = CYC_BINARY_DIR "/arcade-vorn";
   if (access(program.c_str(), X_OK) != 0) FAIL() << "build " << program << " first";
-  std::string dir = temp_dir();
+  TempDir tmp;
+  std::string dir = tmp.path;
   mkdir((dir + "/home").c_str(), 0700);
   // A 16 KB NROM cartridge whose program only loops.
   std::vector<unsigned char> img(16 + 16384 + 8192, 0);
