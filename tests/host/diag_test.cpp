@@ -29,6 +29,7 @@
 #include "core/cyc_run.h"
 #include "host/cyc_diag.h"
 #include "host/cyc_game.h"
+#include "tests/support/testroms.h"
 
 // The crashing functions, outside any namespace so the report can name them.
 // Called through a pointer the compiler cannot see through, so the call
@@ -63,14 +64,8 @@ struct TempDir {
 };
 
 std::string read_file(const std::string& path) {
-  std::string s;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return s;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  fclose(f);
-  return s;
+  std::vector<uint8_t> b = cyctest::read_file(path);
+  return std::string(b.begin(), b.end());
 }
 
 // Names in a folder, "." and ".." left out; empty when it does not exist.
