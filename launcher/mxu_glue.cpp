@@ -14,6 +14,11 @@
 #include "launcher/mxu_net.h"
 #include "launcher/mxu_entry.h"
 
+// The host's results (declared with the entry, which sets them too).
+char g_mxu_launch_path[1024];
+MxuLaunchRecord g_mxu_launch_record;
+char g_mxu_relaunch_path[512];
+
 // ---- numbers ----------------------------------------------------------------
 
 int mxu_parse_int(const char* text) {
@@ -127,7 +132,7 @@ int mxu_netplay_handoff(const MxuLauncherDesc* desc, const char* rom_path, void*
   setenv("MORVEX_NETPLAY_LAUNCH", "", 1);
   *result = 1;
 
-  char reason[1024] = "";
+  char reason[1100] = "";
   const MxuNetService* net = desc ? desc->net_service : nullptr;
   std::string text;
   if (!net || !net->adopt_launch_handoff || !net->get_launch_record) {
@@ -160,7 +165,7 @@ int mxu_netplay_handoff(const MxuLauncherDesc* desc, const char* rom_path, void*
     }
   }
   fprintf(stderr, "netplay handoff: %s\n", reason);
-  char line[2200];
+  char line[2400];
   mxu_handoff_status_line(reason, line, sizeof line);
   write_status(path, line);
   return 1;
