@@ -21,8 +21,8 @@
 
 #include "game/arcade_draw.h"
 #include "launcher/mxu_dbg.h"
-#include "launcher/mxu_input.h"
-#include "launcher/mxu_model.h"
+#include "launcher/mxu_model_pending.h"
+
 #include "launcher/mxu_theme.h"
 #include "launcher/mxu_ui_standins.h"
 
@@ -441,7 +441,7 @@ MxuAction mxu_backend_run(MxuPlatform* p, MxuLauncherState* st, const MxuTheme* 
         st->status_line[0] = 0;
         if (L.commit.from_play) st->action = MXU_ACTION_PLAY;
       } else {
-        snprintf(st->status_line, sizeof st->status_line, "%s", L.commit.error);
+        snprintf(st->status_line, sizeof st->status_line, "%.255s", L.commit.error);
         if (st->page == MXU_PAGE_LOBBIES) st->lobbies_active = 0;
         st->page = MXU_PAGE_MODS;
       }

@@ -13,13 +13,14 @@
 #include "launcher/mxu_backend.h"
 #include "launcher/mxu_dbg.h"
 #include "launcher/mxu_glue.h"
-#include "launcher/mxu_model.h"
+#include "launcher/mxu_model_pending.h"
 #include "launcher/mxu_platform.h"
 #include "launcher/mxu_state.h"
 #include "launcher/mxu_theme.h"
 #include "launcher/mxu_ui_standins.h"
 
 MxuLauncherSettings* g_mxu_settings_exchange = nullptr;
+int g_mxu_last_action = 0;
 
 bool mxu_picker_selftest_wanted(const char* value) {
   return value && *value && strcmp(value, "0") != 0 && strcmp(value, "false") != 0;
@@ -53,6 +54,7 @@ static bool in_ini_range(int v) { return v >= 200 && v <= 16384; }
 
 int mxu_run_window(const char* title, void*, const MxuLauncherDesc* desc, void*, const char* rom_path) {
   g_mxu_relaunch_path[0] = 0;
+  g_mxu_last_action = 0;
   if (mxu_picker_selftest_wanted(getenv("MORVEX_UI_PICKER_SELFTEST"))) return picker_selftest();
   int handoff_result = 1;
   if (mxu_netplay_handoff(desc, rom_path, nullptr, &handoff_result)) return handoff_result;
@@ -88,6 +90,7 @@ int mxu_run_window(const char* title, void*, const MxuLauncherDesc* desc, void*,
   MxuTheme theme;
   mxu_theme_apply(&theme, desc ? desc->console_id : nullptr);
   const MxuAction action = mxu_backend_run(p, &state, &theme);
+  g_mxu_last_action = action;
 
   if (have_ini) {
     const bool fullscreen = p->window && (SDL_GetWindowFlags(p->window) & SDL_WINDOW_FULLSCREEN);

@@ -14,6 +14,9 @@ extern MxuLaunchRecord g_mxu_launch_record;
 // The built game given back with a relaunch; cleared at every entry.
 extern char g_mxu_relaunch_path[512];
 
+// The action the last run's loop ended with (for the host's log and tests).
+extern int g_mxu_last_action;
+
 // The settings block the host exchanges with the launcher: read at start,
 // written back at the end. Null: a zeroed block of the launcher's own.
 extern MxuLauncherSettings* g_mxu_settings_exchange;

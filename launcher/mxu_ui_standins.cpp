@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "game/arcade_draw.h"
+#include "launcher/mxu_model_pending.h"
 #include "launcher/mxu_state.h"
 #include "launcher/mxu_theme.h"
 
@@ -51,11 +52,6 @@ void mxu_ui_background(MxuLauncherState* state, const MxuTheme* theme) {
   (void)theme;
 }
 
-// Until the verification report lands: the verdict text.
-static void mxu_verify_report_standin(const MxuLauncherState* state, char* out, size_t size) {
-  snprintf(out, size, "%s", state->verdict_text);
-}
-
 void mxu_shell_root_window(MxuLauncherState* state, const MxuTheme* theme, float w, float h, ArcadeMenuState* arcade) {
   // stand-in: the root window, its pages and footer (one window with the title and the verdict report)
   (void)theme;
@@ -70,8 +66,8 @@ void mxu_shell_root_window(MxuLauncherState* state, const MxuTheme* theme, float
                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings);
   ImGui::TextUnformatted(state->title ? state->title : "");
   ImGui::Separator();
-  char report[4096];
-  mxu_verify_report_standin(state, report, sizeof report);
+  char report[2048];
+  mxu_verify_report(state, report);
   ImGui::TextWrapped("%s", report);
   ImGui::End();
 }
