@@ -21,7 +21,8 @@
 
 #include "game/arcade_draw.h"
 #include "launcher/mxu_dbg.h"
-#include "launcher/mxu_model_pending.h"
+#include "launcher/mxu_input.h"
+#include "launcher/mxu_model.h"
 
 #include "launcher/mxu_theme.h"
 #include "launcher/mxu_ui_standins.h"

@@ -13,7 +13,7 @@
 #include "launcher/mxu_backend.h"
 #include "launcher/mxu_dbg.h"
 #include "launcher/mxu_glue.h"
-#include "launcher/mxu_model_pending.h"
+#include "launcher/mxu_model.h"
 #include "launcher/mxu_platform.h"
 #include "launcher/mxu_state.h"
 #include "launcher/mxu_theme.h"

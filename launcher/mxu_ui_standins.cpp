@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "game/arcade_draw.h"
-#include "launcher/mxu_model_pending.h"
+#include "launcher/mxu_verify.h"
 #include "launcher/mxu_state.h"
 #include "launcher/mxu_theme.h"
 

@@ -24,7 +24,7 @@
 
 namespace {
 
-int s_sink_keydowns = 0, s_sink_buttons = 0, s_imgui_enter_frames = 0, s_live_frames = 0;
+int s_sink_keydowns = 0, s_sink_buttons = 0, s_imgui_enter_frames = 0, s_live_frames = 0, s_idle_frames = 0;
 std::vector<uint8_t> s_picture;
 
 int32_t fake_arcade_hook(int32_t mode) {
@@ -33,7 +33,7 @@ int32_t fake_arcade_hook(int32_t mode) {
 }
 
 // Colour bars, blue-green-red-x bytes as the game's preview would give them.
-const void* live_frame(int32_t, int32_t, int32_t) {
+const void* live_frame(int32_t, int32_t, int32_t idle) {
   if (s_picture.empty()) {
     s_picture.resize(256 * 240 * 4);
     static const uint32_t bars[8] = {0xFFFFFF, 0xFFFF00, 0x00FFFF, 0x00FF00, 0xFF00FF, 0xFF0000, 0x0000FF, 0x000000};
@@ -48,6 +48,7 @@ const void* live_frame(int32_t, int32_t, int32_t) {
       }
   }
   s_live_frames++;
+  s_idle_frames += idle != 0;
   // ImGui's key state as the frame began: the sink's key must not be in it.
   if (ImGui::GetCurrentContext() && ImGui::GetIO().KeysDown[SDL_SCANCODE_RETURN]) s_imgui_enter_frames++;
   return s_picture.data();
@@ -142,8 +143,8 @@ int main(int argc, char** argv) {
     }
   }
   if (desc.live_frame_fn)
-    printf("sink_keydowns=%d sink_buttons=%d imgui_enter_frames=%d live_frames=%d\n", s_sink_keydowns, s_sink_buttons,
-           s_imgui_enter_frames, s_live_frames);
+    printf("sink_keydowns=%d sink_buttons=%d imgui_enter_frames=%d live_frames=%d idle_frames=%d\n", s_sink_keydowns,
+           s_sink_buttons, s_imgui_enter_frames, s_live_frames, s_idle_frames);
   printf("fullscreen_setting=%d\n", settings.fullscreen);
   fflush(stdout);
   if (slot) SDL_DestroyWindow(slot);
