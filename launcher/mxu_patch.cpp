@@ -15,6 +15,8 @@
 
 static bool empty(const char* s) { return !s || !*s; }
 
+uint64_t g_mxu_patch_output_limit = kMxuPatchMaxOutput;
+
 // ---- The output buffer --------------------------------------------------
 
 namespace {
@@ -29,12 +31,12 @@ struct Output {
 
   // Makes room for [0, end); new bytes are zero.
   bool reach(uint64_t end) {
-    if (end > kMxuPatchMaxOutput) return false;
+    if (end > g_mxu_patch_output_limit) return false;
     if (end <= size) return true;
     if (end > cap) {
       uint64_t next = cap ? cap : 4096;
       while (next < end) next *= 2;
-      if (next > kMxuPatchMaxOutput) next = end;  // never reserve beyond the limit
+      if (next > g_mxu_patch_output_limit) next = end;  // never reserve beyond the limit
       uint8_t* grown = (uint8_t*)std::realloc(data, (size_t)next);
       if (!grown) return false;
       data = grown;
@@ -74,7 +76,7 @@ bool mxu_patch_apply_ips(const uint8_t* src, size_t src_size, const uint8_t* pat
   const size_t marker_len = ips32 ? 4 : 3;
 
   Output o;
-  if (src_size > kMxuPatchMaxOutput) return false;
+  if (src_size > g_mxu_patch_output_limit) return false;
   o.cap = src_size ? src_size : 4096;
   o.data = (uint8_t*)std::malloc(o.cap);
   if (!o.data) return false;
@@ -163,7 +165,7 @@ bool mxu_patch_apply_bps(const uint8_t* src, size_t src_size, const uint8_t* pat
   if (source_size != src_size) return false;
   if (meta_size > footer - pos) return false;
   pos += (size_t)meta_size;
-  if (target_size > kMxuPatchMaxOutput) return false;
+  if (target_size > g_mxu_patch_output_limit) return false;
 
   uint8_t* target = (uint8_t*)std::calloc((size_t)target_size ? (size_t)target_size : 1, 1);
   if (!target) return false;

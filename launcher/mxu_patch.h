@@ -10,6 +10,9 @@
 // The largest output an applier will make: the output size comes from the
 // patch, so a crafted one must not make us allocate gigabytes.
 constexpr uint64_t kMxuPatchMaxOutput = uint64_t(1) << 30;
+// The limit in force (kMxuPatchMaxOutput); the fuzz target lowers it so
+// that valid but huge outputs do not stall its runs.
+extern uint64_t g_mxu_patch_output_limit;
 
 // The password record's check byte: h = start ^ d0, then h = h * mul ^ d.
 constexpr uint8_t kMxuPasswordCheckStart = 0x5A;

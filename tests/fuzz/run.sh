@@ -6,22 +6,13 @@
 #   CYC_FUZZ_BOARDS   boards the machine is booted with (default "0 4 5 16 19 85")
 # Needs Debian's clang and libclang-rt-14-dev.
 set -eu
-ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-BUILD=${CYC_FUZZ_BUILD:-$ROOT/build-fuzz}
+. "$(dirname "$0")/common.sh"
 RUN_SECONDS=${CYC_FUZZ_SECONDS:-30}
 BOARDS=${CYC_FUZZ_BOARDS:-"0 4 5 16 19 85"}
-SAN="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_C_FLAGS="$SAN -fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="$SAN -fsanitize=fuzzer-no-link" >/dev/null
-ninja -C "$BUILD" -j3 cyc_host cyc_core cyc_platform arcade_shared >/dev/null
-
-clang++ -std=c++20 -O1 -g $SAN -fsanitize=fuzzer -I"$ROOT" \
-  "$ROOT/tests/fuzz/state_read_fuzz.cpp" \
-  -Wl,--start-group "$BUILD/libcyc_host.a" "$BUILD/libcyc_core.a" "$BUILD/libcyc_platform.a" \
-  "$BUILD/libarcade_shared.a" -Wl,--end-group $(pkg-config --libs sdl2) \
-  -o "$BUILD/state_read_fuzz"
+fuzz_build_libs cyc_host cyc_core cyc_platform arcade_shared
+fuzz_link state_read_fuzz tests/fuzz/state_read_fuzz.cpp cyc_host cyc_core cyc_platform \
+  arcade_shared -- $(pkg-config --libs sdl2)
 
 set -- $BOARDS
 EACH=$((RUN_SECONDS / $#))
