@@ -205,6 +205,13 @@ TEST_F(LauncherXvfb, EnterOverTheLivePictureGoesToTheSinkOnly) {
   EXPECT_EQ(h, 880);
 }
 
+TEST_F(LauncherXvfb, ClosingInResumeModeResumes) {
+  const std::string rom = dir + "/game.nes";
+  HostRun r = run({"--resume", "--rom", rom}, {"ZOV_SMOKE_FRAMES=2"});
+  EXPECT_EQ(r.code, 0) << r.log;
+  EXPECT_NE(r.log.find("action=1 result=0 launch=[" + rom + "]"), std::string::npos) << r.log;
+}
+
 TEST_F(LauncherXvfb, WithoutTheDisplayTheOpenFails) {
   HostRun r = run_host(":9999", {"--config", dir + "/config.ini"}, {"ZOV_SMOKE_FRAMES=1"}, "nodisplay");
   EXPECT_EQ(r.code, 2) << r.log;
