@@ -12,6 +12,11 @@ set(IMGUI_BACKENDS /usr/share/doc/libimgui-dev/examples/backends)
 add_library(mxu_imgui_backends STATIC ${IMGUI_BACKENDS}/imgui_impl_sdl.cpp ${IMGUI_BACKENDS}/imgui_impl_opengl3.cpp)
 target_include_directories(mxu_imgui_backends PUBLIC /usr/include/imgui/backends)
 target_compile_options(mxu_imgui_backends PRIVATE -w)
+# The package's GL loader indexes one past its table of entry points while it
+# loads them; not ours to mend, so no UB checks in that library.
+if(CYC_SANITIZE)
+  target_compile_options(mxu_imgui_backends PRIVATE -fno-sanitize=undefined)
+endif()
 target_link_libraries(mxu_imgui_backends PUBLIC PkgConfig::IMGUI PkgConfig::SDL2 ${CMAKE_DL_LIBS})
 
 set(MXU_UI_SRC)

@@ -58,7 +58,10 @@ HostRun run_host(const std::string& display, const std::vector<std::string>& arg
     fputs(__lsan_default_suppressions(), f);
     fclose(f);
   }
-  env.push_back("LSAN_OPTIONS=suppressions=" + supp);
+  // As in the host's window tests, a windowed child can lose blocks of
+  // system modules SDL has already unloaded, which no suppression can name;
+  // the leak check of our own open, textures and close runs in this process.
+  env.push_back("LSAN_OPTIONS=suppressions=" + supp + ":detect_leaks=0");
   std::vector<std::string> argv = {host_path()};
   argv.insert(argv.end(), args.begin(), args.end());
   std::string log = work_dir() + "/" + name + ".log";
