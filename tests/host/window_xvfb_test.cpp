@@ -31,8 +31,8 @@
 #include "host/cyc_options.h"
 #include "host/cyc_window.h"
 #include "tests/support/testroms.h"
+#include "tests/support/xvfb.h"
 
-extern char** environ;
 
 // SDL's X11 video keeps a D-Bus connection whose buffer is never freed; SDL
 // unloads the library at exit, so the blocks it holds are then reported
@@ -41,8 +41,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 
 namespace {
 
-pid_t s_xvfb = -1;
-std::string s_display;
+cyctest::XvfbServer s_xvfb;
 
 std::string work_dir() {
   std::string d = std::string(CYC_BINARY_DIR) + "/window_xvfb_test";
@@ -50,91 +49,21 @@ std::string work_dir() {
   return d;
 }
 
-// Starts Xvfb on a display of our own: a number from the process id, the
-// next one when that is taken (the server then exits at once).
-bool start_xvfb() {
-  if (s_xvfb > 0) return true;
-  if (access("/usr/bin/Xvfb", X_OK) != 0) return false;
-  for (int attempt = 0; attempt < 20; attempt++) {
-    int n = 300 + (int)((getpid() * 7 + attempt) % 3000);
-    std::string disp = ":" + std::to_string(n);
-    const char* argv[] = {"/usr/bin/Xvfb", disp.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                          "-noreset", nullptr};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    int rc = posix_spawn(&pid, argv[0], &fa, nullptr, (char* const*)argv, environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) return false;
-    setenv("DISPLAY", disp.c_str(), 1);
-    bool up = false, dead = false;
-    for (int tries = 0; tries < 100 && !up && !dead; tries++) {
-      usleep(50000);
-      if (waitpid(pid, nullptr, WNOHANG) == pid) {
-        dead = true;
-        break;
-      }
-      if (SDL_VideoInit("x11") == 0) {
-        SDL_VideoQuit();
-        up = true;
-      }
-    }
-    if (up) {
-      s_xvfb = pid;
-      s_display = disp;
-      return true;
-    }
-    if (!dead) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-  return false;
-}
-
-void stop_xvfb() {
-  if (s_xvfb <= 0) return;
-  kill(s_xvfb, SIGTERM);
-  waitpid(s_xvfb, nullptr, 0);
-  s_xvfb = -1;
-}
-
 // With `leaks` false the child's leak check is off: a windowed run can lose
 // blocks that system libraries allocated from modules SDL has already
 // unloaded (the D-Bus and GL ones), which no suppression can name, and it
 // happens only now and then.
 int run_program(std::vector<std::string> args, const std::string& log, bool leaks = true) {
-  std::vector<std::string> env_s = {"SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=opengl", "SDL_AUDIODRIVER=dummy",
-                                    "VADOROVOV_NO_LAUNCHER=1", "DISPLAY=" + s_display};
-  for (char** e = environ; *e; e++)
-    if (strncmp(*e, "SDL_", 4) != 0 && strncmp(*e, "DISPLAY=", 8) != 0 && strncmp(*e, "VADOROVOV_NO_LAUNCHER=", 22) != 0)
-      env_s.push_back(*e);
+  std::vector<std::string> env = {"SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=opengl", "SDL_AUDIODRIVER=dummy",
+                                  "VADOROVOV_NO_LAUNCHER=1", "DISPLAY=" + s_xvfb.display()};
+  for (auto& e : cyctest::environment_without({"SDL_", "DISPLAY=", "VADOROVOV_NO_LAUNCHER="})) env.push_back(e);
   std::string supp = work_dir() + "/lsan_" + std::to_string(getpid()) + ".supp";
   if (FILE* f = fopen(supp.c_str(), "w")) {
     fputs(__lsan_default_suppressions(), f);
     fclose(f);
   }
-  env_s.push_back("LSAN_OPTIONS=suppressions=" + supp + (leaks ? "" : ":detect_leaks=0"));
-  std::vector<char*> env;
-  for (auto& s : env_s) env.push_back(s.data());
-  env.push_back(nullptr);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&fa, 1, 2);
-  pid_t pid;
-  int code = -1;
-  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), env.data()) == 0) {
-    int st = 0;
-    waitpid(pid, &st, 0);
-    code = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  }
-  posix_spawn_file_actions_destroy(&fa);
-  return code;
+  env.push_back("LSAN_OPTIONS=suppressions=" + supp + (leaks ? "" : ":detect_leaks=0"));
+  return cyctest::run_logged(args, env, log);
 }
 
 // The raw rows of one of our own PNG files (stored blocks only).
@@ -162,10 +91,10 @@ std::vector<u8> png_raw(const std::string& path, u32* w, u32* h) {
 }
 
 struct Xvfb : ::testing::Test {
-  static void SetUpTestSuite() { start_xvfb(); }
-  static void TearDownTestSuite() { stop_xvfb(); }
+  static void SetUpTestSuite() { s_xvfb.start(); }
+  static void TearDownTestSuite() { s_xvfb.stop(); }
   void SetUp() override {
-    if (s_xvfb <= 0) GTEST_SKIP() << "Xvfb is not available (apt-get install xvfb)";
+    if (!s_xvfb.running()) GTEST_SKIP() << "Xvfb is not available (apt-get install xvfb)";
   }
 };
 
@@ -228,7 +157,7 @@ struct ArcadeXvfb : Xvfb {
   void SetUp() override {
     Xvfb::SetUp();
     if (IsSkipped()) return;
-    setenv("DISPLAY", s_display.c_str(), 1);
+    setenv("DISPLAY", s_xvfb.display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     g_script = Script{};

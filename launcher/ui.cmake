@@ -1,0 +1,28 @@
+# The launcher's window side: SDL2, OpenGL 3 and Dear ImGui 1.86 (Debian's
+# libimgui-dev), kept out of the model library, which has neither.
+# MXU_UI_MODULES (set beside the model's target) names the modules of
+# launcher/ that build here.
+
+pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+pkg_check_modules(GL REQUIRED IMPORTED_TARGET gl)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+
+# The SDL2 and OpenGL 3 backends ship as sources with the package.
+set(IMGUI_BACKENDS /usr/share/doc/libimgui-dev/examples/backends)
+add_library(mxu_imgui_backends STATIC ${IMGUI_BACKENDS}/imgui_impl_sdl.cpp ${IMGUI_BACKENDS}/imgui_impl_opengl3.cpp)
+target_include_directories(mxu_imgui_backends PUBLIC /usr/include/imgui/backends)
+target_compile_options(mxu_imgui_backends PRIVATE -w)
+# The package's GL loader indexes one past its table of entry points while it
+# loads them; not ours to mend, so no UB checks in that library.
+if(CYC_SANITIZE)
+  target_compile_options(mxu_imgui_backends PRIVATE -fno-sanitize=undefined)
+endif()
+target_link_libraries(mxu_imgui_backends PUBLIC PkgConfig::IMGUI PkgConfig::SDL2 ${CMAKE_DL_LIBS})
+
+set(MXU_UI_SRC)
+foreach(m ${MXU_UI_MODULES})
+  list(APPEND MXU_UI_SRC "${CMAKE_SOURCE_DIR}/launcher/${m}.cpp")
+endforeach()
+add_library(mxu_launcher_ui STATIC ${MXU_UI_SRC})
+target_include_directories(mxu_launcher_ui PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(mxu_launcher_ui PUBLIC mxu_launcher mxu_imgui_backends PkgConfig::GL PkgConfig::STB cyc_host)

@@ -1,0 +1,349 @@
+// The launcher's real window on an X server of the test's own (Xvfb, Mesa's
+// software GL): smoke frames, the test script and its screenshots, scales,
+// the host's window slot, arcade fullscreen, the live picture's key sink,
+// controllers and textures.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "launcher/mxu_platform.h"
+#include "tests/support/testroms.h"
+#include "tests/support/xvfb.h"
+
+// SDL's X11 video keeps a D-Bus connection whose buffer is never freed (see
+// the host's window tests); Mesa's GL driver keeps its screen objects.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\nleak:libubsan.so\nleak:libGLX_mesa.so\nleak:swrast_dri.so\nleak:libLLVM\n";
+}
+
+namespace {
+
+cyctest::XvfbServer s_xvfb;
+
+std::string work_dir() {
+  std::string d = std::string(CYC_BINARY_DIR) + "/launcher_window_test";
+  mkdir(d.c_str(), 0755);
+  return d;
+}
+
+std::string host_path() { return std::string(CYC_BINARY_DIR) + "/tests/tools/launcher_host"; }
+
+std::string slurp(const std::string& path) {
+  auto v = cyctest::read_file(path);
+  return std::string(v.begin(), v.end());
+}
+
+struct HostRun {
+  int code;
+  std::string log;
+};
+
+// Runs the test host on `display` with the extra variables.
+HostRun run_host(const std::string& display, const std::vector<std::string>& args, const std::vector<std::string>& vars,
+             const std::string& name) {
+  std::vector<std::string> env = {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "DISPLAY=" + display};
+  for (auto& e : cyctest::environment_without({"SDL_", "DISPLAY=", "ZOV_", "PSX_LAUNCHER_", "MORVEX_", "LSAN_OPTIONS="}))
+    env.push_back(e);
+  for (auto& v : vars) env.push_back(v);
+  std::string supp = work_dir() + "/lsan.supp";
+  if (FILE* f = fopen(supp.c_str(), "w")) {
+    fputs(__lsan_default_suppressions(), f);
+    fclose(f);
+  }
+  // As in the host's window tests, a windowed child can lose blocks of
+  // system modules SDL has already unloaded, which no suppression can name;
+  // the leak check of our own open, textures and close runs in this process.
+  env.push_back("LSAN_OPTIONS=suppressions=" + supp + ":detect_leaks=0");
+  std::vector<std::string> argv = {host_path()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::string log = work_dir() + "/" + name + ".log";
+  int code = cyctest::run_logged(argv, env, log);
+  return HostRun{code, slurp(log)};
+}
+
+// Width and height of a PNG file (0 x 0 when unreadable).
+void png_size(const std::string& path, int* w, int* h) {
+  auto f = cyctest::read_file(path);
+  *w = *h = 0;
+  if (f.size() < 24) return;
+  auto be = [&](size_t o) { return (int)((u32)f[o] << 24 | (u32)f[o + 1] << 16 | (u32)f[o + 2] << 8 | f[o + 3]); };
+  *w = be(16);
+  *h = be(20);
+}
+
+int count(const std::string& hay, const std::string& needle) {
+  int n = 0;
+  for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) n++;
+  return n;
+}
+
+struct LauncherXvfb : ::testing::Test {
+  static void SetUpTestSuite() { s_xvfb.start("1600x1000x24", 96); }
+  static void TearDownTestSuite() { s_xvfb.stop(); }
+  void SetUp() override {
+    if (!s_xvfb.running()) GTEST_SKIP() << "Xvfb is not available (apt-get install xvfb)";
+    dir = work_dir() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    mkdir(dir.c_str(), 0755);
+    remove((dir + "/launcher-window.ini").c_str());
+  }
+  HostRun run(const std::vector<std::string>& args, const std::vector<std::string>& vars) {
+    std::vector<std::string> a = {"--config", dir + "/config.ini"};
+    a.insert(a.end(), args.begin(), args.end());
+    return run_host(s_xvfb.display(), a, vars,
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+  std::string ini() { return slurp(dir + "/launcher-window.ini"); }
+  std::string dir;
+};
+
+std::string ini_text(int w, int h) {
+  return "# Launcher dimensions in logical UI units.\nlogical_width=" + std::to_string(w) +
+         "\nlogical_height=" + std::to_string(h) + "\n";
+}
+
+TEST_F(LauncherXvfb, SmokeFramesQuitAfterThree) {
+  HostRun r = run({"--arcade", "--live"}, {"ZOV_SMOKE_FRAMES=3", "ZOV_BOOT_TIMING=1"});
+  EXPECT_EQ(r.code, 1) << r.log;
+  EXPECT_NE(r.log.find("action=2 result=1 launch=[]"), std::string::npos) << r.log;
+  EXPECT_NE(r.log.find("live_frames=3 "), std::string::npos) << r.log;
+  EXPECT_EQ(ini(), ini_text(1100, 880));
+  const char* marks[] = {"mxu:run_window:enter",    "mxu:platform_open:begin", "mxu:platform_open:window+gl_ready",
+                         "mxu:model+binds_ready",   "mxu:backend_run:begin",   "mxu:imgui_gl_ready",
+                         "mxu:textures_loaded",     "mxu:fonts_built",         "mxu:first_swap",
+                         "mxu:action_requested",    "mxu:input_closed",        "mxu:backend_closed",
+                         "mxu:platform_closed"};
+  size_t at = 0;
+  for (const char* m : marks) {
+    size_t p = r.log.find(std::string("ms  ") + m + "\n", at);
+    ASSERT_NE(p, std::string::npos) << m << "\n" << r.log;
+    at = p;
+  }
+  EXPECT_EQ(count(r.log, "[boot-timing]"), 13) << r.log;
+}
+
+TEST_F(LauncherXvfb, ScriptShotThirtyFramesLaterOnTheSettingsPage) {
+  const std::string shot = dir + "/settings.png";
+  HostRun r = run({"--title", "Vorn", "--arcade", "--live"}, {"ZOV_SCRIPT=view:settings;wait:30;shot:" + shot + ";quit"});
+  EXPECT_EQ(r.code, 1) << r.log;
+  EXPECT_NE(r.log.find("[dbg] script: 4 commands"), std::string::npos) << r.log;
+  int w, h;
+  png_size(shot, &w, &h);
+  EXPECT_EQ(w, 1100);
+  EXPECT_EQ(h, 880);
+  // view on frame 1, the wait set on 2 and run out over 3..32, the shot on
+  // 33, the quit on 34; only frame 1 saw the dashboard.
+  EXPECT_NE(r.log.find("[dbg] shot -> " + shot + " (1100x880)"), std::string::npos) << r.log;
+  EXPECT_NE(r.log.find("live_frames=34 idle_frames=1"), std::string::npos) << r.log;
+}
+
+TEST_F(LauncherXvfb, ScriptSizeAndRootWindowShot) {
+  const std::string shot = dir + "/root.png";
+  HostRun r = run({"--title", "Vorn Root"}, {"ZOV_SCRIPT=size:900x700;wait:3;shot:" + shot + ";quit;view:settings"});
+  EXPECT_EQ(r.code, 1) << r.log;
+  int w, h;
+  png_size(shot, &w, &h);
+  EXPECT_EQ(w, 900);
+  EXPECT_EQ(h, 700);
+  EXPECT_EQ(ini(), ini_text(900, 700));
+  EXPECT_NE(r.log.find("action=2 result=1"), std::string::npos) << r.log;
+}
+
+TEST_F(LauncherXvfb, ForcedScaleHalvesTheLogicalSize) {
+  struct {
+    const char* scale;
+    int shot_w, shot_h;
+  } cases[] = {{"2", 2200, 1760}, {"1", 1100, 880}, {"5", 1100, 880}};
+  for (const auto& c : cases) {
+    const std::string shot = dir + "/scale" + c.scale + ".png";
+    // A room of its own so the doubled window is not fitted down.
+    HostRun r = run({}, {std::string("ZOV_FORCE_SCALE=") + c.scale, "ZOV_FORCE_USABLE_BOUNDS=4000x3000",
+                     "ZOV_SCRIPT=wait:2;shot:" + shot + ";quit"});
+    EXPECT_EQ(r.code, 1) << r.log;
+    int w, h;
+    png_size(shot, &w, &h);
+    EXPECT_EQ(w, c.shot_w) << c.scale;
+    EXPECT_EQ(h, c.shot_h) << c.scale;
+    EXPECT_EQ(ini(), ini_text(1100, 880)) << c.scale;
+  }
+}
+
+TEST_F(LauncherXvfb, SlotWindowOutlivesTheLauncher) {
+  HostRun r = run({"--slot", "2"}, {"ZOV_SMOKE_FRAMES=2"});
+  EXPECT_EQ(r.code, 1) << r.log;
+  EXPECT_NE(r.log.find("slot run=0 window=open same=1"), std::string::npos) << r.log;
+  EXPECT_NE(r.log.find("slot run=1 window=open same=1"), std::string::npos) << r.log;
+  EXPECT_EQ(count(r.log, "action=2 result=1"), 2) << r.log;
+  EXPECT_EQ(r.log.find("host renderer:"), std::string::npos) << r.log;
+}
+
+TEST_F(LauncherXvfb, ArcadeFullscreenKeepsTheWindowedSize) {
+  // Xvfb has no window manager to resize the X window, so only SDL's side
+  // of the switch shows here: it was not refused (the setting would follow
+  // the window back to 0) and SDL's size became the screen's, which is not
+  // what is saved.
+  HostRun r = run({"--arcade", "--fullscreen", "1"}, {"ZOV_SCRIPT=wait:5;quit"});
+  EXPECT_EQ(r.code, 1) << r.log;
+  EXPECT_EQ(r.log.find("No se pudo cambiar"), std::string::npos) << r.log;
+  EXPECT_EQ(ini(), ini_text(1100, 880));
+  EXPECT_NE(r.log.find("fullscreen_setting=1"), std::string::npos) << r.log;
+}
+
+TEST_F(LauncherXvfb, EnterOverTheLivePictureGoesToTheSinkOnly) {
+  const std::string shot = dir + "/live.png";
+  HostRun r = run({"--arcade", "--live"}, {"ZOV_SCRIPT=wait:2;key:Return;wait:4;shot:" + shot + ";quit"});
+  EXPECT_EQ(r.code, 1) << r.log;
+  EXPECT_NE(r.log.find("sink_keydowns=1 sink_buttons=0 imgui_enter_frames=0"), std::string::npos) << r.log;
+  EXPECT_EQ(count(r.log, "sink type=0x300 word=40 scale=1.00"), 1) << r.log;  // SDL_KEYDOWN, Return's scancode
+  int w, h;
+  png_size(shot, &w, &h);
+  EXPECT_EQ(w, 1100);
+  EXPECT_EQ(h, 880);
+}
+
+TEST_F(LauncherXvfb, ClosingInResumeModeResumes) {
+  const std::string rom = dir + "/game.nes";
+  HostRun r = run({"--resume", "--rom", rom}, {"ZOV_SMOKE_FRAMES=2"});
+  EXPECT_EQ(r.code, 0) << r.log;
+  EXPECT_NE(r.log.find("action=1 result=0 launch=[" + rom + "]"), std::string::npos) << r.log;
+}
+
+TEST_F(LauncherXvfb, WithoutTheDisplayTheOpenFails) {
+  HostRun r = run_host(":9999", {"--config", dir + "/config.ini"}, {"ZOV_SMOKE_FRAMES=1"}, "nodisplay");
+  EXPECT_EQ(r.code, 2) << r.log;
+  EXPECT_NE(r.log.find("[launcher] SDL_Init failed: "), std::string::npos) << r.log;
+  EXPECT_EQ(ini(), "");
+}
+
+// A second server at 192 dpi: the scale follows it where SDL reads the DPI.
+TEST(LauncherXvfbHiDpi, DoubleDpiGivesScaleTwo) {
+  cyctest::XvfbServer hi;
+  if (!hi.start("2600x2000x24", 192)) GTEST_SKIP() << "Xvfb is not available";
+  std::string dir = work_dir() + "/hidpi";
+  mkdir(dir.c_str(), 0755);
+  const std::string shot = dir + "/hidpi.png";
+  HostRun r = run_host(hi.display(), {"--config", dir + "/config.ini"}, {"ZOV_SCRIPT=wait:2;shot:" + shot + ";quit"},
+                   "hidpi");
+  EXPECT_EQ(r.code, 1) << r.log;
+  int w, h;
+  png_size(shot, &w, &h);
+  if (w == 1100) GTEST_SKIP() << "SDL does not read this X server's DPI: the scale stays 1";
+  EXPECT_EQ(w, 2200) << r.log;
+  EXPECT_EQ(h, 1760);
+  EXPECT_EQ(slurp(dir + "/launcher-window.ini"), ini_text(1100, 880));
+}
+
+// ---- in this process: controllers and textures ---------------------------------
+
+TEST(LauncherPads, VirtualControllerIsOpenedReadAndClosed) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  ASSERT_EQ(SDL_Init(SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR), 0) << SDL_GetError();
+  EXPECT_EQ(mxu_platform_pad_event(true), 0);
+  SDL_VirtualJoystickDesc d;
+  memset(&d, 0, sizeof d);
+  d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  d.naxes = 6;
+  d.nbuttons = 15;
+  d.name = "Launcher test pad";
+  int index = SDL_JoystickAttachVirtualEx(&d);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  SDL_Joystick* js = SDL_JoystickOpen(index);
+  ASSERT_NE(js, nullptr);
+  const SDL_JoystickID id = SDL_JoystickInstanceID(js);
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(mxu_platform_pad_event(true), 1);
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("[launcher] gamepad opened: id=" + std::to_string(id) + " name=\"Launcher test pad\" guid="),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(g_mxu_pad_devices[0].instance_id, id);
+  EXPECT_STREQ(g_mxu_pad_devices[0].name, "Launcher test pad");
+  EXPECT_EQ(strlen(g_mxu_pad_devices[0].guid), 32u);
+  EXPECT_TRUE(mxu_platform_pad_is_idle(id));
+  // A second refresh opens nothing again.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(mxu_platform_pad_event(false), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+  SDL_JoystickSetVirtualButton(js, SDL_CONTROLLER_BUTTON_A, SDL_PRESSED);
+  SDL_JoystickSetVirtualButton(js, SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_PRESSED);
+  SDL_JoystickUpdate();
+  SDL_GameControllerUpdate();
+  EXPECT_EQ(mxu_platform_pad_buttons(id), 1u << SDL_CONTROLLER_BUTTON_A | 1u << SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  EXPECT_FALSE(mxu_platform_pad_is_idle(id));
+  SDL_JoystickSetVirtualButton(js, SDL_CONTROLLER_BUTTON_A, SDL_RELEASED);
+  SDL_JoystickSetVirtualButton(js, SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_RELEASED);
+  SDL_JoystickSetVirtualAxis(js, SDL_CONTROLLER_AXIS_LEFTX, 8000);
+  SDL_JoystickUpdate();
+  SDL_GameControllerUpdate();
+  EXPECT_EQ(mxu_platform_pad_buttons(id), 0u);
+  EXPECT_FALSE(mxu_platform_pad_is_idle(id));
+  SDL_JoystickSetVirtualAxis(js, SDL_CONTROLLER_AXIS_LEFTX, 7999);
+  SDL_JoystickUpdate();
+  SDL_GameControllerUpdate();
+  EXPECT_TRUE(mxu_platform_pad_is_idle(id));
+  EXPECT_EQ(mxu_platform_pad_buttons(id + 100), 0u);
+
+  // Unplugged: gone from the list and closed (its state no longer read).
+  SDL_JoystickClose(js);
+  SDL_JoystickDetachVirtual(index);
+  EXPECT_EQ(mxu_platform_pad_event(true), 0);
+  EXPECT_EQ(g_mxu_pad_device_count, 0);
+  EXPECT_TRUE(mxu_platform_pad_is_idle(id));
+  mxu_platform_pads_close();
+  SDL_Quit();
+}
+
+TEST_F(LauncherXvfb, MissingAndCorruptPicturesLeaveNoTexture) {
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  setenv("ZOV_SCRIPT", "x", 1);
+  setenv("ZOV_TEST_HIDDEN", "1", 1);
+  MxuPlatform p;
+  ASSERT_TRUE(mxu_platform_open(&p, "textures", 320, 240, nullptr));
+  unsetenv("ZOV_SCRIPT");
+  unsetenv("ZOV_TEST_HIDDEN");
+  EXPECT_TRUE(SDL_GetWindowFlags(p.window) & SDL_WINDOW_HIDDEN);
+  EXPECT_EQ(p.logical_w, 320);
+  EXPECT_FLOAT_EQ(p.scale, 1.0f);
+
+  EXPECT_EQ(mxu_platform_load_texture((dir + "/missing.png").c_str(), -1).id, 0u);
+  const std::string corrupt = dir + "/corrupt.png";
+  FILE* f = fopen(corrupt.c_str(), "wb");
+  fputs("\x89PNG\r\n\x1a\nnot really", f);
+  fclose(f);
+  EXPECT_EQ(mxu_platform_load_texture(corrupt.c_str(), 24).id, 0u);
+
+  // A real one: a 2 x 1 TGA.
+  const std::string good = dir + "/good.tga";
+  f = fopen(good.c_str(), "wb");
+  const unsigned char tga[18 + 6] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 24, 0x20, 1, 2, 3, 4, 5, 6};
+  fwrite(tga, 1, sizeof tga, f);
+  fclose(f);
+  MxuTexture t = mxu_platform_load_texture(good.c_str(), -1);
+  EXPECT_NE(t.id, 0u);
+  EXPECT_EQ(t.width, 2);
+  EXPECT_EQ(t.height, 1);
+  // Same size updates in place; another size reallocates.
+  const u8 px[16] = {0};
+  const u32 id = t.id;
+  EXPECT_TRUE(mxu_platform_upload_texture(&t, px, 2, 1, false));
+  EXPECT_EQ(t.id, id);
+  EXPECT_TRUE(mxu_platform_upload_texture(&t, px, 2, 2, true));
+  EXPECT_EQ(t.height, 2);
+  EXPECT_FALSE(mxu_platform_upload_texture(&t, nullptr, 2, 2, true));
+  EXPECT_FALSE(mxu_platform_upload_texture(&t, px, 0, 2, true));
+  mxu_platform_free_texture(&t);
+  EXPECT_EQ(t.id, 0u);
+  mxu_platform_close(&p);
+}
+
+}  // namespace
