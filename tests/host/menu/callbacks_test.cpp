@@ -317,3 +317,137 @@ TEST_F(MenuCallbacks, SavedValuesArePersistedThroughTheMenu) {
 }
 
 }  // namespace
+
+// A fake mods service: package 0 listed with five options, package 1 not listed.
+namespace mods {
+
+struct State {
+  bool enabled[2] = {true, true};
+  char values[5][128] = {"true", "7", "b", "x", "y"};
+  bool locked[5] = {};
+  bool commit_ok = true;
+  int commits = 0;
+  int diag_starts = 0;
+  std::string last_set;
+  std::string error;
+};
+State g;
+
+int count(void*) { return 2; }
+bool package(void*, int i, CycModPackage* out) {
+  snprintf(out->key, sizeof out->key, "key%d", i);
+  snprintf(out->name, sizeof out->name, "pack%d", i);
+  snprintf(out->label, sizeof out->label, "Package %d", i);
+  // A help text longer than every buffer it is copied into.
+  memset(out->help, 'h', sizeof out->help - 1);
+  out->help[sizeof out->help - 1] = 0;
+  if (i == 0) snprintf(out->help, sizeof out->help, "Pack help");
+  out->installed = 1;
+  out->shown = i == 0;
+  out->enabled = g.enabled[i];
+  return true;
+}
+bool option(void*, int p, int j, CycModOption* out) {
+  static const i32 types[] = {CYC_MOD_ON_OFF, CYC_MOD_NUMBER, CYC_MOD_CHOICE, CYC_MOD_CHOICE, 7};
+  if (p != 0 || j >= 5) return false;
+  snprintf(out->key, sizeof out->key, "opt%d", j);
+  snprintf(out->label, sizeof out->label, "Option %d", j);
+  snprintf(out->help, sizeof out->help, "%s", j == 1 ? "" : "Opt help");
+  out->type = types[j];
+  out->min = -5;
+  out->max = 50;
+  out->step = 0;
+  snprintf(out->value, sizeof out->value, "%s", g.values[j]);
+  out->locked = g.locked[j];
+  return true;
+}
+bool choice(void*, int, int o, int k, CycModChoice* out) {
+  if (o != 2 || k >= 2) return false;  // option 3 offers no choices
+  snprintf(out->value, sizeof out->value, "%s", k ? "b" : "a");
+  snprintf(out->label, sizeof out->label, "%s", k ? "Bee" : "Ay");
+  return true;
+}
+bool set_enabled(void*, const char* name, const char*, bool on) {
+  g.last_set = std::string(name) + (on ? " on" : " off");
+  return true;
+}
+bool set_value(void*, const char* name, const char* key, const char* opt, const char* text) {
+  g.last_set = std::string(name) + "/" + key + "/" + opt + "=" + text;
+  return true;
+}
+bool commit(void*, const char*) {
+  g.commits++;
+  return g.commit_ok;
+}
+const char* last_error(void*) { return g.error.c_str(); }
+
+const CycModsOps k_ops = {nullptr, count, package, option, choice, set_enabled, set_value, commit, last_error};
+
+}  // namespace mods
+
+TEST(MenuModRows, RowsValuesApplyAndAvailability) {
+  mods::g = mods::State{};
+  g_fds_side_count = 0;
+  CycUiConfig c = make_config(false);
+  c.mods_ops = &mods::k_ops;
+  c.diag_start_deferred = [] { mods::g.diag_starts++; };
+  CycMenu* m = cyc_ui_build_menu(&c);
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(g_cyc_ui_mod_setting_count, 4);  // the package, on/off, number, choice
+  std::string rows;
+  for (u64 i = 0; i < m->row_count; i++)
+    if (strncmp(m->rows[i].id, "cyc.mod.", 8) == 0)
+      rows += std::string(m->rows[i].id) + ":" + kind_name(m->rows[i].kind) + ":" + m->rows[i].section + ":" +
+              m->rows[i].label + ":" + m->rows[i].help + "|";
+  EXPECT_EQ(rows,
+            "cyc.mod.0:toggle:Pausa/Opciones/Gráficos:Package 0:Pack help|"
+            "cyc.mod.1:toggle:Pausa/Opciones/Gráficos:Option 0:Pack help: Opt help|"
+            "cyc.mod.2:integer:Pausa/Opciones/Gráficos:Option 1:Pack help|"
+            "cyc.mod.3:choice:Pausa/Opciones/Gráficos:Option 2:Pack help: Opt help|");
+  const CycModSetting* number = cyc_ui_mod_setting_of("cyc.mod.2");
+  ASSERT_NE(number, nullptr);
+  EXPECT_EQ(cyc_ui_mod_setting_of("cyc.mod.4"), nullptr);
+
+  CycMenuSetting r{};
+  int v = -1;
+  const struct {
+    const char* id;
+    int value;
+  } reads[] = {{"cyc.mod.0", 1}, {"cyc.mod.1", 1}, {"cyc.mod.2", 7}, {"cyc.mod.3", 1}};
+  for (const auto& rd : reads) {
+    r.id = rd.id;
+    EXPECT_EQ(cyc_ui_get_value(nullptr, &r, &v), 1) << rd.id;
+    EXPECT_EQ(v, rd.value) << rd.id;
+  }
+
+  cyc_ui_toggle_menu();
+  r.id = "cyc.mod.3";
+  EXPECT_EQ(cyc_ui_set_value(nullptr, &r, 0), 1);
+  EXPECT_EQ(mods::g.last_set, "pack0/key0/opt2=a");
+  EXPECT_STREQ(m->status_text, "Mod setting applied");
+  EXPECT_EQ(mods::g.diag_starts, 1);
+  EXPECT_EQ(cyc_ui_set_value(nullptr, &r, 2), 0);  // past the choices
+  EXPECT_STREQ(m->status_text, "The mod setting was not applied");
+  r.id = "cyc.mod.1";
+  EXPECT_EQ(cyc_ui_set_value(nullptr, &r, 0), 1);
+  EXPECT_EQ(mods::g.last_set, "pack0/key0/opt0=false");
+  r.id = "cyc.mod.0";
+  mods::g.commit_ok = false;
+  mods::g.error = std::string(300, 'e');  // an error text of any length is cut to the status buffer
+  EXPECT_EQ(cyc_ui_set_value(nullptr, &r, 0), 0);
+  EXPECT_EQ(mods::g.last_set, "pack0 off");
+  EXPECT_EQ(strlen(m->status_text), sizeof m->status_text - 1);
+  EXPECT_EQ(m->toast_title[0], 0);  // nothing behind the status text was overwritten
+
+  r.id = "cyc.mod.2";
+  EXPECT_EQ(cyc_ui_is_available(nullptr, &r), 1);
+  mods::g.locked[1] = true;
+  EXPECT_EQ(cyc_ui_is_available(nullptr, &r), 0);
+  mods::g.locked[1] = false;
+  mods::g.enabled[0] = false;
+  EXPECT_EQ(cyc_ui_is_available(nullptr, &r), 0);
+  r.id = "cyc.mod.0";
+  EXPECT_EQ(cyc_ui_is_available(nullptr, &r), 1);  // a package row always
+  teardown();
+  g_cyc_ui_mod_setting_count = 0;
+}
