@@ -24,8 +24,19 @@ const char* k_fullscreen_en[] = {"Windowed", "Borderless", "Exclusive"};
 const char* k_texture_filter[] = {"Nearest", "Linear"};
 const char* k_fmv_filter[] = {"Nearest", "Bilinear", "Sharp", "Bicubic"};
 
-CycMenuSetting make_row(const char* id, const char* section, const char* label, u32 kind, i32 min, i32 max,
-                        i32 step, const char* help) {
+// Bits that name a standard row.
+constexpr u64 k_standard_mask = (1ull << 22) - 1;
+
+u64 popcount64(u64 v) {
+  u64 n = 0;
+  for (; v; v &= v - 1) n++;
+  return n;
+}
+
+}  // namespace
+
+CycMenuSetting cyc_menu_row(const char* id, const char* section, const char* label, u32 kind, i32 min, i32 max,
+                            i32 step, const char* help) {
   CycMenuSetting r{};
   r.id = id;
   r.section = section;
@@ -38,32 +49,22 @@ CycMenuSetting make_row(const char* id, const char* section, const char* label, 
   return r;
 }
 
-CycMenuSetting toggle_row(const char* id, const char* section, const char* label, const char* help) {
-  return make_row(id, section, label, CYC_MENU_TOGGLE, 0, 1, 1, help);
+CycMenuSetting cyc_menu_toggle_row(const char* id, const char* section, const char* label, const char* help) {
+  return cyc_menu_row(id, section, label, CYC_MENU_TOGGLE, 0, 1, 1, help);
 }
 
-CycMenuSetting action_row(const char* id, const char* section, const char* label, const char* help) {
-  return make_row(id, section, label, CYC_MENU_ACTION, 0, 0, 0, help);
+CycMenuSetting cyc_menu_action_row(const char* id, const char* section, const char* label, const char* help) {
+  return cyc_menu_row(id, section, label, CYC_MENU_ACTION, 0, 0, 0, help);
 }
 
-CycMenuSetting choice_row(const char* id, const char* section, const char* label, const char** labels, u64 n,
-                          const char* help) {
-  CycMenuSetting r = make_row(id, section, label, CYC_MENU_CHOICE, 0, (i32)n - 1, 1, help);
+CycMenuSetting cyc_menu_choice_row(const char* id, const char* section, const char* label, i32 min, i32 max,
+                                   const char** labels, u64 n, const i32* values, const char* help) {
+  CycMenuSetting r = cyc_menu_row(id, section, label, CYC_MENU_CHOICE, min, max, 1, help);
   r.choice_labels = labels;
   r.choice_count = n;
+  r.choice_values = values;
   return r;
 }
-
-// Bits that name a standard row.
-constexpr u64 k_standard_mask = (1ull << 22) - 1;
-
-u64 popcount64(u64 v) {
-  u64 n = 0;
-  for (; v; v &= v - 1) n++;
-  return n;
-}
-
-}  // namespace
 
 bool cyc_menu_path_invisible(const char* s) {
   if (!s || !*s) return false;
@@ -121,71 +122,73 @@ CycMenu* cyc_menu_create(const CycMenuDesc* d) {
   const i32 max_slot = d->max_state_slot > 0 ? d->max_state_slot : 10;
   const bool resume_first = (bits & CYC_STD_RESUME) && d->resume_section;
 
-  if (resume_first) add(action_row("system.resume", d->resume_section, "Reanudar", "Continúa la partida."));
+  if (resume_first) add(cyc_menu_action_row("system.resume", d->resume_section, "Reanudar", "Continúa la partida."));
   if (bits & CYC_STD_FULLSCREEN)
-    add(choice_row("display.fullscreen", "Pantalla", "Pantalla completa", nes ? k_fullscreen_es : k_fullscreen_en, 3,
-                   "Cambiar entre ventana y pantalla completa."));
+    add(cyc_menu_choice_row("display.fullscreen", "Pantalla", "Pantalla completa", 0, 2,
+                            nes ? k_fullscreen_es : k_fullscreen_en, 3, nullptr,
+                            "Cambiar entre ventana y pantalla completa."));
   if (bits & CYC_STD_WINDOW_SCALE)
-    add(make_row("display.window_scale", "Pantalla", "Escala de ventana", CYC_MENU_INTEGER, 1, max_window, 1,
-                 "Cambiar el tamaño de la ventana."));
+    add(cyc_menu_row("display.window_scale", "Pantalla", "Escala de ventana", CYC_MENU_INTEGER, 1, max_window, 1,
+                     "Cambiar el tamaño de la ventana."));
   if (bits & CYC_STD_VIEW_MODE) {
-    CycMenuSetting r = make_row("display.view_mode", "Display", "View mode", CYC_MENU_CHOICE, 0,
-                                vm_values[vm_count - 1], 1, "Native, fixed widescreen, or live window aspect.");
-    r.choice_labels = vm_labels;
-    r.choice_count = vm_count;
-    r.choice_values = vm_values;
-    add(r);
+    add(cyc_menu_choice_row("display.view_mode", "Display", "View mode", 0, vm_values[vm_count - 1], vm_labels,
+                            vm_count, vm_values, "Native, fixed widescreen, or live window aspect."));
   }
   if (bits & CYC_STD_WIDESCREEN_HUD)
-    add(toggle_row("display.widescreen_hud", "Display", "Edge HUD", "Anchor status groups to widescreen edges."));
+    add(cyc_menu_toggle_row("display.widescreen_hud", "Display", "Edge HUD",
+                            "Anchor status groups to widescreen edges."));
   if (bits & CYC_STD_MENU_LOOK) {
-    add(make_row("display.menu_dim", "Display", "Game dimming", CYC_MENU_INTEGER, 0, 100, 10,
-                 "How dark the game gets behind a menu."));
-    add(make_row("display.menu_opacity", "Display", "Menu opacity", CYC_MENU_INTEGER, 0, 100, 10,
-                 "How solid the menus' backgrounds are."));
+    add(cyc_menu_row("display.menu_dim", "Display", "Game dimming", CYC_MENU_INTEGER, 0, 100, 10,
+                     "How dark the game gets behind a menu."));
+    add(cyc_menu_row("display.menu_opacity", "Display", "Menu opacity", CYC_MENU_INTEGER, 0, 100, 10,
+                     "How solid the menus' backgrounds are."));
   }
   if (bits & CYC_STD_INTEGER_SCALE)
-    add(toggle_row("graphics.integer_scale", "Gráficos", "Escalado entero",
-                   "Ajusta la imagen a múltiplos enteros de píxeles."));
+    add(cyc_menu_toggle_row("graphics.integer_scale", "Gráficos", "Escalado entero",
+                            "Ajusta la imagen a múltiplos enteros de píxeles."));
   if (bits & CYC_STD_LINEAR_FILTER)
-    add(toggle_row("graphics.linear_filter", "Gráficos", "Filtro lineal", "Suaviza la imagen final del juego."));
+    add(cyc_menu_toggle_row("graphics.linear_filter", "Gráficos", "Filtro lineal",
+                            "Suaviza la imagen final del juego."));
   if (bits & CYC_STD_TEXTURE_FILTER)
-    add(choice_row("graphics.texture_filter", "Gráficos", "Texture filtering", k_texture_filter, 2,
-                   "Choose nearest or linear sampling."));
+    add(cyc_menu_choice_row("graphics.texture_filter", "Gráficos", "Texture filtering", 0, 1, k_texture_filter, 2,
+                            nullptr, "Choose nearest or linear sampling."));
   if (bits & CYC_STD_FMV_FILTER)
-    add(choice_row("graphics.fmv_filter", "Gráficos", "FMV filtering", k_fmv_filter, 4,
-                   "Choose how full-motion video is scaled up."));
+    add(cyc_menu_choice_row("graphics.fmv_filter", "Gráficos", "FMV filtering", 0, 3, k_fmv_filter, 4, nullptr,
+                            "Choose how full-motion video is scaled up."));
   if (bits & CYC_STD_RESOLUTION_SCALE)
-    add(make_row("graphics.resolution_scale", "Gráficos", "Resolution scale", CYC_MENU_INTEGER, 1, max_resolution, 1,
-                 "Set the internal rendering resolution."));
+    add(cyc_menu_row("graphics.resolution_scale", "Gráficos", "Resolution scale", CYC_MENU_INTEGER, 1, max_resolution,
+                     1, "Set the internal rendering resolution."));
   if (bits & CYC_STD_COLOR_CORRECTION)
-    add(toggle_row("graphics.color_correction", "Gráficos", "Color correction",
-                   "Use display-aware handheld color correction."));
+    add(cyc_menu_toggle_row("graphics.color_correction", "Gráficos", "Color correction",
+                            "Use display-aware handheld color correction."));
   if (bits & CYC_STD_LCD_GHOSTING)
-    add(toggle_row("graphics.lcd_ghosting", "Gráficos", "LCD ghosting", "Simulate the original LCD response."));
+    add(cyc_menu_toggle_row("graphics.lcd_ghosting", "Gráficos", "LCD ghosting",
+                            "Simulate the original LCD response."));
   if (bits & CYC_STD_AUDIO_ENABLED)
-    add(toggle_row("audio.enabled", "Audio", "Audio", "Activa o silencia el audio del juego."));
+    add(cyc_menu_toggle_row("audio.enabled", "Audio", "Audio", "Activa o silencia el audio del juego."));
   if (bits & CYC_STD_AUDIO_VOLUME)
-    add(make_row("audio.volume", "Audio", "Volumen", CYC_MENU_INTEGER, 0, 100, 5, "Ajusta el volumen del juego."));
+    add(cyc_menu_row("audio.volume", "Audio", "Volumen", CYC_MENU_INTEGER, 0, 100, 5, "Ajusta el volumen del juego."));
   if ((bits & CYC_STD_RESUME) && !resume_first)
-    add(action_row("system.resume", "Sistema", "Continuar partida", "Cierra el menú y continúa la partida."));
+    add(cyc_menu_action_row("system.resume", "Sistema", "Continuar partida", "Cierra el menú y continúa la partida."));
   if (bits & CYC_STD_STATE_SLOT)
-    add(make_row("system.state_slot", "Sistema", "State slot", CYC_MENU_INTEGER, 1, max_slot, 1,
-                 "The slot Save state and Load state use."));
-  if (bits & CYC_STD_SAVE_STATE) add(action_row("system.save_state", "Sistema", "Save state", "Save the current state."));
+    add(cyc_menu_row("system.state_slot", "Sistema", "State slot", CYC_MENU_INTEGER, 1, max_slot, 1,
+                     "The slot Save state and Load state use."));
+  if (bits & CYC_STD_SAVE_STATE)
+    add(cyc_menu_action_row("system.save_state", "Sistema", "Save state", "Save the current state."));
   if (bits & CYC_STD_LOAD_STATE)
-    add(action_row("system.load_state", "Sistema", "Load state", "Load the current state slot."));
+    add(cyc_menu_action_row("system.load_state", "Sistema", "Load state", "Load the current state slot."));
   if (bits & CYC_STD_PAUSE_IN_MENU)
-    add(toggle_row("system.pause_in_menu", "Sistema", "Pausar en el menú",
-                   "Pausa el juego mientras el menú está abierto."));
+    add(cyc_menu_toggle_row("system.pause_in_menu", "Sistema", "Pausar en el menú",
+                            "Pausa el juego mientras el menú está abierto."));
   if (bits & CYC_STD_RESET)
-    add(action_row("system.reset", "Sistema", "Reiniciar juego", "Reinicia la consola emulada."));
+    add(cyc_menu_action_row("system.reset", "Sistema", "Reiniciar juego", "Reinicia la consola emulada."));
   if (bits & CYC_STD_RETURN_TO_LAUNCHER)
-    add(action_row("system.return_to_launcher", "Sistema", "Volver al launcher",
-                   "Close the game, open the launcher. Press twice."),
+    add(cyc_menu_action_row("system.return_to_launcher", "Sistema", "Volver al launcher",
+                            "Close the game, open the launcher. Press twice."),
         "Press again for the launcher");
   if (bits & CYC_STD_QUIT)
-    add(action_row("system.quit", "Sistema", "Quit game", "Close the game. Press twice."), "Press again to quit");
+    add(cyc_menu_action_row("system.quit", "Sistema", "Quit game", "Close the game. Press twice."),
+        "Press again to quit");
   if (d->standard_section)
     for (u64 i = resume_first ? 1 : 0; i < n; i++) rows[i].section = d->standard_section;
   for (u64 i = 0; i < d->extra_row_count; i++) add(d->extra_rows[i]);

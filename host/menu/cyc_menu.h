@@ -25,12 +25,12 @@ struct CycMenuSetting {
   const char* section;  // "A/B/C": section A, sub-pages B and C; null or "" = "Settings"
   const char* label;
   const char* help;
-  u32 kind;             // CycMenuKind
+  u32 kind;  // CycMenuKind
   i32 min;
   i32 max;
-  i32 step;             // below 1 counts as 1
+  i32 step;  // below 1 counts as 1
   const char** choice_labels;
-  u64 choice_count;     // 0 = max - min + 1
+  u64 choice_count;          // 0 = max - min + 1
   const i32* choice_values;  // null = min + index
 };
 static_assert(sizeof(CycMenuSetting) == 72, "a menu row is 72 bytes");
@@ -100,7 +100,7 @@ struct CycMenuDesc {
   i32 max_resolution_scale;  // 0 or less: 8
   const CycMenuSetting* extra_rows;
   u64 extra_row_count;
-  i32 max_state_slot;        // 0 or less: 10
+  i32 max_state_slot;  // 0 or less: 10
 };
 
 enum {
@@ -131,11 +131,11 @@ struct CycMenu {
   u64 current_section;
   u64 current_row;  // among the visible items of the current page
   u32 open;
-  u32 in_section;   // 0 the section list has the focus, 1 a section's page
+  u32 in_section;            // 0 the section list has the focus, 1 a section's page
   char path[CYC_MENU_PATH];  // sub-pages below the section, "" its top page
   u64 depth;
   u64 stack[CYC_MENU_STACK];
-  u32 status_ticks;          // 1/60 s ticks the status stays
+  u32 status_ticks;  // 1/60 s ticks the status stays
   float status_tick_fraction;
   char status_text[CYC_MENU_STATUS];
   CycMenuSetting* owned_rows;
@@ -146,13 +146,13 @@ struct CycMenu {
   u32 text_edit;
   char edit_buffer[CYC_MENU_EDIT];
   u32 colour_editor;
-  u32 colour_value;   // colour pick: the value when the editor opened
-  u32 colours[3];     // customise: the colours when the editor opened
+  u32 colour_value;  // colour pick: the value when the editor opened
+  u32 colours[3];    // customise: the colours when the editor opened
   // Colour editor working state (the overlay's).
   i32 edit_tone;
   u32 edit_hsv_ready;
-  u32 edit_line;       // 0 tone, 1 hue, 2 saturation, 3 brightness
-  u32 single_colour;   // 1 colour pick, 0 customise
+  u32 edit_line;      // 0 tone, 1 hue, 2 saturation, 3 brightness
+  u32 single_colour;  // 1 colour pick, 0 customise
   float hue[3];
   float saturation[3];
   float value[3];
@@ -175,6 +175,15 @@ enum CycMenuCommand {
   CYC_MENU_CMD_ACCEPT = 6,
 };
 
+// Row builders (the standard rows and the runtime table). Toggles run 0..1
+// step 1, actions carry no range; a choice's values may be null (min + index).
+CycMenuSetting cyc_menu_row(const char* id, const char* section, const char* label, u32 kind, i32 min, i32 max,
+                            i32 step, const char* help = nullptr);
+CycMenuSetting cyc_menu_toggle_row(const char* id, const char* section, const char* label, const char* help = nullptr);
+CycMenuSetting cyc_menu_action_row(const char* id, const char* section, const char* label, const char* help = nullptr);
+CycMenuSetting cyc_menu_choice_row(const char* id, const char* section, const char* label, i32 min, i32 max,
+                                   const char** labels, u64 n, const i32* values = nullptr, const char* help = nullptr);
+
 // The menu the window loop, the overlay and the control server drive.
 extern CycMenu* g_cyc_ui_menu;
 
@@ -183,9 +192,9 @@ extern CycMenu* g_cyc_ui_menu;
 CycMenu* cyc_menu_create(const CycMenuDesc* desc);
 // The common part of creation: copies the leading fields, the rows pointer
 // and count, and builds the section list. Null without rows.
-CycMenu* cyc_menu_new(const char* title, const char* platform, CycMenuSetting* rows, u64 row_count,
-                      void* user_data, const CycMenuCallbacks* callbacks, const char* console_tag,
-                      const char* confirm_label, const char* back_label, u32 style_bits, u32 option_bits);
+CycMenu* cyc_menu_new(const char* title, const char* platform, CycMenuSetting* rows, u64 row_count, void* user_data,
+                      const CycMenuCallbacks* callbacks, const char* console_tag, const char* confirm_label,
+                      const char* back_label, u32 style_bits, u32 option_bits);
 // Frees the menu and everything it owns (null is ignored). Calls no callback.
 void cyc_menu_destroy(CycMenu* menu);
 

@@ -11,8 +11,8 @@ char g_fds_hle_status[48];
 
 // stand-in: disk-button controller not built; an idle controller without callbacks.
 CycDiskControl* cyc_disk_control() {
-  static CycDiskControl c = {0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 3000, 30, 0, 0, -1,
-                             0, 0, -1, 0, 0, 0, 0};
+  static CycDiskControl c = {0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 3000, 30,
+                             0, 0,       -1,      0,       0,       -1,      0,       0,       0,    0};
   return &c;
 }
 

@@ -28,8 +28,8 @@ struct CycDiskControl {
   u32 swap_delay_frames;
   u64 press_deadline_ms;
   u8 shown;
-  i32 target;      // side to put in, -1 none pending
-  u8 wait_write;   // the eject waits for a write run
+  i32 target;     // side to put in, -1 none pending
+  u8 wait_write;  // the eject waits for a write run
   i32 insert_frame;
   i32 last_side;
   u32 presses, peeks, swaps, inserts;

@@ -59,45 +59,26 @@ void append(const CycMenuSetting& r) {
   if (g_cyc_ui_setting_count < CYC_UI_MAX_ROWS) g_cyc_ui_settings[g_cyc_ui_setting_count++] = r;
 }
 
-CycMenuSetting row(const char* id, const char* section, const char* label, u32 kind, i32 min, i32 max, i32 step,
-                   const char* help = nullptr) {
-  CycMenuSetting r{};
-  r.id = id;
-  r.section = section;
-  r.label = label;
-  r.help = help;
-  r.kind = kind;
-  r.min = min;
-  r.max = max;
-  r.step = step;
-  return r;
-}
-
 CycMenuSetting toggle(const char* id, const char* section, const char* label, const char* help = nullptr) {
-  return row(id, section, label, CYC_MENU_TOGGLE, 0, 1, 1, help);
+  return cyc_menu_toggle_row(id, section, label, help);
 }
 
 CycMenuSetting action(const char* id, const char* section, const char* label, const char* help = nullptr) {
-  return row(id, section, label, CYC_MENU_ACTION, 0, 0, 0, help);
+  return cyc_menu_action_row(id, section, label, help);
 }
 
 CycMenuSetting integer(const char* id, const char* section, const char* label, i32 min, i32 max, i32 step,
                        const char* help = nullptr) {
-  return row(id, section, label, CYC_MENU_INTEGER, min, max, step, help);
+  return cyc_menu_row(id, section, label, CYC_MENU_INTEGER, min, max, step, help);
 }
 
 CycMenuSetting colour(const char* id, const char* section, const char* label) {
-  return row(id, section, label, CYC_MENU_COLOUR, 0, 0xFFFFFF, 1);
+  return cyc_menu_row(id, section, label, CYC_MENU_COLOUR, 0, 0xFFFFFF, 1);
 }
 
-// A choice row; values null means min + index.
 CycMenuSetting choice(const char* id, const char* section, const char* label, i32 min, i32 max, const char** labels,
                       u64 n, const i32* values = nullptr, const char* help = nullptr) {
-  CycMenuSetting r = row(id, section, label, CYC_MENU_CHOICE, min, max, 1, help);
-  r.choice_labels = labels;
-  r.choice_count = n;
-  r.choice_values = values;
-  return r;
+  return cyc_menu_choice_row(id, section, label, min, max, labels, n, values, help);
 }
 
 CycMenuSetting back_row(const char* page) { return action("cyc.arcade.back", page, "Volver"); }
@@ -322,9 +303,9 @@ CycMenu* cyc_ui_build_menu(const CycUiConfig* config) {
   d.option_bits = 1;
   d.extra_rows = g_cyc_ui_settings;
   d.extra_row_count = g_cyc_ui_setting_count;
-  d.callbacks = CycMenuCallbacks{cyc_ui_get_value,    cyc_ui_set_value, cyc_ui_run_action, cyc_ui_is_available,
-                                 cyc_ui_on_saved,     cyc_ui_on_open_close, cyc_ui_get_text, cyc_ui_set_text,
-                                 cyc_ui_get_preview,  cyc_ui_get_colors, cyc_ui_set_colors};
+  d.callbacks = CycMenuCallbacks{cyc_ui_get_value,   cyc_ui_set_value,     cyc_ui_run_action, cyc_ui_is_available,
+                                 cyc_ui_on_saved,    cyc_ui_on_open_close, cyc_ui_get_text,   cyc_ui_set_text,
+                                 cyc_ui_get_preview, cyc_ui_get_colors,    cyc_ui_set_colors};
   g_cyc_ui_menu = cyc_menu_create(&d);
   return g_cyc_ui_menu;
 }
@@ -376,8 +357,8 @@ void cyc_ui_refresh_texts() {
     if (refused[i])
       snprintf(g_hle_help[i], sizeof g_hle_help[i], "Unavailable: %s.", reason[i] ? reason[i] : "");
     else
-      snprintf(g_hle_help[i], sizeof g_hle_help[i], "%s Now %s (%s).", g_fds_hle_switches[i].help,
-               on[i] ? "on" : "off", source_name(source[i]));
+      snprintf(g_hle_help[i], sizeof g_hle_help[i], "%s Now %s (%s).", g_fds_hle_switches[i].help, on[i] ? "on" : "off",
+               source_name(source[i]));
   }
 }
 

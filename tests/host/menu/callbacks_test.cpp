@@ -173,7 +173,8 @@ TEST_F(MenuCallbacks, AvailabilityRules) {
 TEST_F(MenuCallbacks, RowClasses) {
   EXPECT_TRUE(cyc_ui_is_game_row("arcade.color.slot"));
   EXPECT_FALSE(cyc_ui_is_game_row(nullptr));
-  for (const char* id : {"cyc.x", "display.x", "graphics.x", "audio.x", "system.x"}) EXPECT_FALSE(cyc_ui_is_game_row(id));
+  for (const char* id : {"cyc.x", "display.x", "graphics.x", "audio.x", "system.x"})
+    EXPECT_FALSE(cyc_ui_is_game_row(id));
   EXPECT_EQ(cyc_ui_hle_index("cyc.hle.0"), 0);
   EXPECT_EQ(cyc_ui_hle_index("cyc.hle.1"), 1);
   EXPECT_EQ(cyc_ui_hle_index("cyc.hle.2"), -1);

@@ -96,8 +96,8 @@ struct Step {
   const char* item;
   const char* status;
   u32 ticks;
-  int set_calls;  // -1 not checked
-  int runs;       // -1 not checked
+  int set_calls;                 // -1 not checked
+  int runs;                      // -1 not checked
   const char* set_id = nullptr;  // SET: row and value
   int set_value = 0;
 };
@@ -409,7 +409,7 @@ TEST(MenuModel, FilterIntensityRowHiddenWhenRejected) {
   EXPECT_EQ(cyc_menu_row_at(m, ~0ull, nullptr, nullptr, nullptr), 2u);
   fake.unavailable = {"cyc.arcade.filter_intensity", "other"};
   EXPECT_EQ(cyc_menu_row_at(m, ~0ull, nullptr, nullptr, nullptr), 1u);  // the other stays listed
-  EXPECT_TRUE(cyc_menu_row_available(m, 0));  // option bit 0 clear: every item counts
+  EXPECT_TRUE(cyc_menu_row_available(m, 0));                            // option bit 0 clear: every item counts
   cyc_menu_destroy(m);
 }
 

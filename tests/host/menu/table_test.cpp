@@ -50,7 +50,10 @@ TEST(MenuTable, ViewModeRowWhenTheGameOffersModes) {
     u32 bits;
     bool setter;
     const char* choices;  // "" no row
-  } cases[] = {{0, true, ""}, {6, false, ""}, {6, true, "Nativo=0 16:9 fijo=1 Adaptativo=2"}, {4, true, "Nativo=0 Adaptativo=2"}};
+  } cases[] = {{0, true, ""},
+               {6, false, ""},
+               {6, true, "Nativo=0 16:9 fijo=1 Adaptativo=2"},
+               {4, true, "Nativo=0 Adaptativo=2"}};
   CycGameDesc saved = g_game;
   for (const auto& c : cases) {
     g_game.view_modes = c.bits;

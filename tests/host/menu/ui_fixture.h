@@ -126,8 +126,8 @@ inline void dump_page(CycMenu* m, int depth, std::string& out) {
       out += " " + std::to_string(r->min) + ".." + std::to_string(r->max) + ":";
       const u64 count = r->choice_count ? r->choice_count : (u64)(r->max - r->min + 1);
       for (u64 k = 0; k < count; k++) {
-        out += std::string(k ? ", " : " ") + "\"" + r->choice_labels[k] + "\"=" +
-               std::to_string(r->choice_values ? r->choice_values[k] : r->min + (i32)k);
+        out += std::string(k ? ", " : " ") + "\"" + r->choice_labels[k] +
+               "\"=" + std::to_string(r->choice_values ? r->choice_values[k] : r->min + (i32)k);
       }
       if (r->step != 1) out += " step " + std::to_string(r->step);
     } else if (r->kind == CYC_MENU_INTEGER || r->kind == CYC_MENU_COLOUR) {
