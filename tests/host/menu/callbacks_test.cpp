@@ -16,11 +16,7 @@ class MenuCallbacks : public ::testing::Test {
     g_fds_hle_resolved = CycFdsHleResolved{};
   }
   static CycMenuSetting row(const char* id, i32 min = 0, i32 max = 0) {
-    CycMenuSetting r{};
-    r.id = id;
-    r.min = min;
-    r.max = max;
-    return r;
+    return cyc_menu_row(id, nullptr, nullptr, CYC_MENU_TOGGLE, min, max, 1);
   }
 };
 

@@ -60,15 +60,7 @@ CycMenuCallbacks fake_callbacks() {
 
 CycMenuSetting R(const char* id, const char* section, u32 kind = CYC_MENU_TOGGLE, i32 min = 0, i32 max = 1,
                  i32 step = 1) {
-  CycMenuSetting r{};
-  r.id = id;
-  r.section = section;
-  r.label = id;
-  r.kind = kind;
-  r.min = min;
-  r.max = max;
-  r.step = step;
-  return r;
+  return cyc_menu_row(id, section, id, kind, min, max, step);
 }
 
 const char* k_abc[] = {"ten", "twenty", "thirty"};
