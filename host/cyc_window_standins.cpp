@@ -7,18 +7,14 @@
 #include "host/cyc_options.h"
 #include "host/cyc_standins.h"
 
-// stand-in: in-game menu (menu model and overlay) not built yet; there is no menu.
+// stand-in: menu overlay not built yet; no menu is made, so the machine never
+// pauses behind a menu nobody can see (toggle, commands and the open flag are
+// the menu model's, host/menu/).
 bool cyc_ui_init(const CycUiConfig*) { return false; }
 // stand-in: in-game menu not built yet.
 void cyc_ui_shutdown() {}
 // stand-in: in-game menu not built yet; it draws nothing.
 void cyc_ui_frame(bool, bool) {}
-// stand-in: in-game menu not built yet.
-void cyc_ui_toggle_menu() {}
-// stand-in: in-game menu not built yet; no menu takes the command.
-bool cyc_menu_command(int, bool) { return false; }
-// stand-in: in-game menu not built yet; never open.
-bool cyc_ui_menu_open() { return false; }
 // stand-in: in-game menu not built yet; it never captures input.
 bool cyc_ui_wants_input() { return false; }
 // stand-in: in-game menu not built yet.
