@@ -23,9 +23,9 @@ static i32 s_last_hooked_pc = -1;
 static u32 s_hook_counts[3];
 static u8 s_hook_check_passed = 0;
 
-// Heartbeat values kept for a crash report.
-static u64 s_heartbeat_frame, s_heartbeat_cycles;
-static u16 s_heartbeat_pc;
+u64 g_cyc_end_frame_number = 0;
+u64 g_cyc_end_frame_cycles = 0;
+u32 g_cyc_end_frame_pc = 0;
 
 const CycGameDesc* cyc_game_desc() {
   return g_cyc_host_game_desc ? g_cyc_host_game_desc : g_cyc_game_desc;
@@ -68,13 +68,14 @@ bool cyc_game_start() {
 }
 
 void cyc_game_end_frame() {
+  g_cyc_end_frame_number = g_cyc_frame;
+  g_cyc_end_frame_cycles = g_cyc_hw.cycles;
+  g_cyc_end_frame_pc = g_cyc_cpu.pc;
   if (g_cyc_diag_file) {
-    s_heartbeat_frame = g_cyc_frame;
-    s_heartbeat_cycles = g_cyc_hw.cycles;
-    s_heartbeat_pc = g_cyc_cpu.pc;
-    if (s_heartbeat_frame == 1 || (s_heartbeat_frame != 0 && s_heartbeat_frame % 300 == 0))
-      cyc_diag_log("heartbeat frame=%llu cycles=%llu pc=%04X", (unsigned long long)s_heartbeat_frame,
-                   (unsigned long long)s_heartbeat_cycles, s_heartbeat_pc);
+    const u64 f = g_cyc_end_frame_number;
+    if (f == 1 || (f != 0 && f % 300 == 0))
+      cyc_diag_log("heartbeat frame=%llu cycles=%llu pc=%04X", (unsigned long long)f,
+                   (unsigned long long)g_cyc_end_frame_cycles, (unsigned)g_cyc_end_frame_pc);
   }
   g_cyc_frame_serial++;
   const CycGameDesc* g = cyc_game_desc();
