@@ -71,12 +71,7 @@ void cyc_game_end_frame() {
   g_cyc_end_frame_number = g_cyc_frame;
   g_cyc_end_frame_cycles = g_cyc_hw.cycles;
   g_cyc_end_frame_pc = g_cyc_cpu.pc;
-  if (g_cyc_diag_file) {
-    const u64 f = g_cyc_end_frame_number;
-    if (f == 1 || (f != 0 && f % 300 == 0))
-      cyc_diag_log("heartbeat frame=%llu cycles=%llu pc=%04X", (unsigned long long)f,
-                   (unsigned long long)g_cyc_end_frame_cycles, (unsigned)g_cyc_end_frame_pc);
-  }
+  if (g_cyc_diag_file) cyc_diag_heartbeat(g_cyc_frame, g_cyc_hw.cycles, g_cyc_cpu.pc);
   g_cyc_frame_serial++;
   const CycGameDesc* g = cyc_game_desc();
   if (g && g->after_frame) g->after_frame(g->user_data);
