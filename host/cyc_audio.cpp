@@ -62,9 +62,9 @@ bool cyc_audio_open(int wanted_rate) {
   want.channels = 1;
   want.samples = 1024;
   SDL_AudioDeviceID dev = 0;
-  if (!g_arcade_preview_running && g_arcade_preview_audio) {
-    dev = g_arcade_preview_audio;
-    g_arcade_preview_audio = 0;
+  if (!g_arcade_preview_started && g_arcade_preview_device) {
+    dev = g_arcade_preview_device;
+    g_arcade_preview_device = 0;
     // The preview opened it with the same wanted format.
     have = want;
   } else {

@@ -23,6 +23,10 @@ static i32 s_last_hooked_pc = -1;
 static u32 s_hook_counts[3];
 static u8 s_hook_check_passed = 0;
 
+u64 g_cyc_end_frame_number = 0;
+u64 g_cyc_end_frame_cycles = 0;
+u32 g_cyc_end_frame_pc = 0;
+
 const CycGameDesc* cyc_game_desc() {
   return g_cyc_host_game_desc ? g_cyc_host_game_desc : g_cyc_game_desc;
 }
@@ -64,6 +68,9 @@ bool cyc_game_start() {
 }
 
 void cyc_game_end_frame() {
+  g_cyc_end_frame_number = g_cyc_frame;
+  g_cyc_end_frame_cycles = g_cyc_hw.cycles;
+  g_cyc_end_frame_pc = g_cyc_cpu.pc;
   if (g_cyc_diag_file) cyc_diag_heartbeat(g_cyc_frame, g_cyc_hw.cycles, g_cyc_cpu.pc);
   g_cyc_frame_serial++;
   const CycGameDesc* g = cyc_game_desc();

@@ -72,6 +72,11 @@ extern const CycGameDesc* g_cyc_game_desc;
 extern const CycGameDesc* g_cyc_host_game_desc;
 // Advances at every game start, every end of frame and every state load.
 extern u64 g_cyc_frame_serial;
+// Frame number, cycle count and program counter at the last end of frame
+// (the heartbeat and the program's exit line show them).
+extern u64 g_cyc_end_frame_number;
+extern u64 g_cyc_end_frame_cycles;
+extern u32 g_cyc_end_frame_pc;
 // Hook sites are on (never in this program).
 extern u8 g_cyc_mod_hooks_on;
 

@@ -21,6 +21,7 @@
 #include "game/shared/arcade_shared.h"
 #include "host/cyc_config.h"
 #include "host/cyc_diag.h"
+#include "host/cyc_disk_standins.h"
 #include "host/cyc_game.h"
 #include "host/cyc_headless.h"
 #include "host/cyc_options.h"
@@ -95,8 +96,7 @@ int cyc_runtime_launcher_handoff(const char** image, const char* fds_bios, i8 hl
   if (!read && g_cyc_config_path[0] && !cyc_config_save())
     fprintf(stderr, "cannot write the settings file %s\n", g_cyc_config_path);
 
-  // stand-in: the disk-image check is not built; every image is a cartridge.
-  g_cyc_disk_program = 0;
+  g_cyc_disk_program = cyc_file_is_disk_image(*image ? *image : "") ? 1 : 0;
 
   char mods[1100];
   beside(cyc_config_path(), "mods", mods, sizeof mods);
@@ -108,14 +108,13 @@ int cyc_runtime_launcher_handoff(const char** image, const char* fds_bios, i8 hl
   if (run) {
     g_cyc_returning_from_game = 0;
     CycBiosChoice choice = {};
-    choice.fds_bios = fds_bios;
+    choice.cli_path = fds_bios;
     int r = arcade_run_launcher(&g_cyc_settings, image, &choice, nullptr);
     cyc_diag_log("launcher handoff result=%d", r);
     if (g_cyc_config_path[0] && !cyc_config_save())
       fprintf(stderr, "cannot write the settings file %s\n", g_cyc_config_path);
     if (r != 0) return r;
-    // stand-in: the disk-image check is not built; every image is a cartridge.
-    g_cyc_disk_program = 0;
+    g_cyc_disk_program = cyc_file_is_disk_image(*image ? *image : "") ? 1 : 0;
   }
   if (g_cyc_diag_enabled) cyc_diag_start();
   cyc_diag_log("starting selected mod plugins");

@@ -36,11 +36,13 @@ enum CycHandoffResult : int {
   CYC_HANDOFF_FAIL = 2,
 };
 
-// The BIOS choice of one launcher run; only the "--fds-bios" path is set.
+// The BIOS choice of one launcher run: where a disk program's BIOS may come
+// from. The runtime sets only the "--fds-bios" path.
 struct CycBiosChoice {
-  const char* fds_bios;
-  const char* chosen;
-  u32 reserved[4];
+  const char* cli_path;     // "--fds-bios", or null
+  const char* config_path;  // [FDS] Bios of config.ini, or null
+  const char* game_path;    // the game's own BIOS path, or null
+  i32 disk_image;           // the program is a disk image
 };
 
 // Set by the start-up.

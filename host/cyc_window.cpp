@@ -524,7 +524,7 @@ int cyc_window_run(const char* title, int scale) {
 
   CycPaceOps ops = {op_now, op_wait, op_delay, op_draw, op_swap, op_vsync, nullptr};
   const u64 loop_start = P.loop_start;
-  bool prev_smooth = g_arcade_smooth_on != 0;
+  bool prev_smooth = g_arcade_smooth_enabled != 0;
 
   // B. Iterations.
   while (g_cyc_window_running) {
@@ -551,8 +551,8 @@ int cyc_window_run(const char* title, int scale) {
 
     bool paused = focus_paused();
     bool smooth = (g_cyc_settings.TargetFPS == 120 || g_cyc_settings.TargetFPS == 180) && !g_cyc_uncapped;
-    g_arcade_smooth_on = (u8)smooth;
-    if (smooth != prev_smooth) g_arcade_smooth_history[0] = g_arcade_smooth_history[1] = 0;
+    g_arcade_smooth_enabled = (u8)smooth;
+    if (smooth != prev_smooth) g_arcade_snap_faithful = g_arcade_oam_shadow_valid = 0;
     prev_smooth = smooth;
 
     bool menu_open = L.menu_exists && cyc_ui_menu_open();

@@ -42,6 +42,19 @@ bool cyc_os_replace_file(const char* from, const char* to, bool write_through) {
   return true;
 }
 
+bool cyc_os_place_file(const char* from, const char* to) {
+  if (!from || !to) return false;
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) != 0) {
+    // File systems without the no-replace rename: a hard link fails just the
+    // same when the name is taken.
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+    if (link(from, to) != 0) return false;
+    unlink(from);
+  }
+  sync_parent_dir(to);
+  return true;
+}
+
 size_t cyc_os_exe_path(char* out, size_t size) {
   if (!out || size < 2) return 0;
   ssize_t n = readlink("/proc/self/exe", out, size);

@@ -14,6 +14,11 @@ bool cyc_os_commit_file(FILE* f);
 // (`from` is then left where it was).
 bool cyc_os_replace_file(const char* from, const char* to, bool write_through);
 
+// Moves `from` to `to` only when `to` does not exist yet (never replacing
+// it), then syncs the folder of `to`. False on failure, with errno EEXIST
+// when `to` was already there (`from` is then left where it was).
+bool cyc_os_place_file(const char* from, const char* to);
+
 // Full path of the running executable into out (NUL-terminated).
 // Returns its length, or 0 when it cannot be read or does not fit.
 size_t cyc_os_exe_path(char* out, size_t size);

@@ -21,13 +21,18 @@ extern int32_t g_arcade_start_mode;
 extern uint8_t g_arcade_start_pending;
 // The window the launcher opened in arcade-menu mode (null otherwise).
 extern SDL_Window* g_arcade_window;
-// The menu preview's audio device id (0 none).
-extern uint32_t g_arcade_preview_audio;
+// The menu preview's audio device id (0 none); left open and paused for the
+// window loop once a start mode is chosen.
+extern uint32_t g_arcade_preview_device;
 // The menu preview runs.
-extern uint8_t g_arcade_preview_running;
-// Motion smoothing on, with its two history flags.
-extern uint8_t g_arcade_smooth_on;
-extern uint8_t g_arcade_smooth_history[2];
+extern uint8_t g_arcade_preview_started;
+// Motion smoothing on (the target frame rate is 120 or 180). Changing it
+// clears the two flags after it.
+extern uint8_t g_arcade_smooth_enabled;
+// The current snapshot re-draws the frame exactly.
+extern uint8_t g_arcade_snap_faithful;
+// The game's sprite page copy is from the previous frame.
+extern uint8_t g_arcade_oam_shadow_valid;
 // The replacement music plays (the bus filters the game's reads of $00FC).
 extern uint8_t g_arcade_music_playing;
 // The data folder "Datos" was prepared and made the current folder.

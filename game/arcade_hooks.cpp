@@ -1,0 +1,127 @@
+// The game descriptor and its hooks: game start, music rule and mix.
+#include "game/arcade_hooks.h"
+
+#include "core/cyc_bus.h"
+#include "core/cyc_machine.h"
+#include "core/cyc_ppu.h"
+#include "game/arcade_music.h"
+#include "game/arcade_smooth.h"
+#include "game/shared/arcade_shared.h"
+
+int32_t g_arcade_music_enabled = 0;
+int32_t g_arcade_music_volume = 0;
+int32_t g_arcade_music_track = 0;
+uint64_t g_arcade_music_pos = 0;
+
+// The host's slots return nothing; the hooks keep their results for callers
+// of their own.
+static void slot_start(void* user) { arcade_game_init(user); }
+static void slot_before_frame(void* user) { arcade_music_poll(user); }
+static void slot_after_frame(void* user) { arcade_game_frame(user); }
+
+const CycGameDesc g_arcade_game_desc = {
+    nullptr,            // user_data
+    nullptr,            // picture: stand-in: the game's picture hook is not built
+    0,                  // view_modes
+    nullptr,            // get_view_mode
+    nullptr,            // set_view_mode
+    nullptr,            // menu_rows: stand-in: the colour rows are not built
+    0,                  // menu_row_count
+    nullptr,            // menu_ops: stand-in: the colour options are not built
+    nullptr,            // config_read: stand-in: the colour keys are not built
+    nullptr,            // config_write: stand-in: the colour keys are not built
+    slot_start,         // start
+    slot_before_frame,  // before_frame
+    slot_after_frame,   // after_frame
+    nullptr,            // options
+    0,                  // option_count
+    nullptr,            // set_option
+    nullptr,            // add_tcp_commands
+    nullptr,            // on_pads
+    nullptr,            // on_event
+    48000,              // audio_rate
+    arcade_audio_mix,   // mix_audio
+    nullptr,            // after_state_load
+    arcade_music_settings,  // music_settings
+    nullptr,            // set_subframe: stand-in: motion smoothing is not built
+    nullptr,            // picture_scale: stand-in: motion smoothing is not built
+};
+
+// ---- game facts ---------------------------------------------------------------
+
+bool arcade_title_screen() {
+  const uint8_t* s = g_cyc_ppu.oam;
+  return s[1] == 0xA2 && s[3] == 56 && (s[0] == 127 || s[0] == 143 || s[0] == 159 || s[0] == 175);
+}
+
+bool arcade_player_on_screen() {
+  const uint8_t* s = g_cyc_ppu.oam;
+  return s[0] >= 8 && s[0] <= 238 && s[3] >= 8 && s[1] < 0x80 && (s[2] & 3) == 0;
+}
+
+uint32_t arcade_bcd_score(const uint8_t digits[3]) {
+  uint32_t v = 0;
+  for (int i = 0; i < 3; i++) {
+    const uint8_t b = digits[i];
+    if (b >= 0xA0 || (b & 0x0F) > 9) return 0;
+    v = v * 100 + (b >> 4) * 10 + (b & 0x0F);
+  }
+  return v;
+}
+
+int32_t arcade_track_id() {
+  const uint8_t* ram = g_cyc_hw.ram;
+  return ram[0x53] ? ram[0x54] * 256 + ram[0x53] : 0;
+}
+
+// ---- hooks --------------------------------------------------------------------
+
+int arcade_game_init(void*) {
+  arcade_presentation_reset();
+  g_arcade_record_best = g_arcade_record_saved = arcade_record_read();
+  g_arcade_record_retry = 0;
+  g_arcade_music_pos = 0;
+  int loaded = arcade_music_load();
+  g_arcade_music_track = 0;
+  g_arcade_music_playing = 0;
+  return loaded;
+}
+
+bool arcade_music_active(bool latch) {
+  const uint8_t* ram = g_cyc_hw.ram;
+  const int32_t track = arcade_track_id();
+  if (track != g_arcade_music_track) {
+    // A new track always starts the replacement from its beginning.
+    g_arcade_music_track = track;
+    g_arcade_music_playing = 0;
+    g_arcade_music_pos = 0;
+  }
+  const bool active = ram[0x53] != 0 && g_arcade_gameplay && ram[0x59] != 0 && ram[0xF3] == 0 && ram[0x58] == 0 &&
+                      (ram[0x5E] & 0x80) == 0 && ram[0x9A] == 0 && (ram[0xFC] & 0xED) == 0 && !arcade_title_screen();
+  if (latch) {
+    const bool playing = active && g_arcade_music_enabled != 0 && g_arcade_music_volume > 0 && g_arcade_menu_mode &&
+                         g_arcade_rom_path[0] && !g_arcade_music.empty();
+    g_arcade_music_playing = playing ? 1 : 0;
+    return playing;
+  }
+  if (!active) g_arcade_music_playing = 0;
+  return active;
+}
+
+bool arcade_music_poll(void*) { return arcade_music_active(true); }
+
+bool arcade_game_frame(void*) {
+  arcade_presentation_frame();
+  arcade_record_update();
+  return arcade_music_active(false);
+}
+
+void arcade_music_settings(void*, int enabled, int volume) {
+  g_arcade_music_enabled = enabled;
+  g_arcade_music_volume = volume;
+}
+
+void arcade_audio_mix(void*, int16_t* samples, uint32_t count) {
+  if (!g_arcade_music_playing || !g_arcade_music_enabled) return;
+  arcade_music_mix(samples, count, g_arcade_music_volume);
+}

@@ -1,0 +1,37 @@
+// The check that a file is the one supported dump, and its load.
+#include <cstdio>
+#include <cstring>
+
+#include "core/cyc_machine.h"
+#include "game/arcade_main.h"
+#include "game/shared/arcade_shared.h"
+#include "launcher/mxu_hash.h"
+
+bool arcade_rom_read_checked(const char* path, uint8_t* buffer) {
+  FILE* f = fopen(path, "rb");
+  if (!f) return false;
+  bool whole = fread(buffer, 1, k_arcade_rom_size, f) == k_arcade_rom_size && fgetc(f) == EOF && !ferror(f);
+  fclose(f);
+  if (!whole) return false;
+  // NROM, one PRG and one CHR bank, no trainer; mirroring, battery and
+  // four-screen bits are free.
+  if (memcmp(buffer, "NES\x1A", 4) != 0 || buffer[4] != 1 || buffer[5] != 1 || (buffer[6] & 0xF4) != 0 ||
+      (buffer[7] & 0xF0) != 0)
+    return false;
+  uint8_t digest[32];
+  mxu_hash_sha256(buffer + 16, k_arcade_rom_size - 16, digest);
+  char hex[65];
+  mxu_hash_hex32(digest, hex);
+  return strcmp(hex, g_arcade_rom_sha256) == 0;
+}
+
+bool arcade_rom_is_valid(const char* path) {
+  static uint8_t scratch[k_arcade_rom_size];
+  return arcade_rom_read_checked(path, scratch);
+}
+
+bool arcade_rom_load() {
+  static uint8_t image[k_arcade_rom_size];
+  if (!g_arcade_rom_path[0] || !arcade_rom_read_checked(g_arcade_rom_path, image)) return false;
+  return cyc_machine_load_cart(image, sizeof image);
+}

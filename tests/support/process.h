@@ -1,0 +1,30 @@
+// Running a program from tests: arguments, working folder and extra
+// environment in; exit code, standard output and standard error out. And
+// the small file helpers those tests share.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace cyctest {
+
+struct RunResult {
+  int rc = -1;  // -1: killed after the time limit, or ended by a signal
+  std::string out, err;
+};
+
+// Runs `program` with `args` (argv[0] is the program path); `cwd` empty keeps
+// the current folder.
+RunResult run_process(const std::string& program, const std::vector<std::string>& args, const std::string& cwd = "",
+                      const std::vector<std::pair<std::string, std::string>>& env = {}, int seconds = 120);
+
+// A fresh folder under /tmp.
+std::string make_temp_dir(const char* tag);
+// The whole file as bytes; empty when it cannot be read.
+std::string read_text(const std::string& path);
+bool write_file(const std::string& path, const std::string& bytes);
+// Copies a file, keeping its permission bits.
+bool copy_file(const std::string& from, const std::string& to);
+
+}  // namespace cyctest
