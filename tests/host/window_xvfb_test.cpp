@@ -104,7 +104,10 @@ void stop_xvfb() {
 // blocks that system libraries allocated from modules SDL has already
 // unloaded (the D-Bus and GL ones), which no suppression can name, and it
 // happens only now and then.
-int run_program(std::vector<std::string> args, const std::string& log, bool leaks = true) {
+// With `term_after` the program gets SIGTERM half a second after that text
+// shows in its log; a program that has not ended 20 s later is killed.
+int run_program(std::vector<std::string> args, const std::string& log, bool leaks = true,
+                const std::string& term_after = "") {
   std::vector<std::string> env_s = {"SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=opengl", "SDL_AUDIODRIVER=dummy",
                                     "VADOROVOV_NO_LAUNCHER=1", "DISPLAY=" + s_display};
   for (char** e = environ; *e; e++)
@@ -130,7 +133,23 @@ int run_program(std::vector<std::string> args, const std::string& log, bool leak
   int code = -1;
   if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), env.data()) == 0) {
     int st = 0;
-    waitpid(pid, &st, 0);
+    int sent_at = -1;
+    for (int waited = 0; waitpid(pid, &st, term_after.empty() ? 0 : WNOHANG) == 0; waited++) {
+      if (sent_at < 0) {
+        std::vector<u8> text = cyctest::read_file(log);
+        if (std::string(text.begin(), text.end()).find(term_after) != std::string::npos) {
+          usleep(500000);
+          kill(pid, SIGTERM);
+          sent_at = waited;
+        }
+      }
+      if (waited > 1200 || (sent_at >= 0 && waited - sent_at > 400)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &st, 0);
+        break;
+      }
+      usleep(50000);
+    }
     code = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   }
   posix_spawn_file_actions_destroy(&fa);
@@ -261,7 +280,7 @@ struct ArcadeXvfb : Xvfb {
 TEST_F(Xvfb, WindowCaptureEqualsHeadlessPicture) {
   CYC_TESTROM_OR_SKIP(rom, "accuracycoin/AccuracyCoin.nes");
   std::string prog = std::string(CYC_BINARY_DIR) + "/arcade-vorn";
-  if (access(prog.c_str(), X_OK) != 0) GTEST_SKIP() << "program not built";
+  ASSERT_EQ(0, access(prog.c_str(), X_OK)) << "build " << prog << " first";
   std::string dir = work_dir();
   // WindowScale 1, FrameMode 0, no filter, no FPS line, no linear filter (the defaults otherwise).
   FILE* f = fopen((dir + "/config.ini").c_str(), "w");
@@ -291,6 +310,19 @@ TEST_F(Xvfb, WindowCaptureEqualsHeadlessPicture) {
     prev = w;
   }
   EXPECT_GE(distinct, 3);  // the pictures change over these frames, so the frame offset is checked
+}
+
+// A start failure shows its error box; SIGTERM closes it and the program
+// ends with its exit code instead of waiting on the box.
+TEST_F(Xvfb, TerminationClosesTheErrorBox) {
+  std::string prog = std::string(CYC_BINARY_DIR) + "/arcade-vorn";
+  ASSERT_EQ(0, access(prog.c_str(), X_OK)) << "build " << prog << " first";
+  std::string dir = work_dir();
+  const std::string log = dir + "/box.log";
+  int code = run_program({prog, dir + "/missing.nes", "--config", dir + "/config_box.ini"}, log, false,
+                         "cannot load selected ROM");
+  std::vector<u8> text = cyctest::read_file(log);
+  EXPECT_EQ(2, code) << std::string(text.begin(), text.end());
 }
 
 TEST_F(ArcadeXvfb, HandoffTimeoutReturnsToTheLauncher) {
