@@ -105,7 +105,8 @@ void stop_xvfb() {
 // unloaded (the D-Bus and GL ones), which no suppression can name, and it
 // happens only now and then.
 // With `term_after` the program gets SIGTERM half a second after that text
-// shows in its log; a program that has not ended 20 s later is killed.
+// shows in its log (-2 when it ended before); a program that has not ended
+// 20 s later is killed.
 int run_program(std::vector<std::string> args, const std::string& log, bool leaks = true,
                 const std::string& term_after = "") {
   std::vector<std::string> env_s = {"SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=opengl", "SDL_AUDIODRIVER=dummy",
@@ -151,6 +152,7 @@ int run_program(std::vector<std::string> args, const std::string& log, bool leak
       usleep(50000);
     }
     code = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    if (!term_after.empty() && sent_at < 0) code = -2;  // ended before the signal: nothing waited
   }
   posix_spawn_file_actions_destroy(&fa);
   return code;
