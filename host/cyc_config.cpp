@@ -119,7 +119,11 @@ static bool parse_color(const char* text, u32* out) {
   return true;
 }
 
-static void copy_text(char* dst, size_t size, const char* src) { snprintf(dst, size, "%s", src); }
+// Copies a text value; false when it was longer than the field and cut.
+static bool copy_text(char* dst, size_t size, const char* src) {
+  snprintf(dst, size, "%s", src);
+  return strlen(src) < size;
+}
 
 static bool parse_zapper_word(const char* text, i32* out) {
   if (!strcasecmp(text, "true") || !strcasecmp(text, "on")) {
@@ -247,8 +251,7 @@ int apply_table(CycSettings* s, const IntKey* t, int n, const char* key, const c
         return 1;
       }
       case IntKey::TEXT:
-        copy_text(field, (size_t)t[i].hi, value);
-        return 1;
+        return copy_text(field, (size_t)t[i].hi, value) ? 1 : 2;
     }
   }
   return -1;
@@ -265,10 +268,7 @@ int apply_input(CycSettings* s, const char* key, const char* value) {
     s->input.source[p] = (u32)v;
     return 1;
   }
-  if (!strcasecmp(rest, "Device")) {
-    copy_text(s->input.device[p], sizeof s->input.device[p], value);
-    return 1;
-  }
+  if (!strcasecmp(rest, "Device")) return copy_text(s->input.device[p], sizeof s->input.device[p], value) ? 1 : 2;
   if (!strcasecmp(rest, "Deadzone")) {
     if (!parse_clamped(value, 0, 100, &v)) return 0;
     s->input.deadzone[p] = v;
@@ -277,7 +277,8 @@ int apply_input(CycSettings* s, const char* key, const char* value) {
   return -1;
 }
 
-// Applies one key line of the current section; -1 unknown key, 0 bad value, 1 taken.
+// Applies one key line of the current section; -1 unknown key, 0 bad value,
+// 1 taken, 2 a text taken cut to its field.
 int apply_key(CycSettings* s, Section sec, int player, const char* key, const char* value,
               const CycConfigHooks* hooks) {
   i32 v;
@@ -301,8 +302,7 @@ int apply_key(CycSettings* s, Section sec, int player, const char* key, const ch
       return -1;
     case SEC_NETPLAY:
       if (strcasecmp(key, "PlayerName")) return -1;
-      copy_text(s->PlayerName, sizeof s->PlayerName, value);
-      return 1;
+      return copy_text(s->PlayerName, sizeof s->PlayerName, value) ? 1 : 2;
     case SEC_ZAPPER:
       // The value is read first, so a bad value is reported for any key.
       if (!parse_zapper_word(value, &v)) return 0;
@@ -318,10 +318,7 @@ int apply_key(CycSettings* s, Section sec, int player, const char* key, const ch
       }
       return -1;
     case SEC_FDS:
-      if (!strcasecmp(key, "Bios")) {
-        copy_text(s->Bios, 512, value);  // at most 511 characters
-        return 1;
-      }
+      if (!strcasecmp(key, "Bios")) return copy_text(s->Bios, 512, value) ? 1 : 2;  // at most 511 characters
       if (!strcasecmp(key, "AutoSwap")) return parse_fds_word(value, &s->AutoSwap) ? 1 : 0;
       if (!strcasecmp(key, "FastLoad")) return parse_fds_word(value, &s->FastLoad) ? 1 : 0;
       return -1;
@@ -353,6 +350,34 @@ int apply_key(CycSettings* s, Section sec, int player, const char* key, const ch
   return -1;
 }
 
+// Text fields with the most characters each holds. A longer value in the
+// file is cut in the record; the writer puts it back whole (see below).
+struct TextKey {
+  Section sec;
+  const char* name;
+  size_t most;
+};
+const TextKey k_text_keys[] = {
+    {SEC_DISPLAY, "HdPackDir", sizeof(CycSettings::HdPackDir) - 1},
+    {SEC_NETPLAY, "PlayerName", sizeof(CycSettings::PlayerName) - 1},
+    {SEC_FDS, "Bios", 511},
+    {SEC_INPUT, "Player1Device", sizeof(CycInputSettings::device[0]) - 1},
+    {SEC_INPUT, "Player2Device", sizeof(CycInputSettings::device[0]) - 1},
+};
+
+// Keys of a section compared the way the reader compares them.
+bool same_key(Section sec, const char* a, const char* b) {
+  if (sec == SEC_INPUT) return !strncmp(a, b, 7) && !strcasecmp(a + 7, b + 7);
+  return !strcasecmp(a, b);
+}
+
+// Most characters of a text key; 0 for other keys.
+size_t text_most(Section sec, const char* key) {
+  for (const TextKey& t : k_text_keys)
+    if (t.sec == sec && same_key(sec, key, t.name)) return t.most;
+  return 0;
+}
+
 }  // namespace
 
 bool cyc_config_load(CycSettings* out, const char* path, FILE* errors, const CycConfigHooks* hooks) {
@@ -369,7 +394,10 @@ bool cyc_config_load(CycSettings* out, const char* path, FILE* errors, const Cyc
   int player = 0;
   while ((len = getline(&line, &cap, f)) >= 0) {
     number++;
-    char* s = cyc_config_trim(line);
+    char* s = line;
+    // A byte-order mark (editors add one) is no part of the first line.
+    if (number == 1 && !strncmp(s, "\xEF\xBB\xBF", 3)) s += 3;
+    s = cyc_config_trim(s);
     if (!*s || *s == '#' || *s == ';') continue;
     if (*s == '[') {
       char* name = s + 1;
@@ -384,8 +412,14 @@ bool cyc_config_load(CycSettings* out, const char* path, FILE* errors, const Cyc
     *eq = 0;
     char* key = cyc_config_trim(s);
     char* value = cyc_config_trim(eq + 1);
-    if (apply_key(out, sec, player, key, value, hooks) == 0 && errors)
+    const int taken = apply_key(out, sec, player, key, value, hooks);
+    if (taken == 0 && errors)
       fprintf(errors, "%s:%d: cannot read %s = %s (kept the default)\n", path, number, key, value);
+    if (taken == 2 && errors) {
+      const size_t most = text_most(sec, key);
+      fprintf(errors, "%s:%d: %s is longer than %zu characters: this run uses the first %zu, the file keeps it whole\n",
+              path, number, key, most, most);
+    }
   }
   free(line);
   fclose(f);
@@ -473,24 +507,289 @@ static void write_settings(FILE* f, const CycSettings* s, const CycConfigHooks* 
   if (hooks && hooks->write_extra) hooks->write_extra(hooks->user_data, f);
 }
 
+// ---- carrying what the runtime does not own ---------------------------------
+//
+// The launcher, the binding files and people write config.ini too. The
+// writer generates its own keys as always and carries every other line of
+// the old file through, in order: comments, unknown keys of its sections
+// (after its own keys there) and whole sections it does not know (after
+// its own sections). [Game] keys belong to the game layer, which writes
+// its own; only comments there are carried.
+
+namespace {
+
+struct IniBlock {
+  Section sec;
+  int player;
+  size_t first, end;  // lines [first, end); a section's first line is its header
+};
+
+// A text cut into lines (line ends removed), each with a trimmed copy, and
+// the lines grouped into blocks: the lines before any header, then one
+// block per header.
+struct IniText {
+  char* data;
+  char** line;
+  char** trimmed;
+  size_t count;
+  IniBlock* block;
+  size_t blocks;
+};
+
+void trim_in_place(char* s) {
+  char* t = cyc_config_trim(s);
+  memmove(s, t, strlen(t) + 1);
+}
+
+void ini_free(IniText* t) {
+  for (size_t i = 0; i < t->count; i++) free(t->trimmed[i]);
+  free(t->trimmed);
+  free(t->line);
+  free(t->block);
+  free(t->data);
+  *t = {};
+}
+
+// Takes `data` (n bytes, NUL-terminated, malloc'd). False when out of memory.
+bool ini_split(IniText* t, char* data, size_t n) {
+  *t = {};
+  t->data = data;
+  size_t lines = 0;
+  for (size_t i = 0; i < n; i++) lines += data[i] == '\n';
+  if (n > 0 && data[n - 1] != '\n') lines++;
+  t->line = (char**)calloc(lines + 1, sizeof(char*));
+  t->trimmed = (char**)calloc(lines + 1, sizeof(char*));
+  t->block = (IniBlock*)calloc(lines + 1, sizeof(IniBlock));
+  if (!t->line || !t->trimmed || !t->block) return false;
+  char* p = data;
+  if (!strncmp(p, "\xEF\xBB\xBF", 3)) p += 3;
+  while (t->count < lines) {
+    char* nl = strchr(p, '\n');
+    if (nl) *nl = 0;
+    t->line[t->count] = p;
+    t->trimmed[t->count] = strdup(p);
+    if (!t->trimmed[t->count]) return false;
+    trim_in_place(t->trimmed[t->count]);
+    t->count++;
+    if (!nl) break;
+    p = nl + 1;
+  }
+  t->block[0] = {SEC_NONE, 0, 0, 0};
+  t->blocks = 1;
+  for (size_t i = 0; i < t->count; i++) {
+    char* l = t->trimmed[i];
+    if (*l == '[') {
+      char name[1024];
+      snprintf(name, sizeof name, "%s", l + 1);
+      char* close = strchr(name, ']');
+      if (close) *close = 0;
+      t->block[t->blocks - 1].end = i;
+      IniBlock& b = t->block[t->blocks++];
+      b.player = 0;
+      b.sec = section_of(name, &b.player);
+      b.first = i;
+    }
+  }
+  t->block[t->blocks - 1].end = t->count;
+  return true;
+}
+
+// Key of a trimmed key line into out (trimmed); false for other lines.
+bool line_key(const char* trimmed, char* out, size_t size) {
+  if (!*trimmed || *trimmed == '#' || *trimmed == ';' || *trimmed == '[') return false;
+  const char* eq = strchr(trimmed, '=');
+  if (!eq) return false;
+  snprintf(out, size, "%.*s", (int)(eq - trimmed), trimmed);
+  trim_in_place(out);
+  return true;
+}
+
+// Whether an old line of a block of kind `b` is the runtime's own: a key the
+// generated block `g` writes (any key in [Game]) or a comment it writes.
+bool own_line(const IniText* gen, const IniBlock* g, const IniBlock& b, const char* trimmed) {
+  if (!g) return false;
+  if (*trimmed == '#' || *trimmed == ';') {
+    for (size_t i = g->first; i < g->end; i++)
+      if (!strcmp(gen->trimmed[i], trimmed)) return true;
+    return false;
+  }
+  char key[1024], other[1024];
+  if (!line_key(trimmed, key, sizeof key)) return false;
+  if (b.sec == SEC_GAME) return true;
+  for (size_t i = g->first; i < g->end; i++)
+    if (line_key(gen->trimmed[i], other, sizeof other) && same_key(b.sec, key, other)) return true;
+  return false;
+}
+
+// The generated block of the same kind as `b`, or null.
+const IniBlock* matching_block(const IniText* gen, const IniBlock& b, bool preamble) {
+  for (size_t k = 0; k < gen->blocks; k++) {
+    const IniBlock& g = gen->block[k];
+    if ((k == 0) != preamble) continue;
+    if (preamble || (g.sec == b.sec && g.player == b.player && b.sec != SEC_NONE)) return &g;
+  }
+  return nullptr;
+}
+
+// A generated text key line whose value is the cut form of the old file's
+// longer value gets the old value back, so a run never shortens it.
+void write_generated_line(FILE* f, const IniText* gen, const IniBlock& g, size_t i, const IniText* old) {
+  char key[1024];
+  const char* line = gen->line[i];
+  size_t most = line_key(gen->trimmed[i], key, sizeof key) ? text_most(g.sec, key) : 0;
+  if (most) {
+    const char* mine = cyc_config_trim(strchr(gen->trimmed[i], '=') + 1);
+    const char* whole = nullptr;
+    char other[1024];
+    for (size_t k = 1; k < old->blocks; k++) {
+      const IniBlock& b = old->block[k];
+      if (b.sec != g.sec || b.player != g.player) continue;
+      for (size_t j = b.first + 1; j < b.end; j++)
+        if (line_key(old->trimmed[j], other, sizeof other) && same_key(g.sec, key, other))
+          whole = strchr(old->trimmed[j], '=') + 1;
+    }
+    if (whole) {
+      while (isspace((unsigned char)*whole)) whole++;
+      if (strlen(mine) == most && strlen(whole) > most && !strncmp(whole, mine, most)) {
+        fprintf(f, "%s = %s\n", key, whole);
+        return;
+      }
+    }
+  }
+  fprintf(f, "%s\n", line);
+}
+
+// Old lines of block `b` that are not the runtime's own; trailing empty
+// lines of a section the runtime owns are left out.
+void write_carried(FILE* f, const IniText* gen, const IniText* old, const IniBlock& b, const IniBlock* g) {
+  size_t from = b.first + (&b == &old->block[0] ? 0 : 1);
+  size_t to = b.end;
+  if (g)
+    while (to > from && !*old->trimmed[to - 1]) to--;
+  for (size_t j = from; j < to; j++)
+    if (!own_line(gen, g, b, old->trimmed[j])) fprintf(f, "%s\n", old->line[j]);
+}
+
+void write_merged(FILE* f, const IniText* gen, const IniText* old) {
+  // The header comment, then whatever stood before the first section.
+  const IniBlock& pre = gen->block[0];
+  for (size_t i = pre.first; i < pre.end; i++) fprintf(f, "%s\n", gen->line[i]);
+  write_carried(f, gen, old, old->block[0], &pre);
+  for (size_t k = 1; k < gen->blocks; k++) {
+    const IniBlock& g = gen->block[k];
+    for (size_t i = g.first; i < g.end; i++) write_generated_line(f, gen, g, i, old);
+    for (size_t j = 1; j < old->blocks; j++) {
+      const IniBlock& b = old->block[j];
+      if (b.sec != SEC_NONE && b.sec == g.sec && b.player == g.player) write_carried(f, gen, old, b, &g);
+    }
+  }
+  // Sections the runtime does not write, whole and in their order.
+  for (size_t j = 1; j < old->blocks; j++) {
+    const IniBlock& b = old->block[j];
+    if (matching_block(gen, b, false)) continue;
+    for (size_t i = b.first; i < b.end; i++) fprintf(f, "%s\n", old->line[i]);
+  }
+}
+
+// The old file's bytes; an empty text when there is none. False when it
+// exists but cannot be read (writing then would lose what it holds).
+bool read_old(const char* path, IniText* t) {
+  *t = {};
+  FILE* f = fopen(path, "rb");
+  if (!f) {
+    if (errno != ENOENT) return false;
+    char* empty = (char*)calloc(1, 1);
+    return empty && ini_split(t, empty, 0);
+  }
+  char* data = nullptr;
+  size_t n = 0, cap = 0;
+  bool ok = true;
+  for (;;) {
+    if (n + 4096 + 1 > cap) {
+      cap = cap ? cap * 2 : 8192;
+      char* p = (char*)realloc(data, cap);
+      if (!p) {
+        ok = false;
+        break;
+      }
+      data = p;
+    }
+    size_t got = fread(data + n, 1, 4096, f);
+    n += got;
+    if (got < 4096) break;
+  }
+  if (ferror(f)) ok = false;
+  fclose(f);
+  if (!ok) {
+    free(data);
+    return false;
+  }
+  data[n] = 0;
+  return ini_split(t, data, n);
+}
+
+}  // namespace
+
 bool cyc_config_save_to(const CycSettings* s, const char* path, const CycConfigHooks* hooks) {
   if (!path || !*path) return false;
-  char tmp[1100];
-  int n = snprintf(tmp, sizeof tmp, "%s.tmp", path);
+  // A linked config.ini stays a link: the file it points to is replaced.
+  char target[4096];
+  if (!cyc_os_link_target(path, target, sizeof target)) return false;
+  char tmp[4200];
+  int n = snprintf(tmp, sizeof tmp, "%s.tmp", target);
   if (n < 0 || (size_t)n >= sizeof tmp) return false;
-  FILE* f = fopen(tmp, "w");
-  if (!f) return false;
-  write_settings(f, s, hooks);
-  bool ok = !ferror(f) && cyc_os_commit_file(f);
+
+  char* own = nullptr;
+  size_t own_len = 0;
+  FILE* m = open_memstream(&own, &own_len);
+  if (!m) return false;
+  write_settings(m, s, hooks);
+  if (fclose(m) != 0) {
+    free(own);
+    return false;
+  }
+  IniText gen, old;
+  bool ok = ini_split(&gen, own, own_len);
+  ok = read_old(target, &old) && ok;
+  FILE* f = ok ? fopen(tmp, "w") : nullptr;
+  if (!f) {
+    ini_free(&gen);
+    ini_free(&old);
+    return false;
+  }
+  write_merged(f, &gen, &old);
+  ini_free(&gen);
+  ini_free(&old);
+  ok = !ferror(f) && cyc_os_commit_file(f);
   if (fclose(f) != 0) ok = false;
-  if (!ok || !cyc_os_replace_file(tmp, path, true)) {
+  if (!ok || !cyc_os_replace_file(tmp, target, true)) {
     remove(tmp);
     return false;
   }
   return true;
 }
 
-bool cyc_config_save() { return cyc_config_save_to(&g_cyc_settings, g_cyc_config_path, &g_cyc_config_hooks); }
+// "--scale" holds for one run: the file keeps the size it had, until the
+// user picks another one (the override then ends).
+static i32 s_run_scale, s_file_scale;
+
+void cyc_config_set_run_scale(i32 scale) {
+  s_run_scale = scale;
+  if (scale <= 0) return;
+  s_file_scale = g_cyc_settings.WindowScale;
+  g_cyc_settings.WindowScale = scale;
+}
+
+bool cyc_config_save() {
+  if (s_run_scale > 0 && g_cyc_settings.WindowScale == s_run_scale) {
+    static CycSettings stored;
+    stored = g_cyc_settings;
+    stored.WindowScale = s_file_scale;
+    return cyc_config_save_to(&stored, g_cyc_config_path, &g_cyc_config_hooks);
+  }
+  s_run_scale = 0;
+  return cyc_config_save_to(&g_cyc_settings, g_cyc_config_path, &g_cyc_config_hooks);
+}
 
 void cyc_config_persist() {
   if (!g_cyc_config_path[0]) return;

@@ -73,8 +73,13 @@ bool cyc_config_load(CycSettings* out, const char* path, FILE* errors, const Cyc
 // failure (no temporary file stays).
 bool cyc_config_save_to(const CycSettings* s, const char* path, const CycConfigHooks* hooks);
 
-// Writes g_cyc_settings to g_cyc_config_path.
+// Writes g_cyc_settings to g_cyc_config_path (with the file's own
+// WindowScale while a run's scale is in force).
 bool cyc_config_save();
+
+// Makes `scale` the WindowScale of this run without writing it to the file;
+// 0 ends the override.
+void cyc_config_set_run_scale(i32 scale);
 
 // Saves when a path is set; prints "cannot write the settings file %s" on failure.
 void cyc_config_persist();

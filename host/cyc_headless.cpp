@@ -42,7 +42,7 @@ static void put_u32(u8* p, u32 v) {
   for (int i = 0; i < 4; i++) p[i] = (u8)(v >> (8 * i));
 }
 
-void cyc_capture_write_wav_header(FILE* f, u32 rate, u32 samples) {
+bool cyc_capture_write_wav_header(FILE* f, u32 rate, u32 samples) {
   u8 h[44];
   memcpy(h, "RIFF", 4);
   put_u32(h + 4, 36 + 2 * samples);
@@ -56,9 +56,10 @@ void cyc_capture_write_wav_header(FILE* f, u32 rate, u32 samples) {
   put_u16(h + 34, 16);
   memcpy(h + 36, "data", 4);
   put_u32(h + 40, 2 * samples);
-  fseek(f, 0, SEEK_SET);
-  fwrite(h, 1, sizeof h, f);
-  fseek(f, 0, SEEK_END);
+  bool ok = fseek(f, 0, SEEK_SET) == 0;
+  ok = ok && fwrite(h, 1, sizeof h, f) == sizeof h;
+  ok = fseek(f, 0, SEEK_END) == 0 && ok;
+  return ok && !ferror(f);
 }
 
 void cyc_capture_write_frame_record(FILE* f, u32 frame) {
@@ -91,14 +92,15 @@ void cyc_capture_write_frame_record(FILE* f, u32 frame) {
   fwrite(pic, 1, sizeof pic, f);
 }
 
-void cyc_capture_numbered_path(const char* path, long frame, char* out, size_t size) {
+bool cyc_capture_numbered_path(const char* path, long frame, char* out, size_t size) {
   const char* slash = strrchr(path, '/');
   const char* back = strrchr(path, '\\');
   if (back && (!slash || back > slash)) slash = back;
   const char* name = slash ? slash + 1 : path;
   const char* dot = strrchr(name, '.');
   int stem = dot ? (int)(dot - path) : (int)strlen(path);
-  snprintf(out, size, "%.*s_%05ld%s", stem, path, frame, dot ? dot : ".png");
+  int n = snprintf(out, size, "%.*s_%05ld%s", stem, path, frame, dot ? dot : ".png");
+  return n >= 0 && (size_t)n < size;
 }
 
 bool cyc_capture_write_present_png(const char* path, long frame, double ms, bool numbered) {
@@ -131,10 +133,10 @@ bool cyc_capture_write_present_png(const char* path, long frame, double ms, bool
   }
   memcpy(buffer, pic, n * sizeof(u32));
   // stand-in: the disk box is drawn only for a disk program, which needs the disk system.
-  char name[1100];
-  if (numbered) cyc_capture_numbered_path(path, frame, name, sizeof name);
-  else snprintf(name, sizeof name, "%s", path);
-  if (!cyc_png_write(name, buffer, w, h)) {
+  char name[CYC_CAPTURE_NAME_SIZE];
+  bool fits = numbered ? cyc_capture_numbered_path(path, frame, name, sizeof name)
+                       : snprintf(name, sizeof name, "%s", path) < (int)sizeof name;
+  if (!fits || !cyc_png_write(name, buffer, w, h)) {
     fprintf(stderr, "cannot write %s\n", name);
     return false;
   }
@@ -193,6 +195,38 @@ static void walk_page(const u8* prg, size_t size, int page, F row) {
 
 static bool prg_usable(const u8* prg, size_t size) {
   return prg && size >= 0x200 && (size & (size - 1)) == 0;
+}
+
+// A text of 1..95 printable characters ending in 0xFF at `a`; moves past it.
+static bool table_text(const u8* prg, size_t size, u32* a) {
+  for (size_t n = 0; n < 96; n++) {
+    u8 b = prg_at(prg, size, *a);
+    *a = 0x8000u + ((*a + 1 - 0x8000u) & (size - 1));
+    if (b == 0xFF) return n > 0;
+    if (b < 0x20 || b >= 0x7F) return false;
+  }
+  return false;
+}
+
+bool cyc_testrom_has_table(const u8* prg, size_t prg_size) {
+  if (!prg_usable(prg, prg_size)) return false;
+  int pages = page_count(prg, prg_size);
+  // The accuracy ROM has a few dozen pages of a few dozen rows at most.
+  if (pages < 1 || pages > 64) return false;
+  int rows = 0;
+  for (int page = 0; page < pages; page++) {
+    u32 a = prg_word(prg, prg_size, 0x8100u + 2u * (u32)page);
+    if (a < 0x8100u + 2u * (u32)pages) return false;  // below the PRG data, or inside the pointers
+    if (!table_text(prg, prg_size, &a)) return false;
+    for (int n = 0;; n++) {
+      if (prg_at(prg, prg_size, a) == 0xFF) break;
+      if (n >= 64 || !table_text(prg, prg_size, &a)) return false;
+      if (prg_word(prg, prg_size, a) >= 0x0800) return false;  // a result lives in CPU RAM
+      a = 0x8000u + ((a + 4 - 0x8000u) & (prg_size - 1));
+      rows++;
+    }
+  }
+  return rows > 0;
 }
 
 u16 cyc_testrom_find_row(const u8* prg, size_t prg_size, int page, int row) {
@@ -396,6 +430,30 @@ static bool open_output(FILE** f, const char* path, const char* mode) {
   return true;
 }
 
+// Closes an output; false (after "cannot write") when a write, the flush or
+// the close failed, since the file is then cut short. `quiet` leaves out the
+// line for an output already reported.
+static bool close_output(FILE** f, const char* path, bool quiet = false) {
+  if (!*f) return true;
+  bool ok = fflush(*f) == 0 && !ferror(*f);
+  ok = fclose(*f) == 0 && ok;
+  *f = nullptr;
+  if (!ok && !quiet) fprintf(stderr, "cannot write %s\n", path);
+  return ok;
+}
+
+struct OpenOutput {
+  FILE** f;
+  const char* path;
+};
+
+// The first output whose writes failed so far (a full disk), or null.
+static const char* failed_output(const OpenOutput* outs, size_t n) {
+  for (size_t i = 0; i < n; i++)
+    if (*outs[i].f && ferror(*outs[i].f)) return outs[i].path;
+  return nullptr;
+}
+
 static double pct(u64 part, u64 whole) { return whole ? 100.0 * (double)part / (double)whole : 0.0; }
 
 static void dump_memory(FILE* f) {
@@ -417,7 +475,9 @@ int cyc_headless_run(const CycRunOptions* o, const CycStartInfo* start) {
   const CycGameDesc* game = cyc_game_desc();
   FILE *hash = nullptr, *trace = nullptr, *wav = nullptr, *state = nullptr, *mem = nullptr;
 
-  // A. Before the loop.
+  // A. Before the loop. SIGTERM and SIGINT end the loop at a frame's end,
+  // so every output is finished; the run then ends with exit code 2.
+  cyc_os_catch_stop_signals();
   if (!open_output(&hash, o->hash_out, "w")) return 2;
   if (hash) g_cyc_trace_on = 1;
   if (o->trace_out && o->trace_frame >= 0) {
@@ -439,7 +499,10 @@ int cyc_headless_run(const CycRunOptions* o, const CycStartInfo* start) {
     u8 head[12];
     memcpy(head, "CYCFRAME", 8);
     put_u32(head + 8, 2);
-    fwrite(head, 1, sizeof head, s_frame_log);
+    if (fwrite(head, 1, sizeof head, s_frame_log) != sizeof head) {
+      fprintf(stderr, "cannot write %s\n", o->frame_log);
+      return 2;
+    }
     s_log_first = o->frame_log_first;
     s_log_last = o->frame_log_last;
     if (o->frame_log_mesen) {
@@ -455,7 +518,10 @@ int cyc_headless_run(const CycRunOptions* o, const CycStartInfo* start) {
       fprintf(stderr, "%s has no audio output\n", "vadorovov");
     } else {
       if (!open_output(&wav, o->wav_out, "wb")) return 2;
-      cyc_capture_write_wav_header(wav, (u32)rate, 0);
+      if (!cyc_capture_write_wav_header(wav, (u32)rate, 0)) {
+        fprintf(stderr, "cannot write %s\n", o->wav_out);
+        return 2;
+      }
       u16 m = g_cyc_cart.mapper;
       int mode = o->console_given && o->console ? o->console
                  : (m == 19 || m == 20 || m == 24 || m == 26 || m == 85) ? 2 : 1;
@@ -473,6 +539,11 @@ int cyc_headless_run(const CycRunOptions* o, const CycStartInfo* start) {
     prg = start->image + g_cyc_cart.info.data_offset;
     prg_size = start->image_size - g_cyc_cart.info.data_offset;
     if (prg_size > g_cyc_cart.info.prg_rom_size) prg_size = g_cyc_cart.info.prg_rom_size;
+  }
+  // Any other ROM's bytes read as a page table give thousands of junk rows.
+  if (o->acccoin && !cyc_testrom_has_table(prg, prg_size)) {
+    fprintf(stderr, "--acccoin: %s has no AccuracyCoin test table\n", o->image ? o->image : "the ROM");
+    return 1;
   }
   CycSpamState spam = {};
   bool spam_on = o->spam_page >= 0;
@@ -519,13 +590,23 @@ int cyc_headless_run(const CycRunOptions* o, const CycStartInfo* start) {
   double deadline = t0;
   const double period = o->pal ? 0.019997208826311463 : 0.016639267339780495;
 
-  // B. The loop.
+  // B. The loop. An output whose writes fail ends it (exit code 2).
+  const OpenOutput outs[] = {{&hash, o->hash_out}, {&trace, o->trace_out}, {&wav, o->wav_out},
+                             {&state, o->state_out}, {&mem, o->mem_out}, {&s_frame_log, o->frame_log}};
+  const size_t out_count = sizeof outs / sizeof *outs;
+  const char* write_failed = nullptr;
   AccState acc = {};
   long first_frame = f;
+  bool stopped = false;
   for (;;) {
     if (o->acccoin) {
       if (acc.done || (o->frames_given && f >= o->frames)) break;
     } else if (f >= o->frames) {
+      break;
+    }
+    if (int sig = cyc_os_stop_signal()) {
+      fprintf(stderr, "stopped by signal %d before frame %ld\n", sig, f);
+      stopped = true;
       break;
     }
     if (o->barcode && f == o->barcode_frame && g_cyc_cart.mapper == 157)
@@ -577,7 +658,7 @@ int cyc_headless_run(const CycRunOptions* o, const CycStartInfo* start) {
         for (u32 i = 0; i < n; i++) block[i] = g_cyc_audio_ring[(g_cyc_audio_ring_read + i) & CYC_AUDIO_RING_MASK];
         g_cyc_audio_ring_read = (g_cyc_audio_ring_read + n) & CYC_AUDIO_RING_MASK;
         if (game && game->mix_audio) game->mix_audio(game->user_data, block, n);
-        fwrite(block, sizeof(i16), n, wav);  // little-endian host
+        if (fwrite(block, sizeof(i16), n, wav) != n) break;  // little-endian host
         samples += n;
       }
     }
@@ -588,9 +669,9 @@ int cyc_headless_run(const CycRunOptions* o, const CycStartInfo* start) {
     if (o->present_out && o->present_every > 0 && f % o->present_every == 0)
       png_failed |= !cyc_capture_write_present_png(o->present_out, f, (double)(f + 1) * 1000.0 / 60.0988, true);
     if (o->screenshot && o->shot_every > 0 && f % o->shot_every == 0) {
-      char name[1100];
-      cyc_capture_numbered_path(o->screenshot, f, name, sizeof name);
-      if (!cyc_png_write(name, cyc_ppu_frame_rgba(), 256, 240)) {
+      char name[CYC_CAPTURE_NAME_SIZE];
+      if (!cyc_capture_numbered_path(o->screenshot, f, name, sizeof name) ||
+          !cyc_png_write(name, cyc_ppu_frame_rgba(), 256, 240)) {
         fprintf(stderr, "cannot write %s\n", name);
         png_failed = true;
       }
@@ -609,6 +690,10 @@ int cyc_headless_run(const CycRunOptions* o, const CycStartInfo* start) {
       printf("state: saved %s after frame %ld\n", g_cyc_save_state_plan[i].path, f);
     }
     f++;
+    if ((write_failed = failed_output(outs, out_count))) {
+      fprintf(stderr, "cannot write %s\n", write_failed);
+      break;
+    }
   }
 
   // E. After the loop.
@@ -652,13 +737,13 @@ int cyc_headless_run(const CycRunOptions* o, const CycStartInfo* start) {
     FILE* r = nullptr;
     if (!open_output(&r, o->ring_out, "w")) return 2;
     cyc_ring_dump(r, (u32)o->ring_first, o->ring_last < 0 ? 0xFFFFFFFFu : (u32)o->ring_last);
-    fclose(r);
+    if (!close_output(&r, o->ring_out)) return 2;
   }
+  bool outputs_ok = !write_failed;
   if (s_frame_log) {
-    fclose(s_frame_log);
-    s_frame_log = nullptr;
     g_cyc_line_callback = nullptr;
     g_cyc_line_callback_line = -1;
+    outputs_ok &= close_output(&s_frame_log, o->frame_log, write_failed == o->frame_log);
   }
   if (o->miss_log && cyc_miss_log_write(o->miss_log) < 0) {
     fprintf(stderr, "cannot write %s\n", o->miss_log);
@@ -691,16 +776,15 @@ int cyc_headless_run(const CycRunOptions* o, const CycStartInfo* start) {
       fprintf(v, "view %u %08X %04X-%04X %u %u %u %s\n", i, d->image_hash, d->pc_count ? lo : 0, hi, d->pc_count,
               bytes, d->chunk_count, st);
     }
-    fclose(v);
+    if (!close_output(&v, o->ram_view_list)) return 2;
   }
-  if (wav) {
-    cyc_capture_write_wav_header(wav, (u32)rate, samples);
-    fclose(wav);
+  if (wav && !write_failed && !cyc_capture_write_wav_header(wav, (u32)rate, samples)) {
+    fprintf(stderr, "cannot write %s\n", o->wav_out);
+    write_failed = o->wav_out;
+    outputs_ok = false;
   }
-  if (hash) fclose(hash);
-  if (trace) fclose(trace);
-  if (state) fclose(state);
-  if (mem) fclose(mem);
+  for (const OpenOutput& out : outs)
+    if (*out.f) outputs_ok &= close_output(out.f, out.path, write_failed == out.path);
   if (o->screenshot && !cyc_png_write(o->screenshot, cyc_ppu_frame_rgba(), 256, 240)) {
     fprintf(stderr, "cannot write %s\n", o->screenshot);
     png_failed = true;
@@ -709,7 +793,7 @@ int cyc_headless_run(const CycRunOptions* o, const CycStartInfo* start) {
     png_failed |= !cyc_capture_write_present_png(o->present_out, f - 1, (double)f * 1000.0 / 60.0988, false);
   free(g_cyc_zapper_steps.items);
   g_cyc_zapper_steps = {};
-  if (!disk_ok) rc = 2;
+  if (!disk_ok || !outputs_ok || stopped) rc = 2;
   if (!cyc_battery_write(start->battery_save, cyc_cart_battery_region(0))) return 2;
   if (!cyc_battery_write(start->datach_save, cyc_cart_battery_region(1))) return 2;
   if (rc) return rc;

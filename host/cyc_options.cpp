@@ -184,7 +184,7 @@ const OptionRow k_rows[] = {
     {"--present-out", PATH, 0, M(present_out)},
     {"--present-every", INT, 0, M(present_every)},
     {"--present-size", SPECIAL, 0, 0},
-    {"--scale", INT, 0, M(scale)},
+    {"--scale", SPECIAL, 0, 0},
     {"--window-input", PATH, 0, M(window_input)},
     {"--virtual-pad", SPECIAL, 0, 0},
     {"--exit-after", SPECIAL, 0, 0},
@@ -329,11 +329,19 @@ static int take_special(const char* w, char** v, CycRunOptions* o, FILE* err) {
     if (sscanf(a, "%dx%d", &pw, &ph) != 2 || pw < 1 || ph < 1) FAIL("--present-size: WxH\n");
     o->present_w = pw;
     o->present_h = ph;
+  } else if (!strcmp(w, "--scale")) {
+    // The sizes config.ini allows for WindowScale; a larger one cannot make a window.
+    i32 n;
+    if (!read_int(a, &n) || n < 1 || n > 8) FAIL("%s: expected a number\n", w);
+    o->scale = n;
   } else if (!strcmp(w, "--exit-after") || !strcmp(w, "--tcp")) {
     i32 n;
     if (!read_int(a, &n)) FAIL("%s: expected a number\n", w);
     cyc_runtime_window_options(w, a);
   } else if (!strcmp(w, "--virtual-pad") || !strcmp(w, "--config")) {
+    // A cut path would name another file.
+    if (w[2] == 'c' && strlen(a) >= sizeof g_cyc_config_path)
+      FAIL("--config: the path is longer than %zu bytes\n", sizeof g_cyc_config_path - 1);
     cyc_runtime_window_options(w, a);
   } else {
     cyc_runtime_window_options(w, "");  // "--hidden", "--uncapped", "--pause-unfocused"
@@ -360,7 +368,13 @@ int cyc_options_parse(int argc, char** argv, CycRunOptions* o, FILE* err) {
       char* base = (char*)o;
       switch (r->kind) {
         case FLAG: base[r->offset] = 1; break;
-        case PATH: memcpy(base + r->offset, &v[0], sizeof(const char*)); break;
+        case PATH:
+          // A capture path whose numbered names would not fit is refused
+          // rather than cut (every frame would overwrite one wrong file).
+          if ((!strcmp(w, "--screenshot") || !strcmp(w, "--present-out")) && strlen(v[0]) > CYC_CAPTURE_PATH_MAX)
+            FAIL("%s: the path is longer than %zu bytes\n", w, CYC_CAPTURE_PATH_MAX);
+          memcpy(base + r->offset, &v[0], sizeof(const char*));
+          break;
         case INT: {
           i32 n;
           if (!read_int(v[0], &n)) FAIL("%s: expected a number\n", w);

@@ -6,6 +6,12 @@
 
 #include "core/cyc_types.h"
 
+// Room for the numbered name of a capture ("--screenshot", "--present-out"):
+// the command line refuses a path longer than CYC_CAPTURE_PATH_MAX, so the
+// name of any frame ("_" and up to ten digits, ".png") fits.
+constexpr size_t CYC_CAPTURE_NAME_SIZE = 4096;
+constexpr size_t CYC_CAPTURE_PATH_MAX = CYC_CAPTURE_NAME_SIZE - 16;
+
 // One option of the command line per member; paths point into argv.
 struct CycRunOptions {
   const char* image;     // first word not beginning with '-', null when none

@@ -83,7 +83,7 @@ int cyc_pacing_end_iteration(CycPacing* p, const CycPaceInput* in, const CycPace
     p->emu_ticks += now - p->iteration_start;
     p->measured++;
   }
-  p->nes_frames++;
+  if (in->emulated) p->nes_frames++;
 
   bool want = cyc_pacing_vsync_wanted(in);
   if (want != p->vsync_on && p->vsync_controllable && ops->set_vsync && ops->set_vsync(ops->user, want))

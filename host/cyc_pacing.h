@@ -16,6 +16,7 @@ struct CycPaceInput {
   bool vsync_setting;       // VSync of the settings
   bool show_fps;            // ShowFPS (the per-second video line)
   i32 shown_frame;          // g_cyc_shown_frame after the frame ran
+  bool emulated;            // the machine ran a frame (not while the menu is open or paused)
 };
 
 // How the window presents: the clock, the wait, the picture and the swap.

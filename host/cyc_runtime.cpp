@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include "core/cart/cyc_barcode.h"
 #include "core/cart/cyc_cart.h"
@@ -47,9 +48,7 @@ static CycRunOptions s_opt;
 static int start_failure(const char* title, const char* text) {
   if (s_opt.headless) return 2;
   cyc_diag_log("error title=%s text=%s", title, text);
-  const char* drv = getenv("SDL_VIDEODRIVER");
-  bool quiet = g_cyc_hidden || (drv && (!strcmp(drv, "dummy") || !strcmp(drv, "offscreen")));
-  if (!quiet) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
+  cyc_runtime_error_box(title, text);
   return 2;
 }
 
@@ -135,19 +134,34 @@ int cyc_runtime_launcher_handoff(const char** image, const char* fds_bios, i8 hl
 
 // ---- image set-up --------------------------------------------------------------
 
+// Reads the whole image file. A path that is no readable file is named on
+// stderr; a cartridge file longer than the loader can use is refused before
+// it is read, since a huge one would take minutes and its size in memory.
+// Both give no data, so the loader's refusal follows.
 static u8* read_image(const char* path, size_t* size) {
   *size = 0;
   FILE* f = fopen(path, "rb");
-  if (!f) return nullptr;
-  u8* data = nullptr;
-  long n = -1;
-  if (fseek(f, 0, SEEK_END) == 0) n = ftell(f);
-  if (n > 0 && fseek(f, 0, SEEK_SET) == 0) {
-    data = (u8*)malloc((size_t)n);
-    if (data && fread(data, 1, (size_t)n, f) != (size_t)n) {
-      free(data);
-      data = nullptr;
+  struct stat st;
+  if (!f || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+    fprintf(stderr, "cannot read %s\n", path);
+    if (f) fclose(f);
+    return nullptr;
+  }
+  const u64 n = (u64)st.st_size;
+  u8 head[16];
+  const size_t got = fread(head, 1, sizeof head, f);
+  if (got == sizeof head && !memcmp(head, "NES\x1A", 4)) {
+    const u64 most = cyc_cart_image_size_max(head, sizeof head);
+    if (most == 0 || n > most) {
+      fclose(f);
+      return nullptr;
     }
+  }
+  u8* data = n > 0 && fseek(f, 0, SEEK_SET) == 0 ? (u8*)malloc((size_t)n) : nullptr;
+  if (data && fread(data, 1, (size_t)n, f) != (size_t)n) {
+    fprintf(stderr, "cannot read %s\n", path);
+    free(data);
+    data = nullptr;
   }
   fclose(f);
   if (data) *size = (size_t)n;
@@ -295,6 +309,9 @@ int cyc_runtime_main(int argc, char** argv) {
   for (;;) {
     i8 hle_pair[2] = {-1, -1};
     const char* bios_path = nullptr;
+    // From here on SDL turns SIGTERM and SIGINT into a quit request, which
+    // the launcher, the error boxes and the window all take as "close".
+    if (!s_opt.headless) SDL_InitSubSystem(SDL_INIT_EVENTS);
     if (!s_opt.headless) {
       int r = cyc_runtime_launcher_handoff(&image, s_opt.fds_bios, hle_pair, &bios_path);
       if (r == CYC_HANDOFF_QUIT) return 0;

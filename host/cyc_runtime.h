@@ -66,6 +66,11 @@ int cyc_runtime_launcher_handoff(const char** image, const char* fds_bios, i8 hl
 int arcade_run_launcher(CycSettings* settings, const char** image, const CycBiosChoice* bios,
                         void* mods_service);
 
+// Shows an error message box (no parent window) unless the window is hidden
+// or SDL_VIDEODRIVER is exactly "dummy" or "offscreen". Returns when the
+// box is closed, or at once on SIGTERM or SIGINT (the box then closes).
+void cyc_runtime_error_box(const char* title, const char* text);
+
 // The two paths name one file (absolute, compared without regard to case;
 // a path that cannot be made absolute counts as the same).
 bool cyc_runtime_same_file(const char* a, const char* b);

@@ -49,6 +49,9 @@ void cyc_script_reset() {
   memset(g_cyc_script_pads, 0, sizeof g_cyc_script_pads);
 }
 
+// Script lines are read whole, whatever their length: a piece of a long
+// line read as a line of its own could press buttons.
+
 // Leading blanks and tabs skipped; comment and empty lines give null.
 static char* line_body(char* line) {
   while (*line == ' ' || *line == '\t') line++;
@@ -76,9 +79,10 @@ bool cyc_input_load_virtual_pad() {
     fprintf(stderr, "cannot read %s\n", path ? path : "");
     return false;
   }
-  char line[256];
+  char* line = nullptr;
+  size_t cap = 0;
   bool ok = true;
-  while (ok && fgets(line, sizeof line, f)) {
+  while (ok && getline(&line, &cap, f) >= 0) {
     char* p = line_body(line);
     i32 frame;
     if (!p || !read_frame(&p, &frame)) continue;
@@ -109,6 +113,7 @@ bool cyc_input_load_virtual_pad() {
     }
     *s = step;
   }
+  free(line);
   fclose(f);
   return ok;
 }
@@ -128,10 +133,11 @@ bool cyc_script_load_input(const char* path) {
     fprintf(stderr, "cannot read %s\n", path ? path : "");
     return false;
   }
-  char line[256];
+  char* line = nullptr;
+  size_t cap = 0;
   int steps = 0;
   bool ok = true;
-  while (fgets(line, sizeof line, f)) {
+  while (getline(&line, &cap, f) >= 0) {
     char* p = line_body(line);
     i32 frame;
     if (!p || !read_frame(&p, &frame)) continue;
@@ -167,6 +173,7 @@ bool cyc_script_load_input(const char* path) {
     *s = {frame, player, buttons};
     steps++;
   }
+  free(line);
   fclose(f);
   if (!ok) return false;
   printf("input: %d steps, %d disk events from %s\n", steps, (int)g_cyc_disk_events.count, path);
@@ -283,10 +290,11 @@ bool cyc_script_load_zapper(const char* path) {
     fprintf(stderr, "cannot read Zapper input %s\n", path ? path : "");
     return false;
   }
-  char line[256];
+  char* line = nullptr;
+  size_t cap = 0;
   bool ok = true;
   long last = -1;
-  while (fgets(line, sizeof line, f)) {
+  while (getline(&line, &cap, f) >= 0) {
     char* hash = strchr(line, '#');
     if (hash) *hash = 0;
     char* p = line;
@@ -310,6 +318,7 @@ bool cyc_script_load_zapper(const char* path) {
     }
     *s = {(i32)frame, x, y, (u32)trigger};
   }
+  free(line);
   fclose(f);
   if (!ok) {
     fprintf(stderr, "%s: Zapper input is ordered lines of FRAME X Y TRIGGER(0|1)\n", path);

@@ -21,6 +21,7 @@
 #include "host/cyc_config.h"
 #include "host/cyc_diag.h"
 #include "host/cyc_game.h"
+#include "host/cyc_headless.h"
 #include "host/cyc_input.h"
 #include "host/cyc_options.h"
 #include "host/cyc_overlay.h"
@@ -112,27 +113,10 @@ SDL_Renderer* cyc_window_create_renderer(SDL_Window* window) {
   return r;
 }
 
-static bool video_driver_quiet() {
-  const char* v = getenv("SDL_VIDEODRIVER");
-  return g_cyc_hidden || (v && (strcmp(v, "dummy") == 0 || strcmp(v, "offscreen") == 0));
-}
-
 static void start_failure(const char* text) {
   cyc_diag_print("%s\n", text);
   cyc_diag_log("error title=%s text=%s", "Cannot start game", text);
-  if (!video_driver_quiet()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Cannot start game", text, nullptr);
-}
-
-// The capture name "%.*s_%05ld%s": the path up to the last '.' of its last
-// component, the frame, and that extension (".png" when none).
-static void capture_name(const char* path, long frame, char* out, size_t size) {
-  const char* slash = strrchr(path, '/');
-  const char* dot = strrchr(path, '.');
-  if (dot && slash && dot < slash) dot = nullptr;
-  if (dot)
-    snprintf(out, size, "%.*s_%05ld%s", (int)(dot - path), path, frame, dot);
-  else
-    snprintf(out, size, "%s_%05ld.png", path, frame);
+  cyc_runtime_error_box("Cannot start game", text);
 }
 
 bool cyc_window_toast(char title[64], char body[256]) {
@@ -151,11 +135,12 @@ static void op_draw(void*) {
   cyc_present_draw_overlays();
   if (g_cyc_subframe_index == 0 && g_cyc_present_out_path && *g_cyc_present_out_path && g_cyc_present_every > 0 &&
       g_cyc_pacing.iteration % (u64)g_cyc_present_every == 0) {
-    char name[1100];
-    capture_name(g_cyc_present_out_path, (long)g_cyc_shown_frame, name, sizeof name);
+    char name[CYC_CAPTURE_NAME_SIZE];
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(g_cyc_sdl_renderer, &ow, &oh);
-    if (!cyc_present_read_back_png(name, ow, oh)) fprintf(stderr, "cannot write %s\n", name);
+    if (!cyc_capture_numbered_path(g_cyc_present_out_path, (long)g_cyc_shown_frame, name, sizeof name) ||
+        !cyc_present_read_back_png(name, ow, oh))
+      fprintf(stderr, "cannot write %s\n", name);
   }
 }
 static void op_swap(void*) {
@@ -393,7 +378,7 @@ int cyc_window_run(const char* title, int scale) {
     return CYC_WINDOW_FAILED;
   }
   if (!g_cyc_config_path[0]) cyc_config_defaults(&g_cyc_settings);
-  if (scale > 0) g_cyc_settings.WindowScale = scale;
+  if (scale > 0) cyc_config_set_run_scale(scale);
   // g_cyc_disk_program is set by the start-up for the image being run.
 
   g_cyc_subframe_index = 0;
@@ -630,6 +615,7 @@ int cyc_window_run(const char* title, int scale) {
     in.vsync_setting = g_cyc_settings.VSync != 0;
     in.show_fps = g_cyc_settings.ShowFPS != 0;
     in.shown_frame = g_cyc_shown_frame;
+    in.emulated = !menu_open && !paused;
 
     CycAudioGate gate = {in.fast_load, menu_open, paused, g_cyc_settings.AudioEnabled != 0};
     cyc_audio_pump(&gate, g_cyc_settings.Volume, g_arcade_start_pending != 0);
@@ -658,6 +644,7 @@ int cyc_window_run(const char* title, int scale) {
   cyc_diag_log("game loop ended; releasing SDL resources");
   if (g_cyc_config_path[0] && !cyc_config_save())
     fprintf(stderr, "cannot write the settings file %s\n", g_cyc_config_path);
+  cyc_config_set_run_scale(0);
   cyc_tcp_close();
   if (L.menu_exists) cyc_ui_shutdown();
   cyc_audio_close();

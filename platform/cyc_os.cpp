@@ -2,9 +2,11 @@
 #include "platform/cyc_os.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 bool cyc_os_commit_file(FILE* f) {
@@ -106,6 +108,42 @@ bool cyc_os_full_path(const char* path, char* out, size_t size) {
   }
   return true;
 }
+
+bool cyc_os_link_target(const char* path, char* out, size_t size) {
+  if (!path || !out || size < 2) return false;
+  int n = snprintf(out, size, "%s", path);
+  if (n < 0 || (size_t)n >= size) return false;
+  for (int hops = 0; hops < 40; hops++) {
+    struct stat st;
+    if (lstat(out, &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    char link[4096];
+    ssize_t len = readlink(out, link, sizeof link);
+    if (len <= 0 || (size_t)len >= sizeof link) return false;
+    link[len] = 0;
+    // A relative link is read from the link's own folder.
+    const char* slash = link[0] == '/' ? nullptr : strrchr(out, '/');
+    char next[4096];
+    n = slash ? snprintf(next, sizeof next, "%.*s/%s", (int)(slash - out), out, link)
+              : snprintf(next, sizeof next, "%s", link);
+    if (n < 0 || (size_t)n >= sizeof next || (size_t)n >= size) return false;
+    memcpy(out, next, (size_t)n + 1);
+  }
+  return false;
+}
+
+static volatile sig_atomic_t s_stop_signal;
+
+static void note_stop_signal(int sig) { s_stop_signal = sig; }
+
+void cyc_os_catch_stop_signals() {
+  struct sigaction sa = {};
+  sa.sa_handler = note_stop_signal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+}
+
+int cyc_os_stop_signal() { return (int)s_stop_signal; }
 
 double cyc_os_seconds() {
   struct timespec ts;

@@ -28,11 +28,23 @@ size_t cyc_os_exe_path(char* out, size_t size);
 // formed or does not fit.
 bool cyc_os_full_path(const char* path, char* out, size_t size);
 
+// The file `path` names once symbolic links are followed, into out: the
+// path itself when it is no link (or does not exist); a link to a missing
+// file gives that file. False for a loop or a name that does not fit.
+bool cyc_os_link_target(const char* path, char* out, size_t size);
+
 // Seconds on a monotonic clock.
 double cyc_os_seconds();
 
 // Sleeps for `seconds` (relative, monotonic clock); resumes after signals.
 void cyc_os_sleep(double seconds);
+
+// From now on SIGTERM and SIGINT only note their arrival, so a run can stop
+// at a point of its own and finish its files.
+void cyc_os_catch_stop_signals();
+
+// The signal that asked the process to stop (SIGTERM or SIGINT), or 0.
+int cyc_os_stop_signal();
 
 // Id of this process.
 uint32_t cyc_os_pid();

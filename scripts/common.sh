@@ -29,5 +29,10 @@ configure_and_build() {
     EXTRA=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
   fi
   cmake -S "$ROOT" -B "$BUILD" -G Ninja "${EXTRA[@]}" >/dev/null
-  cmake --build "$BUILD" -j "$(nproc)"
+  # Arguments name the targets to build (scripts/run builds the program alone).
+  if [ $# -gt 0 ]; then
+    cmake --build "$BUILD" -j "$(nproc)" --target "$@"
+  else
+    cmake --build "$BUILD" -j "$(nproc)"
+  fi
 }

@@ -84,6 +84,11 @@ bool cyc_cart_parse_header(const u8* bytes, size_t length, CycCartInfo* info);
 // The loader entry: header, size repair from the database, corrections.
 // False when the file cannot hold what the header names.
 bool cyc_cart_parse_image(const u8* bytes, size_t length, CycCartInfo* info);
+// The largest file the loader uses whole, from its first bytes: header,
+// trainer and the ROM sizes the header names, or the sizes of a known dump
+// the size repair would take instead. Lets a caller refuse a huge file
+// before reading it. 0 when the bytes are no cartridge header.
+u64 cyc_cart_image_size_max(const u8* header, size_t length);
 // Corrects `info` from the database row of the ROM body (PRG plus CHR bytes).
 void cyc_cart_db_apply(CycCartInfo* info, const u8* body, size_t body_length);
 // True when the board model runs this mapper with these sizes.

@@ -238,6 +238,23 @@ bool cyc_cart_parse_image(const u8* bytes, size_t length, CycCartInfo* in) {
   return true;
 }
 
+u64 cyc_cart_image_size_max(const u8* header, size_t length) {
+  CycCartInfo in;
+  if (!cyc_cart_parse_header(header, length, &in)) return 0;
+  u64 most = in.data_offset + in.prg_rom_size + in.chr_rom_size;
+  // The size repair takes a file of exactly a known dump's length.
+  if (!in.nes2 && !in.trainer && in.chr_rom_size != 0) {
+    for (u32 i = 0; i < g_cart_db_count; i++) {
+      const CycCartDbRow& r = g_cart_db[i];
+      const u64 dump = in.data_offset + r.prg_rom_size + r.chr_rom_size;
+      if (r.prg_rom_size == in.prg_rom_size && r.chr_rom_size != 0 &&
+          (r.mapper == in.mapper || r.alt_mapper == in.mapper) && dump > most)
+        most = dump;
+    }
+  }
+  return most;
+}
+
 // --- Database corrections ----------------------------------------------------
 
 void cyc_cart_db_apply(CycCartInfo* in, const u8* body, size_t body_length) {

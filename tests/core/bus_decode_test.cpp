@@ -183,7 +183,6 @@ TEST_F(BusDecode, AlignShiftsThePpuDotsByWholeTicks) {
     cyc_bus_cycle_begin(0x8000, CYC_ACCESS_READ);
     cyc_bus_read(0x8000);
     std::vector<u32> ticks = dot_ticks();
-    if (align == 0 && ticks.empty()) GTEST_SKIP() << "the PPU dot pipeline does not move yet";
     ASSERT_EQ(ticks.size(), 3u);  // three dots per CPU cycle
     if (align == 0) base = ticks;
     for (size_t i = 0; i < 3; i++) EXPECT_EQ((ticks[i] + align) % 4, base[i] % 4);
@@ -266,7 +265,6 @@ TEST(BusClock, PalRunsSixteenDotsPerFiveCycles) {
       const u32 before = g_cyc_ppu.scanline * 341u + g_cyc_ppu.dot;
       for (int i = 0; i < 5; i++) bus_read_cycle(0x8000);
       const u32 dots = g_cyc_ppu.scanline * 341u + g_cyc_ppu.dot - before;
-      if (dots == 0) GTEST_SKIP() << "the PPU dot pipeline does not move yet";
       EXPECT_EQ(dots, 16u);
     }
     EXPECT_EQ(g_cyc_region.phase, (phase + 7 + 15) % 5);

@@ -706,12 +706,7 @@ TEST(CartMmc, Mmc5ScanlineInterruptInARealFrame) {
                                  0xAD, 0x07, 0x20, 0xAD, 0x07, 0x20, 0x85, 0x20, 0x4C, 0x25, 0xE0};
   boot_image(program_image(mmc5_rom(), probe, {0x40}));
   for (u32 f = 0; f < 4; f++) cyc_run_frame();
-  if (g_cyc_hw.ram[0x20] != 7) {
-    // stand-in: the PPU reads MMC5 patterns through the plain CHR slots and
-    // does not report them to the board yet (cyc_board_mmc5_chr_addr and
-    // cyc_board_mmc5_scanline in the pattern read).
-    GTEST_SKIP() << "the PPU does not use the MMC5 CHR path yet";
-  }
+  ASSERT_EQ(g_cyc_hw.ram[0x20], 7) << "the PPU does not read patterns through the MMC5 CHR banks";
   for (u8 line : {u8{100}, u8{0}}) {
     SCOPED_TRACE(line);
     const std::vector<u8> setup = {0xA9, line, 0x8D, 0x03, 0x52, 0xA9, 0x80, 0x8D, 0x04, 0x52, 0x78};

@@ -232,7 +232,7 @@ TEST(Machine, BatteryRegions) {
 }
 
 TEST(Machine, BatteryRegionOfASerialEeprom) {
-  if (!cyc_board_find(16)) GTEST_SKIP() << "the Bandai FCG board is not in the board table yet";
+  ASSERT_NE(cyc_board_find(16), nullptr) << "the Bandai FCG board is not in the board table";
   CycNvRegion r;
   // Bandai FCG with a 256-byte EEPROM: filled with $FF at load.
   ASSERT_TRUE(cyc_machine_load_cart(nes2_image(16, 8, 0, 131072, 16, 0x20, 0, 2).data(),

@@ -191,18 +191,107 @@ TEST(Config, FailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
   EXPECT_EQ(access((target + ".tmp").c_str(), F_OK), -1);
 }
 
-TEST(Config, ReadOnlyFolderKeepsTheOldFile) {
+TEST(Config, UnwritableTemporaryKeepsTheOldFile) {
   CycSettings s;
   cyc_config_defaults(&s);
-  if (geteuid() == 0) GTEST_SKIP() << "a read-only folder does not stop root";
-  std::string ro = temp_dir();
-  std::string path = ro + "/config.ini";
+  // A folder where the temporary file goes stops root as well.
+  std::string dir = temp_dir();
+  std::string path = dir + "/config.ini";
   write_file(path, "old");
-  ASSERT_EQ(chmod(ro.c_str(), 0555), 0);
+  ASSERT_EQ(mkdir((path + ".tmp").c_str(), 0755), 0);
   EXPECT_FALSE(cyc_config_save_to(&s, path.c_str(), nullptr));
   EXPECT_EQ(read_text(path), "old");
-  EXPECT_EQ(access((path + ".tmp").c_str(), F_OK), -1);
-  chmod(ro.c_str(), 0755);
+  struct stat st;
+  ASSERT_EQ(stat((path + ".tmp").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+// What the runtime does not own (comments, unknown keys and sections the
+// launcher and the binding files write) comes through a save unchanged and
+// in order; the runtime's own keys are written as always.
+TEST(Config, ForeignLinesAreCarriedThrough) {
+  std::string path = temp_dir() + "/config.ini";
+  const std::string old =
+      "# a note of the user\n"
+      "[Display]\n"
+      "; scale for the big screen\n"
+      "WindowScale = 5\n"
+      "Shader = crt.glsl\n"
+      "[Launcher.Pages]\n"
+      "# the launcher's own\n"
+      "LastPage = video\n"
+      "\n"
+      "[pad_binds]\n"
+      "p1.a = button:0\n"
+      "[Game]\n"
+      "# colours\n"
+      "ColorsPreset3 = 000000,111111,222222\n"
+      "[Display]\n"
+      "Legacy = 1\n";
+  write_file(path, old);
+  CycSettings s;
+  cyc_config_defaults(&s);
+  ASSERT_TRUE(cyc_config_load(&s, path.c_str(), nullptr, nullptr));
+  EXPECT_EQ(s.WindowScale, 5);
+  CycConfigHooks hooks = {nullptr, nullptr, game_write};
+  ASSERT_TRUE(cyc_config_save_to(&s, path.c_str(), &hooks));
+  const std::string text = read_text(path);
+  // The user's note follows the header comment; the unknown keys and the
+  // comment of [Display] (from both of its blocks) follow its own keys.
+  EXPECT_EQ(text.rfind("# VADOrovov cycle-backend settings: the launcher, the in-game menu and the\n"
+                       "# window write this file. Keys are SDL key and controller names.\n"
+                       "# a note of the user\n[Display]\nWindowScale = 5\n", 0), 0u) << text;
+  EXPECT_NE(text.find("TargetFPS = 60\n; scale for the big screen\nShader = crt.glsl\nLegacy = 1\n[Audio]\n"),
+            std::string::npos) << text;
+  // Unknown sections, whole and in order, after the runtime's own.
+  const size_t game = text.find("[Game]\nViewMode = 0\nColorsSlot = 3\n# colours\n");
+  ASSERT_NE(game, std::string::npos) << text;
+  EXPECT_NE(text.find("\n[Launcher.Pages]\n# the launcher's own\nLastPage = video\n\n[pad_binds]\np1.a = button:0\n",
+                      game), std::string::npos) << text;
+  // [Game] keys are the game layer's: one it no longer writes stays away.
+  EXPECT_EQ(text.find("ColorsPreset3"), std::string::npos) << text;
+  EXPECT_EQ(text.find("WindowScale"), text.rfind("WindowScale"));
+  ASSERT_TRUE(cyc_config_save_to(&s, path.c_str(), &hooks));
+  EXPECT_EQ(read_text(path), text);
+}
+
+TEST(Config, ByteOrderMarkAndLinkedFile) {
+  std::string dir = temp_dir();
+  ASSERT_EQ(mkdir((dir + "/real").c_str(), 0755), 0);
+  write_file(dir + "/real/settings.ini", "\xEF\xBB\xBF[Display]\nWindowScale = 5\n[Mine]\nx = 1\n");
+  ASSERT_EQ(symlink("real/settings.ini", (dir + "/config.ini").c_str()), 0);
+  const std::string path = dir + "/config.ini";
+  CycSettings s;
+  cyc_config_defaults(&s);
+  ASSERT_TRUE(cyc_config_load(&s, path.c_str(), nullptr, nullptr));
+  EXPECT_EQ(s.WindowScale, 5);
+  s.Volume = 40;
+  ASSERT_TRUE(cyc_config_save_to(&s, path.c_str(), nullptr));
+  struct stat st;
+  ASSERT_EQ(lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  const std::string text = read_text(dir + "/real/settings.ini");
+  EXPECT_EQ(text.rfind("# VADOrovov", 0), 0u) << text;
+  EXPECT_NE(text.find("Volume = 40\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n[Mine]\nx = 1\n"), std::string::npos) << text;
+  EXPECT_EQ(access((dir + "/real/settings.ini.tmp").c_str(), F_OK), -1);
+}
+
+// A value longer than its field is named; the record holds its start and
+// the file keeps it whole until the value is changed.
+TEST(Config, LongTextValueIsNamedAndKept) {
+  const std::string name(100, 'n');
+  Loaded r = load("[Netplay]\nPlayerName = " + name + "\n");
+  EXPECT_EQ(std::string(r.s.PlayerName), name.substr(0, 63));
+  EXPECT_EQ(r.err, r.path + ":2: PlayerName is longer than 63 characters: this run uses the first 63, the file "
+                            "keeps it whole\n");
+  ASSERT_TRUE(cyc_config_save_to(&r.s, r.path.c_str(), nullptr));
+  EXPECT_NE(read_text(r.path).find("\nPlayerName = " + name + "\n"), std::string::npos);
+  snprintf(r.s.PlayerName, sizeof r.s.PlayerName, "Ana");
+  ASSERT_TRUE(cyc_config_save_to(&r.s, r.path.c_str(), nullptr));
+  const std::string text = read_text(r.path);
+  EXPECT_NE(text.find("\nPlayerName = Ana\n"), std::string::npos);
+  EXPECT_EQ(text.find(name), std::string::npos);
 }
 
 TEST(Config, MissingFileAndParseUint) {

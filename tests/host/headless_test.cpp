@@ -59,10 +59,56 @@ void write_bytes(const std::string& path, const std::vector<uint8_t>& b) {
 
 using Result = cyctest::RunResult;
 
+<<<<<<< HEAD
 // Runs the program with the arguments (-1: killed after the time limit).
 Result run(const std::vector<std::string>& args, int seconds = 300,
            const std::vector<std::pair<std::string, std::string>>& env = {}) {
   return cyctest::run_process(k_program, args, "", env, seconds);
+=======
+// Runs the program with the arguments; stdout and stderr into files. With
+// `term_when` the program gets SIGTERM once that file holds 64 KB.
+Result run(const std::vector<std::string>& args, int seconds = 300,
+           const std::vector<std::pair<std::string, std::string>>& env = {}, const std::string& term_when = "") {
+  std::string dir = temp_dir();
+  std::string out = dir + "/stdout", err = dir + "/stderr";
+  pid_t pid = fork();
+  if (pid == 0) {
+    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(o, 1);
+    dup2(e, 2);
+    for (const auto& kv : env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
+    std::vector<char*> argv;
+    argv.push_back((char*)k_program.c_str());
+    for (const std::string& a : args) argv.push_back((char*)a.c_str());
+    argv.push_back(nullptr);
+    execv(k_program.c_str(), argv.data());
+    _exit(127);
+  }
+  Result r;
+  int status = 0;
+  bool term_when_sent = false;
+  for (int waited = 0;; waited++) {
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      break;
+    }
+    if (waited >= seconds * 10) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    struct stat st;
+    if (!term_when_sent && !term_when.empty() && stat(term_when.c_str(), &st) == 0 && st.st_size >= 65536) {
+      kill(pid, SIGTERM);
+      term_when_sent = true;
+    }
+    usleep(100000);
+  }
+  r.out = read_text(out);
+  r.err = read_text(err);
+  return r;
+>>>>>>> i16
 }
 
 #define REQUIRE_PROGRAM() \
@@ -238,12 +284,80 @@ TEST(Headless, OutputErrors) {
   Result n = run({rom, "--frames", "6OO"});
   EXPECT_EQ(n.rc, 2);
   EXPECT_EQ(n.err, "--frames: expected a number\n");
-  Result m = run({dir + "/missing.nes", "--frames", "1"});
-  EXPECT_EQ(m.rc, 2);
-  EXPECT_EQ(m.err, "cannot load selected ROM (invalid or unsupported cartridge)\n");
   Result z = run({"--frames", "1"});
   EXPECT_EQ(z.rc, 2);
   EXPECT_EQ(z.err.rfind("usage: " + k_program + " <rom.nes | disk.fds>", 0), 0u) << z.err;
+}
+
+// Writes that fail after the file opened (a full disk) end the run with
+// exit code 2 instead of leaving a cut file behind a success.
+TEST(Headless, FailedWritesAreFailures) {
+  REQUIRE_PROGRAM();
+  ASSERT_EQ(access("/dev/full", W_OK), 0) << "needs /dev/full";
+  std::string dir = temp_dir();
+  write_bytes(dir + "/colour.nes", colour_rom());
+  const std::vector<std::vector<std::string>> cases = {
+      {"--hash-out", "/dev/full"},
+      {"--wav-out", "/dev/full"},
+      {"--frame-log", "/dev/full"},
+      {"--state-frame", "1", "--state-out", "/dev/full"},
+      {"--mem-frame", "1", "--mem-out", "/dev/full"},
+      {"--trace-frame", "1", "--trace-out", "/dev/full"},
+      {"--ring-out", "/dev/full"},
+      {"--ram-view-list", "/dev/full"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {dir + "/colour.nes", "--frames", "30"};
+    args.insert(args.end(), c.begin(), c.end());
+    Result r = run(args);
+    EXPECT_EQ(r.rc, 2) << c[0];
+    EXPECT_EQ(r.err, "cannot write /dev/full\n") << c[0];
+  }
+}
+
+// A path that is no readable file is named before the loader's refusal; a
+// cartridge file longer than any image the loader takes is refused before
+// it is read, with the loader's text alone.
+TEST(Headless, ImageFilesTheLoaderCannotUse) {
+  REQUIRE_PROGRAM();
+  std::string dir = temp_dir();
+  const std::string refused = "cannot load selected ROM (invalid or unsupported cartridge)\n";
+  Result m = run({dir + "/missing.nes", "--frames", "1"});
+  EXPECT_EQ(m.rc, 2);
+  EXPECT_EQ(m.err, "cannot read " + dir + "/missing.nes\n" + refused);
+  Result d = run({dir, "--frames", "1"});
+  EXPECT_EQ(d.rc, 2);
+  EXPECT_EQ(d.err, "cannot read " + dir + "\n" + refused);
+  // A valid NROM header on 256 MB (sparse, so nothing is stored): refused at once.
+  std::vector<uint8_t> img = nrom({0x4C, 0x00, 0xC0});
+  write_bytes(dir + "/huge.nes", img);
+  ASSERT_EQ(truncate((dir + "/huge.nes").c_str(), 256LL << 20), 0);
+  Result h = run({dir + "/huge.nes", "--frames", "1"}, 20);
+  EXPECT_EQ(h.rc, 2);
+  EXPECT_EQ(h.err, refused);
+  // One byte past the header's sizes is refused too; the exact size runs.
+  img.push_back(0);
+  write_bytes(dir + "/long.nes", img);
+  EXPECT_EQ(run({dir + "/long.nes", "--frames", "1"}).err, refused);
+  img.pop_back();
+  write_bytes(dir + "/exact.nes", img);
+  EXPECT_EQ(run({dir + "/exact.nes", "--frames", "1"}).rc, 0);
+}
+
+// SIGTERM ends the loop at a frame's end: the outputs are finished (a WAV
+// header that matches its data) and the run says it stopped, exit code 2.
+TEST(Headless, TerminationFinishesTheOutputs) {
+  REQUIRE_PROGRAM();
+  std::string dir = temp_dir();
+  write_bytes(dir + "/colour.nes", colour_rom());
+  Result r = run({dir + "/colour.nes", "--frames", "10000000", "--wav-out", dir + "/a.wav"}, 120, {}, dir + "/a.wav");
+  EXPECT_EQ(r.rc, 2) << r.err;
+  EXPECT_TRUE(std::regex_search(r.err, std::regex("^stopped by signal 15 before frame \\d+\n$"))) << r.err;
+  EXPECT_NE(r.out.find("mode=native frames="), std::string::npos) << r.out;
+  std::string wav = read_text(dir + "/a.wav");
+  ASSERT_GT(wav.size(), 44u);
+  uint32_t data = (uint8_t)wav[40] | (uint8_t)wav[41] << 8 | (uint8_t)wav[42] << 16 | (uint32_t)(uint8_t)wav[43] << 24;
+  EXPECT_EQ(data, wav.size() - 44);
 }
 
 TEST(Headless, FramesZeroAndDumps) {
@@ -394,7 +508,7 @@ struct Row {
 };
 std::vector<uint8_t> page_table(const std::vector<std::vector<Row>>& pages) {
   std::vector<uint8_t> prg(32768, 0);
-  size_t at = 0x200;
+  size_t at = 0x100 + 2 * pages.size();  // right after the pointers, as in the accuracy ROM
   for (size_t p = 0; p < pages.size(); p++) {
     prg[0x100 + 2 * p] = (uint8_t)(0x8000 + at);
     prg[0x100 + 2 * p + 1] = (uint8_t)((0x8000 + at) >> 8);
@@ -509,15 +623,57 @@ TEST(Accuracy, SpamStepCountsResults) {
   EXPECT_NE(out.find("frame 44: row 2 FAIL error 0 ($500=02) after 2 results\n"), std::string::npos) << out;
 }
 
+TEST(Accuracy, TableCheck) {
+  auto good = page_table({{{"Pass one", 0x400}, {"Two", 0x401}}, {{"Three", 0x7FF}}});
+  EXPECT_TRUE(cyc_testrom_has_table(good.data(), good.size()));
+  auto high = page_table({{{"Pass one", 0x400}, {"Cartridge RAM", 0x6000}}});
+  EXPECT_FALSE(cyc_testrom_has_table(high.data(), high.size()));
+  auto odd = page_table({{{"Tab\there", 0x400}}});
+  EXPECT_FALSE(cyc_testrom_has_table(odd.data(), odd.size()));
+  auto empty = page_table({{}});
+  EXPECT_FALSE(cyc_testrom_has_table(empty.data(), empty.size()));
+  std::vector<uint8_t> code(32768, 0);
+  for (size_t i = 0; i < code.size(); i++) code[i] = (uint8_t)(i * 37 + 11);
+  EXPECT_FALSE(cyc_testrom_has_table(code.data(), code.size()));
+}
+
+// A 32 KB NROM image whose PRG holds `prg` and idles at $8000.
+std::vector<uint8_t> nrom32(std::vector<uint8_t> prg) {
+  prg[0] = 0x4C;  // $8000 JMP $8000
+  prg[1] = 0x00;
+  prg[2] = 0x80;
+  for (int v = 0x7FFA; v < 0x8000; v += 2) {
+    prg[v] = 0x00;
+    prg[v + 1] = 0x80;
+  }
+  std::vector<uint8_t> img = {'N', 'E', 'S', 0x1A, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  img.insert(img.end(), prg.begin(), prg.end());
+  img.resize(img.size() + 8192);
+  return img;
+}
+
 TEST(Accuracy, TimeOutIsAFailure) {
   REQUIRE_PROGRAM();
   std::string dir = temp_dir();
-  // A ROM that never shows the test menu: the harness waits 3,600 frames.
-  write_bytes(dir + "/idle.nes", nrom({0x4C, 0x00, 0xC0}));
-  Result r = run({dir + "/idle.nes", "--acccoin"}, 600);
+  // A test table, but the menu never shows: the harness waits 3,600 frames.
+  write_bytes(dir + "/idle.nes", nrom32(page_table({{{"Only row", 0x400}}})));
+  Result r = run({dir + "/idle.nes", "--acccoin", "--ram-init", "zeros"}, 600);
   EXPECT_EQ(r.rc, 1) << r.err;
   EXPECT_NE(r.out.find(" TIMEOUT\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("AccuracyCoin: 0/0 passed, 0 failed, 0 skipped, 0 not run\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  [----] Only row                     $400=00\n"
+                       "AccuracyCoin: 0/1 passed, 0 failed, 0 skipped, 1 not run\n"),
+            std::string::npos) << r.out;
+}
+
+// Another ROM's bytes are no test table: one line and exit code 1, at once.
+TEST(Accuracy, RomWithoutTestTable) {
+  REQUIRE_PROGRAM();
+  std::string dir = temp_dir();
+  write_bytes(dir + "/idle.nes", nrom({0x4C, 0x00, 0xC0}));
+  Result r = run({dir + "/idle.nes", "--acccoin"}, 30);
+  EXPECT_EQ(r.rc, 1) << r.err;
+  EXPECT_EQ(r.err, "--acccoin: " + dir + "/idle.nes has no AccuracyCoin test table\n");
+  EXPECT_EQ(r.out.find("AccuracyCoin:"), std::string::npos) << r.out;
 }
 
 TEST(Accuracy, AccuracyCoinRom) {

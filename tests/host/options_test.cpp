@@ -49,6 +49,18 @@ TEST(Options, ErrorsAndExitCodes) {
       {{"rom.nes", "--frames", "x"}, "--frames: expected a number\n", 2},
       {{"rom.nes", "--frames", ""}, "--frames: expected a number\n", 2},
       {{"rom.nes", "--scale", "2.5"}, "--scale: expected a number\n", 2},
+      // WindowScale's range in config.ini; a larger window cannot be made.
+      {{"rom.nes", "--scale", "100"}, "--scale: expected a number\n", 2},
+      {{"rom.nes", "--scale", "0"}, "--scale: expected a number\n", 2},
+      {{"rom.nes", "--scale", "9"}, "--scale: expected a number\n", 2},
+      {{"rom.nes", "--scale", "8"}, "", 0},
+      {{"rom.nes", "--scale", "1"}, "", 0},
+      // Paths that do not fit are refused, not cut.
+      {{"rom.nes", "--config", std::string(1024, 'c')}, "--config: the path is longer than 1023 bytes\n", 2},
+      {{"rom.nes", "--config", std::string(1023, 'c')}, "", 0},
+      {{"rom.nes", "--screenshot", std::string(4081, 's')}, "--screenshot: the path is longer than 4080 bytes\n", 2},
+      {{"rom.nes", "--present-out", std::string(4081, 'p')}, "--present-out: the path is longer than 4080 bytes\n", 2},
+      {{"rom.nes", "--screenshot", std::string(4080, 's')}, "", 0},
       {{"rom.nes", "--tcp", "80a"}, "--tcp: expected a number\n", 2},
       {{"rom.nes", "--spam-seed", "-1"}, "--spam-seed: expected a number\n", 2},
       {{"rom.nes", "--trace-frame", "-1"}, "", 0},

@@ -2,8 +2,10 @@
 // and 180 Hz, the sub-frame scheduler, the deadline after a stall.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "host/cyc_overlay.h"
 #include "host/cyc_pacing.h"
 #include "host/cyc_window.h"
 
@@ -41,6 +43,7 @@ const u64 F = 1000000;  // a microsecond counter
 CycPaceInput input(int fps) {
   CycPaceInput in = {};
   in.target_fps = fps;
+  in.emulated = true;
   return in;
 }
 
@@ -217,4 +220,31 @@ TEST(PacingSchedule, StallResetsTheDeadline) {
   cyc_pacing_end_iteration(&p, &un, &ops);
   EXPECT_LT(c.t - before, 1000u);
   EXPECT_EQ(p.D, c.t);
+}
+
+// The once-a-second NES rate counts emulated frames: none while the menu is
+// open (the loop still presents at its rate).
+TEST(PacingSchedule, NesRateCountsEmulatedFramesOnly) {
+  for (bool menu : {false, true}) {
+    SCOPED_TRACE(menu);
+    FakeClock c;
+    CycPacing p;
+    cyc_pacing_init(&p, F, c.t, false);
+    CycPaceOps ops = {f_now, f_wait, f_delay, f_draw, f_swap, f_vsync, &c};
+    CycPaceInput in = input(60);
+    in.menu = menu;
+    in.emulated = !menu;
+    g_cyc_fps_nes = g_cyc_fps_present = -1;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 70; i++) {
+      p.iteration_start = c.t;
+      c.t += 3000;
+      cyc_pacing_end_iteration(&p, &in, &ops);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NEAR(g_cyc_fps_present, 60.0, 1.0);
+    EXPECT_NEAR(g_cyc_fps_nes, menu ? 0.0 : 60.0, 1.0);
+    EXPECT_NE(err.find(menu ? "[arcade fps] NES=0.0 FPS | pantalla=" : "[arcade fps] NES=60."), std::string::npos)
+        << err;
+  }
 }

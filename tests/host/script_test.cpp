@@ -143,6 +143,36 @@ TEST(Script, ZapperSchedule) {
   }
 }
 
+// Lines longer than any fixed buffer are read whole: a long comment whose
+// tail would read as "5 START" presses nothing, and a valid Zapper line
+// with a long comment is taken.
+TEST(Script, LongLinesAreReadWhole) {
+  cyc_script_reset();
+  const std::string pad = std::string(300, ' ');
+  std::string input = write_temp("# " + std::string(253, '.') + "5 START\n10 A" + pad + "B\n");
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(cyc_script_load_input(input.c_str()));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "input: 1 steps, 0 disk events from " + input + "\n");
+  cyc_script_apply_input(9);
+  EXPECT_EQ(g_cyc_script_pads[0], 0);
+  cyc_script_apply_input(10);
+  EXPECT_EQ(g_cyc_script_pads[0], CYC_PAD_A | CYC_PAD_B);
+  cyc_script_reset();
+
+  std::string zapper = write_temp("0 10 20 1 # " + std::string(400, 'x') + "\n");
+  ASSERT_TRUE(cyc_script_load_zapper(zapper.c_str()));
+  EXPECT_EQ(g_cyc_zapper_steps.count, 1u);
+  cyc_script_reset();
+
+  std::string vpad = write_temp("30 a" + pad + "b\n");
+  g_cyc_virtual_pad_path = vpad.c_str();
+  ASSERT_TRUE(cyc_input_load_virtual_pad());
+  ASSERT_EQ(g_cyc_virtual_pad_steps.count, 1u);
+  EXPECT_EQ(g_cyc_virtual_pad_steps.items[0].buttons, 3u);  // a and b on one line
+  g_cyc_virtual_pad_path = nullptr;
+  cyc_script_reset();
+}
+
 TEST(Script, VirtualPadScript) {
   cyc_script_reset();
   std::string p = write_temp("30 a - b\n40 -\n50 back+start lefty-\n");

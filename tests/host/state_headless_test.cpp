@@ -68,7 +68,7 @@ class StateHeadless : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(StateHeadless, LoadedRunContinuesIdentically) {
   CYC_TESTROM_OR_SKIP(path, GetParam());
-  if (access(program().c_str(), X_OK) != 0) GTEST_SKIP() << "the program is not built: " << program();
+  ASSERT_EQ(access(program().c_str(), X_OK), 0) << "build " << program() << " first";
   // These ROMs report at $6000: the copy gets 8 KB of PRG RAM.
   std::vector<uint8_t> img = cyctest::read_file(path);
   ASSERT_GT(img.size(), 16u);
@@ -85,8 +85,6 @@ TEST_P(StateHeadless, LoadedRunContinuesIdentically) {
   const int save_rc = run({"--headless", "--frames", "60", "--save-state", "59:" + state, "--hash-out", first, rom},
                           dir + "/b.log");
   const std::string b_log = slurp(dir + "/b.log");
-  if (save_rc != 0 && b_log.find("save states are not built") != std::string::npos)
-    GTEST_SKIP() << "the headless runner still calls its save-state stand-in";
   ASSERT_EQ(save_rc, 0) << b_log;
   EXPECT_NE(b_log.find("state: saved " + state + " after frame 59\n"), std::string::npos) << b_log;
   ASSERT_EQ(run({"--headless", "--frames", "120", "--load-state", state, "--hash-out", loaded, rom}, dir + "/c.log"),

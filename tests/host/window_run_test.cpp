@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -59,7 +60,8 @@ std::string read_all(const std::string& path) {
 }
 
 // Runs the program with the dummy drivers; stdout and stderr go to files.
-RunResult run_program(std::vector<std::string> args) {
+// With `term_when` the program gets SIGTERM once that file exists.
+RunResult run_program(std::vector<std::string> args, const std::string& term_when = "") {
   RunResult r;
   std::string dir = work_dir();
   // ctest runs the tests of this file in parallel processes.
@@ -83,7 +85,19 @@ RunResult run_program(std::vector<std::string> args) {
   pid_t pid;
   if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), env.data()) == 0) {
     int st = 0;
-    waitpid(pid, &st, 0);
+    bool sent = false;
+    for (int waited = 0; waitpid(pid, &st, term_when.empty() ? 0 : WNOHANG) == 0; waited++) {
+      if (!sent && access(term_when.c_str(), F_OK) == 0) {
+        kill(pid, SIGTERM);
+        sent = true;
+      }
+      if (waited > 1200) {  // a minute
+        kill(pid, SIGKILL);
+        waitpid(pid, &st, 0);
+        break;
+      }
+      usleep(50000);
+    }
     r.code = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   }
   posix_spawn_file_actions_destroy(&fa);
@@ -191,7 +205,7 @@ struct InProcess : ::testing::Test {
 }  // namespace
 
 TEST(WindowProgram, PresentOutWritesNumberedCaptures) {
-  if (!have_program()) GTEST_SKIP() << "program not built";
+  ASSERT_TRUE(have_program()) << "build " << program() << " first";
   CYC_TESTROM_OR_SKIP(rom, "accuracycoin/AccuracyCoin.nes");
   std::string dir = work_dir();
   for (int f : {1, 11, 21, 31}) {
@@ -218,8 +232,34 @@ TEST(WindowProgram, PresentOutWritesNumberedCaptures) {
   EXPECT_NE(std::string::npos, read_all(dir + "/config.ini").find("[Display]"));
 }
 
+// SIGTERM closes the window its normal way: the settings are written, with
+// the file's own WindowScale (a "--scale" holds for the run only) and the
+// sections the runtime does not own.
+TEST(WindowProgram, TerminationSavesTheSettingsWithoutTheRunScale) {
+  ASSERT_TRUE(have_program()) << "build " << program() << " first";
+  std::string dir = work_dir();
+  std::string rom = dir + "/tiny_term.nes", cfg = dir + "/config_term.ini", shot = dir + "/term.png";
+  std::vector<u8> img = tiny_cart();
+  FILE* f = fopen(rom.c_str(), "wb");
+  ASSERT_NE(nullptr, f);
+  fwrite(img.data(), 1, img.size(), f);
+  fclose(f);
+  f = fopen(cfg.c_str(), "w");
+  ASSERT_NE(nullptr, f);
+  fputs("[Display]\nWindowScale = 3\n[Mine]\nkeep = 1\n", f);
+  fclose(f);
+  unlink((dir + "/term_00005.png").c_str());
+  RunResult r = run_program({rom, "--scale", "2", "--present-out", shot, "--present-every", "1", "--config", cfg},
+                            dir + "/term_00005.png");
+  EXPECT_EQ(0, r.code) << r.err;
+  std::string text = read_all(cfg);
+  EXPECT_NE(std::string::npos, text.find("\nWindowScale = 3\n")) << text;
+  EXPECT_NE(std::string::npos, text.find("\n[Mine]\nkeep = 1\n")) << text;
+  EXPECT_NE(std::string::npos, text.find("\n[Audio]\n")) << text;
+}
+
 TEST(WindowProgram, UncappedNeedsExitAfterAndBenchmarkLine) {
-  if (!have_program()) GTEST_SKIP() << "program not built";
+  ASSERT_TRUE(have_program()) << "build " << program() << " first";
   CYC_TESTROM_OR_SKIP(rom, "accuracycoin/AccuracyCoin.nes");
   std::string cfg = work_dir() + "/config_uncapped.ini";
   RunResult r = run_program({rom, "--hidden", "--uncapped", "--config", cfg});

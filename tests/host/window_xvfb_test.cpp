@@ -53,7 +53,11 @@ std::string work_dir() {
 // blocks that system libraries allocated from modules SDL has already
 // unloaded (the D-Bus and GL ones), which no suppression can name, and it
 // happens only now and then.
-int run_program(std::vector<std::string> args, const std::string& log, bool leaks = true) {
+// With `term_after` the program gets SIGTERM half a second after that text
+// shows in its log (-2 when it ended before); a program that has not ended
+// 20 s later is killed.
+int run_program(std::vector<std::string> args, const std::string& log, bool leaks = true,
+                const std::string& term_after = "") {
   std::vector<std::string> env = {"SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=opengl", "SDL_AUDIODRIVER=dummy",
                                   "VADOROVOV_NO_LAUNCHER=1", "DISPLAY=" + s_xvfb.display()};
   for (auto& e : cyctest::environment_without({"SDL_", "DISPLAY=", "VADOROVOV_NO_LAUNCHER="})) env.push_back(e);
@@ -63,7 +67,7 @@ int run_program(std::vector<std::string> args, const std::string& log, bool leak
     fclose(f);
   }
   env.push_back("LSAN_OPTIONS=suppressions=" + supp + (leaks ? "" : ":detect_leaks=0"));
-  return cyctest::run_logged(args, env, log);
+  return cyctest::run_logged(args, env, log, term_after);
 }
 
 // The raw rows of one of our own PNG files (stored blocks only).
@@ -190,7 +194,7 @@ struct ArcadeXvfb : Xvfb {
 TEST_F(Xvfb, WindowCaptureEqualsHeadlessPicture) {
   CYC_TESTROM_OR_SKIP(rom, "accuracycoin/AccuracyCoin.nes");
   std::string prog = std::string(CYC_BINARY_DIR) + "/arcade-vorn";
-  if (access(prog.c_str(), X_OK) != 0) GTEST_SKIP() << "program not built";
+  ASSERT_EQ(0, access(prog.c_str(), X_OK)) << "build " << prog << " first";
   std::string dir = work_dir();
   // WindowScale 1, FrameMode 0, no filter, no FPS line, no linear filter (the defaults otherwise).
   FILE* f = fopen((dir + "/config.ini").c_str(), "w");
@@ -220,6 +224,19 @@ TEST_F(Xvfb, WindowCaptureEqualsHeadlessPicture) {
     prev = w;
   }
   EXPECT_GE(distinct, 3);  // the pictures change over these frames, so the frame offset is checked
+}
+
+// A start failure shows its error box; SIGTERM closes it and the program
+// ends with its exit code instead of waiting on the box.
+TEST_F(Xvfb, TerminationClosesTheErrorBox) {
+  std::string prog = std::string(CYC_BINARY_DIR) + "/arcade-vorn";
+  ASSERT_EQ(0, access(prog.c_str(), X_OK)) << "build " << prog << " first";
+  std::string dir = work_dir();
+  const std::string log = dir + "/box.log";
+  int code = run_program({prog, dir + "/missing.nes", "--config", dir + "/config_box.ini"}, log, false,
+                         "cannot load selected ROM");
+  std::vector<u8> text = cyctest::read_file(log);
+  EXPECT_EQ(2, code) << std::string(text.begin(), text.end());
 }
 
 TEST_F(ArcadeXvfb, HandoffTimeoutReturnsToTheLauncher) {

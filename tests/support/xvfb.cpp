@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -71,7 +72,8 @@ void XvfbServer::stop() {
   pid_ = -1;
 }
 
-int run_logged(const std::vector<std::string>& args, const std::vector<std::string>& env_in, const std::string& log) {
+int run_logged(const std::vector<std::string>& args, const std::vector<std::string>& env_in, const std::string& log,
+               const std::string& term_after) {
   std::vector<std::string> env_s = env_in, args_s = args;
   std::vector<char*> env, argv;
   for (auto& s : env_s) env.push_back(s.data());
@@ -86,8 +88,31 @@ int run_logged(const std::vector<std::string>& args, const std::vector<std::stri
   int code = -1;
   if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), env.data()) == 0) {
     int st = 0;
-    waitpid(pid, &st, 0);
+    int sent_at = -1;
+    for (int waited = 0; waitpid(pid, &st, term_after.empty() ? 0 : WNOHANG) == 0; waited++) {
+      if (sent_at < 0) {
+        FILE* f = fopen(log.c_str(), "rb");
+        std::string text;
+        if (f) {
+          char buf[4096];
+          for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+          fclose(f);
+        }
+        if (text.find(term_after) != std::string::npos) {
+          usleep(500000);
+          kill(pid, SIGTERM);
+          sent_at = waited;
+        }
+      }
+      if (waited > 1200 || (sent_at >= 0 && waited - sent_at > 400)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &st, 0);
+        break;
+      }
+      usleep(50000);
+    }
     code = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    if (!term_after.empty() && sent_at < 0) code = -2;  // ended before the signal: nothing waited
   }
   posix_spawn_file_actions_destroy(&fa);
   return code;

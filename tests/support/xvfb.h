@@ -27,7 +27,11 @@ class XvfbServer {
 
 // Runs argv[0] with exactly `env`, stdout and stderr into `log`. Returns the
 // exit code, 128 + signal when killed, -1 when it could not start.
-int run_logged(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& log);
+// With `term_after` the program gets SIGTERM half a second after that text
+// shows in its log (-2 when it ended before); a program that has not ended
+// 20 s later is killed.
+int run_logged(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& log,
+               const std::string& term_after = "");
 
 // The environment of this process without the variables whose names begin
 // with one of `drop` (a name prefix such as "SDL_" or "DISPLAY=").
