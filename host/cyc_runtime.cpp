@@ -276,40 +276,14 @@ static int setup_disk(const u8* data, size_t size, const char* image, const char
   opt.write_protect = s_opt.fds_write_protect;
   opt.qd = cyc_fds_path_is_qd(image);
   opt.boot_side = s_opt.fds_boot_side;
-  u8* prg = (u8*)malloc(8192);
-  u8* chr = (u8*)calloc(1, 8192);
-  if (!bios.data || bios.size != 8192 || !prg || !chr || !cyc_fds_load_image(data, size, &opt)) {
-    free(bios.data);
-    bios.data = nullptr;
-    free(prg);
-    free(chr);
+  const bool ok = bios.data && bios.size == 8192 && cyc_fds_load_image(data, size, &opt) &&
+                  cyc_fds_cart_load(bios.data);
+  free(bios.data);
+  bios.data = nullptr;
+  if (!ok) {
     fprintf(stderr, "cannot load disk image %s\n", image);
     return 2;
   }
-  memcpy(prg, bios.data, 8192);
-  free(bios.data);
-  bios.data = nullptr;
-  CycCart& c = g_cyc_cart;
-  free(c.prg);
-  free(c.chr);
-  memset(&c, 0, sizeof c);
-  c.info.prg_rom_size = 8192;
-  c.info.prg_ram = 32768;
-  c.info.chr_ram = 8192;
-  c.info.mapper = 20;
-  c.info.vertical = 1;
-  c.prg = prg;
-  c.prg_rom_size = 8192;
-  c.prg_banks = 2;
-  c.chr = chr;
-  c.chr_size = 8192;
-  c.chr_banks = 8;
-  c.chr_is_ram = 1;
-  c.chr_ram_size = 8192;
-  c.mapper = 20;
-  c.mirroring = 1;
-  c.prg_ram_size = 32768;
-  cyc_board_reset();
 
   // stand-in: disk saves, Mesen IPS files and disk assistance come next; a
   // start that names one stops here rather than ignoring it.

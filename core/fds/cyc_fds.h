@@ -170,6 +170,10 @@ void cyc_fds_run_fields_clear();
 
 // ---- 3. Drive and adapter registers ---------------------------------------------
 
+// Makes the cartridge record the RAM adapter with a copy of the 8 KB BIOS:
+// 32 KB RAM, 8 KB CHR RAM, board 20, vertical mirroring; then the board
+// reset. False (record untouched) when a buffer cannot be allocated.
+bool cyc_fds_cart_load(const u8* bios);
 // Power-on and reset of the RAM adapter: banks, drive, sound, activity.
 void cyc_fds_adapter_reset();
 // CPU write of $4020-$4092 and above (mapper 20).

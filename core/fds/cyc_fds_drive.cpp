@@ -2,6 +2,7 @@
 // drive (motor, rewind, one byte every 150 CPU cycles, marks, CRC, writes).
 //
 // Sections: adapter reset; IRQ flags; registers; CRC; writes; the cycle.
+#include <cstdlib>
 #include <cstring>
 
 #include "core/cart/cyc_cart.h"
@@ -13,6 +14,41 @@
 CycFdsHle g_fds_hle;
 
 static constexpr u64 k_fnv_prime = 0x100000001B3ull;
+
+// ---- the adapter as the cartridge -------------------------------------------------
+
+bool cyc_fds_cart_load(const u8* bios) {
+  u8* prg = (u8*)std::malloc(8192);
+  u8* chr = (u8*)std::calloc(1, 8192);
+  if (!bios || !prg || !chr) {
+    std::free(prg);
+    std::free(chr);
+    return false;
+  }
+  std::memcpy(prg, bios, 8192);
+  CycCart& c = g_cyc_cart;
+  std::free(c.prg);
+  std::free(c.chr);
+  std::memset(&c, 0, sizeof c);
+  c.info.prg_rom_size = 8192;
+  c.info.prg_ram = 32768;
+  c.info.chr_ram = 8192;
+  c.info.mapper = 20;
+  c.info.vertical = 1;
+  c.prg = prg;
+  c.prg_rom_size = 8192;
+  c.prg_banks = 2;
+  c.chr = chr;
+  c.chr_size = 8192;
+  c.chr_banks = 8;
+  c.chr_is_ram = 1;
+  c.chr_ram_size = 8192;
+  c.mapper = 20;
+  c.mirroring = 1;
+  c.prg_ram_size = 32768;
+  cyc_board_reset();
+  return true;
+}
 
 // ---- adapter reset ---------------------------------------------------------------
 
