@@ -221,9 +221,7 @@ void cyc_fds_crc_update(u8 byte) {
     cyc_fds_crc_bits(byte);
     return;
   }
-  u16 crc = (u16)(g_cyc_cart.fds_drive.crc ^ byte);
-  for (int i = 0; i < 8; i++) crc = (crc & 1) ? (u16)((crc >> 1) ^ 0x8408) : (u16)(crc >> 1);
-  g_cyc_cart.fds_drive.crc = crc;
+  g_cyc_cart.fds_drive.crc = cyc_fds_crc16(g_cyc_cart.fds_drive.crc, &byte, 1);
 }
 
 // ---- writes -----------------------------------------------------------------------------
