@@ -12,6 +12,7 @@
 #include "core/cyc_bus.h"
 #include "core/cyc_hash.h"
 #include "core/cyc_ppu.h"
+#include "core/fds/cyc_fds.h"
 
 // ---- hex blocks -----------------------------------------------------------
 
@@ -35,9 +36,8 @@ static bool has_vrc_irq_lines(u32 m) {
 }
 
 static void dump_fds(FILE* f, const CycCart& c) {
-    // stand-in: current side, timing profile and disk write count come from the disk system module
-    const int side = -1, profile = 0;
-    const unsigned disk_writes = 0;
+    const int side = g_fds_current_side, profile = (int)g_fds_options.profile;
+    const unsigned disk_writes = g_fds_disk_writes;
     const CycFdsDrive& d = c.fds_drive;
     std::fprintf(f,
                  "fds.side %d\nfds.profile %d\nfds.irq_reload %04X\nfds.irq_counter %04X\nfds.irq_enabled %u\n"

@@ -64,6 +64,10 @@ void cyc_ring_record(u32 kind, u16 a, u32 b) {
   g_cyc_events_total += 1;
 }
 
+void cyc_ring_third(u32 value) {
+  if (g_cyc_events && g_cyc_events_total) g_cyc_events[(g_cyc_events_total - 1) & k_ring_mask].repeats = value;
+}
+
 // ---- detail text -----------------------------------------------------------
 
 // Kinds whose repeats field is a third operand rather than a fold count.

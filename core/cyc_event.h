@@ -78,6 +78,8 @@ extern const char* g_cyc_ring_dump_path;
 
 // Records one event (kinds above 32 are dropped; kinds 1, 20, 22 fold).
 void cyc_ring_record(u32 kind, u16 a, u32 b);
+// Sets the newest record's repeats field (the third operand of kinds 12-15, 24-32).
+void cyc_ring_third(u32 value);
 // Writes the detail text of one event.
 void cyc_ring_detail(FILE* f, const CycEvent* e);
 // Writes the held events whose frame lies in [first, last] as text.

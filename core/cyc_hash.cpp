@@ -12,6 +12,7 @@
 #include "core/cyc_apu.h"
 #include "core/cyc_bus.h"
 #include "core/cyc_ppu.h"
+#include "core/fds/cyc_fds.h"
 
 // ---- field tables ---------------------------------------------------------
 
@@ -387,10 +388,8 @@ u64 cyc_state_hash_memory() {
     } else if (c.mapper == 19) {
         for (u32 i = 0; i < 128; i++) h = cyc_state_mix(h, c.internal_ram[i]);
     } else if (c.mapper == 20) {
-        // stand-in: current disk side and disk-change hash come from the disk system module
-        const i64 side = -1;
-        const u64 disk_change_hash = 0;
-        h = cyc_state_mix(h, ((u64)(side + 1) << 56) ^ disk_change_hash);
+        const i64 side = g_fds_current_side;
+        h = cyc_state_mix(h, ((u64)(side + 1) << 56) ^ g_fds_change_hash);
     }
     return h;
 }
@@ -476,7 +475,12 @@ u64 cyc_state_hash_cart(u64 h) {
     case 20:
         p = poly_record(p, c.fds_drive);
         p = poly_record(p, c.fds_audio);
-        // stand-in: current side, timing profile and disk-assist counters come from the disk system module
+        p = cyc_state_poly(p, (u64)(i64)g_fds_current_side);
+        p = cyc_state_poly(p, g_fds_options.profile);
+        p = cyc_state_poly(p, g_fds_hle.id_checks);
+        p = cyc_state_poly(p, g_fds_hle.spans);
+        p = cyc_state_poly(p, g_fds_hle.swaps_other);
+        p = cyc_state_poly(p, g_fds_hle.swaps_same);
         break;
     case 85:
         p = poly_record(p, c.vrc7);

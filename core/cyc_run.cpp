@@ -14,6 +14,7 @@
 #include "core/cyc_event.h"
 #include "core/cyc_machine.h"
 #include "core/cyc_ppu.h"
+#include "core/fds/cyc_fds.h"
 
 u8 g_cyc_run_stop;
 u8 g_cyc_frame_done;
@@ -56,6 +57,8 @@ static void run_steps() {
   }
 }
 
+static void disk_frame_step();
+
 void cyc_run_frame() {
   g_cyc_frame_done = 0;
   g_cyc_run_stop = 0;
@@ -86,10 +89,46 @@ void cyc_run_frame() {
     s.frame_validations = 0;
     s.frame_native_calls = 0;
   }
-  if (g_cyc_cart.mapper == 20) {
-    // stand-in: disk audio step counters and disk-activity spans / disk assistance not built.
-  }
+  if (g_cyc_cart.mapper == 20) disk_frame_step();
   g_cyc_frame += 1;
+}
+
+// ---- disk programs once a frame ----------------------------------------------
+
+static void disk_frame_step() {
+  if (g_fds_mod_steps || g_fds_wave_steps) {
+    cyc_ring_record(CYC_EV_FDS_AUDIO, (u16)(g_fds_mod_steps > 0xFFFF ? 0xFFFF : g_fds_mod_steps), g_fds_wave_steps);
+    g_fds_mod_steps = g_fds_wave_steps = 0;
+  }
+  CycFdsHle& h = g_fds_hle;
+  const u8 activity = h.activity;
+  h.activity = 0;
+  h.status_reads = 0;
+  h.busy = activity != 0 || h.seeking || h.hold_frames > 0 || (h.auto_swap && h.swap_state != 0);
+  if (h.hold_frames > 0) h.hold_frames -= 1;
+  if (activity & 1) h.hold_frames = 60;
+  const u32 frame = (u32)g_cyc_frame;
+  if (h.busy) {
+    if (!h.span_open) {
+      h.span_open = 1;
+      h.span_first = frame;
+      h.span_busy = 0;
+    }
+    h.span_busy += 1;
+    h.span_last = frame;
+    h.span_quiet = 0;
+  } else if (h.span_open) {
+    h.span_quiet += 1;
+    if (h.span_quiet > 30) {
+      h.spans += 1;
+      h.span_open = 0;
+      const u32 busy = h.span_busy > 32767 ? 32767 : h.span_busy;
+      cyc_ring_record(CYC_EV_FDS_SPAN, (u16)(busy | (h.fast_load ? 0x8000 : 0)), h.span_first);
+      cyc_ring_third(h.span_last - h.span_first + 1);
+    }
+  }
+  // stand-in: the disk-assist frame step (auto-swap) comes with disk assistance;
+  // nothing turns auto_swap on until then.
 }
 
 // ---- one step --------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "core/cyc_cpu.h"
 #include "core/cyc_dump.h"
 #include "core/cyc_event.h"
+#include "core/fds/cyc_fds.h"
 #include "core/cyc_hash.h"
 #include "core/cyc_machine.h"
 #include "core/cyc_ppu.h"
@@ -67,8 +68,7 @@ void cyc_capture_write_frame_record(FILE* f, u32 frame) {
   u32 ciram = c.info.four_screen ? 4096 : 2048;
   u32 cart_ram = c.ram_present ? c.prg_ram_size : 0;
   u32 chr_ram = c.chr_ram_size;
-  // stand-in: the disk-audio snapshot comes with the disk system (board 20 only).
-  u32 disk_audio = 0;
+  u32 disk_audio = c.mapper == 20 ? CYC_FDS_AUDIO_SNAPSHOT : 0;
   u8 h[68];
   put_u32(h + 0, frame);
   put_u32(h + 4, (u32)g_cyc_hw.cycles);
@@ -90,6 +90,10 @@ void cyc_capture_write_frame_record(FILE* f, u32 frame) {
   static u8 pic[sizeof g_cyc_picture];
   for (size_t i = 0; i < CYC_PIC_W * CYC_PIC_H; i++) put_u16(pic + 2 * i, g_cyc_picture[i]);
   fwrite(pic, 1, sizeof pic, f);
+  if (disk_audio) {
+    u8 snap[CYC_FDS_AUDIO_SNAPSHOT];
+    fwrite(snap, 1, cyc_fds_audio_snapshot(snap), f);
+  }
 }
 
 bool cyc_capture_numbered_path(const char* path, long frame, char* out, size_t size) {
@@ -732,7 +736,17 @@ int cyc_headless_run(const CycRunOptions* o, const CycStartInfo* start) {
            (unsigned long long)g_cyc_present_native);
   }
   bool disk_ok = cyc_fds_disksave_write(3);
-  // stand-in: the disk-system summary lines come with the disk system (board 20 only).
+  if (g_cyc_cart.mapper == 20) {
+    // Disk saves come next: every run keeps its disk changes in memory.
+    u64 events = 0;
+    for (u32 k = 0; k < CYC_EVENT_KINDS; k++)
+      if (!strncmp(g_cyc_event_kind_names[k], "fds.", 4)) events += g_cyc_event_totals[k];
+    printf("fds: side %d in the drive at exit, %u disk bytes written, %u disk save%s written%s%s, %llu FDS events "
+           "recorded\n",
+           g_fds_current_side, g_fds_disk_writes, 0u, "s", " (no --save-file: in memory only)", "",
+           (unsigned long long)events);
+    // stand-in: the "fds hle:" line (assistance status, load spans and times) comes with disk assistance.
+  }
   if (o->ring_out) {
     FILE* r = nullptr;
     if (!open_output(&r, o->ring_out, "w")) return 2;

@@ -19,6 +19,7 @@
 #include "core/cyc_machine.h"
 #include "core/cyc_run.h"
 #include "core/fds/cyc_disk_action_state.h"
+#include "core/fds/cyc_fds.h"
 #include "game/shared/arcade_shared.h"
 #include "host/cyc_config.h"
 #include "host/cyc_diag.h"
@@ -95,7 +96,7 @@ int cyc_runtime_launcher_handoff(const char** image, const char* fds_bios, i8 hl
   if (!read && g_cyc_config_path[0] && !cyc_config_save())
     fprintf(stderr, "cannot write the settings file %s\n", g_cyc_config_path);
 
-  g_cyc_disk_program = cyc_file_is_disk_image(*image ? *image : "") ? 1 : 0;
+  g_cyc_disk_program = *image && cyc_file_is_disk_image(*image);
 
   char mods[1100];
   beside(cyc_config_path(), "mods", mods, sizeof mods);
@@ -113,7 +114,7 @@ int cyc_runtime_launcher_handoff(const char** image, const char* fds_bios, i8 hl
     if (g_cyc_config_path[0] && !cyc_config_save())
       fprintf(stderr, "cannot write the settings file %s\n", g_cyc_config_path);
     if (r != 0) return r;
-    g_cyc_disk_program = cyc_file_is_disk_image(*image ? *image : "") ? 1 : 0;
+    g_cyc_disk_program = *image && cyc_file_is_disk_image(*image);
   }
   if (g_cyc_diag_enabled) cyc_diag_start();
   cyc_diag_log("starting selected mod plugins");
@@ -241,6 +242,92 @@ static int load_saves(const char* image, const char* battery, const char* datach
   return 0;
 }
 
+// Is the image a disk program? Not when it parses as a cartridge.
+static bool classify_disk(const u8* data, size_t size, const char* path) {
+  CycCartInfo info;
+  CycFdsProbe probe;
+  if (!data || cyc_cart_parse_image(data, size, &info)) return false;
+  return cyc_fds_image_probe(data, size, cyc_fds_path_is_qd(path) ? 3 : 0, &probe);
+}
+
+// The start-up failure of a missing, unreadable or wrong BIOS.
+static int bios_failure(const char* image, const CycFdsBiosCheck& b) {
+  const char* hint = s_opt.fds_bios ? "give --fds-bios the RAM Adapter BIOS"
+                     : s_opt.headless
+                         ? "give --fds-bios FILE, or build with game.toml [fds] bios (the window reads [FDS] Bios "
+                           "in its config.ini; headless runs do not)"
+                         : "choose it with Select BIOS... in the launcher, or set [FDS] Bios = <file> in config.ini "
+                           "beside the program";
+  char text[1601];
+  if (b.status == 2)
+    snprintf(text, sizeof text,
+             "%s (%s) is not the FDS BIOS: %zu bytes, CRC32 %08X; expected %u bytes, CRC32 %08X.\nTo use the "
+             "right file, %s.",
+             b.path, b.source ? b.source : "?", (size_t)b.size, b.crc, b.expected_size, b.expected_crc, hint);
+  else if (s_opt.fds_bios)
+    snprintf(text, sizeof text, "Cannot read the FDS BIOS %s (--fds-bios).", s_opt.fds_bios);
+  else
+    snprintf(text, sizeof text, "%s needs the Famicom Disk System BIOS, and none is selected.\nTo provide it, %s.",
+             image, hint);
+  fprintf(stderr, "%s\n", text);
+  return start_failure("FDS BIOS required", text);
+}
+
+// Disk program set-up: BIOS, disk set, the adapter's cartridge record.
+static int setup_disk(const u8* data, size_t size, const char* image, const char* bios_path) {
+  if (s_opt.acccoin || s_opt.spam_page >= 0) {
+    fprintf(stderr, "--acccoin/--spam need a cartridge\n");
+    return 2;
+  }
+  CycFdsBiosSources src = {s_opt.fds_bios, s_opt.headless ? nullptr : bios_path,
+                           s_opt.headless ? g_cyc_build.fds_bios_path : nullptr, 0};
+  static CycFdsBiosCheck bios;
+  if (cyc_fds_bios_resolve(&src, true, &bios) != 0) return bios_failure(image, bios);
+  CycFdsOptions opt = {};
+  opt.profile = (u32)s_opt.fds_profile;
+  opt.crc_mode = (u32)s_opt.fds_crc_mode;
+  opt.write_at = (u32)s_opt.fds_write_at;
+  opt.crc_check = s_opt.fds_crc_check;
+  opt.write_protect = s_opt.fds_write_protect;
+  opt.qd = cyc_fds_path_is_qd(image);
+  opt.boot_side = s_opt.fds_boot_side;
+  const bool ok = bios.data && bios.size == 8192 && cyc_fds_load_image(data, size, &opt) &&
+                  cyc_fds_cart_load(bios.data);
+  free(bios.data);
+  bios.data = nullptr;
+  if (!ok) {
+    fprintf(stderr, "cannot load disk image %s\n", image);
+    return 2;
+  }
+
+  // stand-in: disk saves, Mesen IPS files and disk assistance come next; a
+  // start that names one stops here rather than ignoring it.
+  if (s_opt.save_file) {
+    fprintf(stderr, "--save-file: disk saves are not built yet\n");
+    return 2;
+  }
+  if (s_opt.fds_import_ips || s_opt.fds_export_ips) {
+    fprintf(stderr, "--fds-export-ips / --fds-import-ips: Mesen disk saves are not built yet\n");
+    return 2;
+  }
+  const char* env = getenv("VADOROVOV_FDS_HLE");
+  if (env && env[0]) {
+    fprintf(stderr, "VADOROVOV_FDS_HLE: disk assistance is not built yet\n");
+    return 2;
+  }
+  if (s_opt.fds_hle) {
+    fprintf(stderr, "--fds-hle: disk assistance is not built yet\n");
+    return 2;
+  }
+  if (!s_opt.headless && !s_opt.no_save)
+    fprintf(stderr, "fds: disk saves are not built yet; the disk changes of this run stay in memory\n");
+
+  printf("fds: %s, %u side%s, BIOS %s (CRC32 %08X), drive %s\n", image, g_fds_side_count,
+         g_fds_side_count == 1 ? "" : "s", bios.path, bios.crc, g_fds_current_side >= 0 ? "loaded" : "empty");
+  fflush(stdout);
+  return 0;
+}
+
 // ---- power-on and game start ------------------------------------------------
 
 static int power_on_and_start() {
@@ -325,10 +412,17 @@ int cyc_runtime_main(int argc, char** argv) {
     cyc_diag_log("reading selected ROM");
     size_t size = 0;
     u8* data = read_image(image, &size);
-    // stand-in: the disk-image probe is not built; every image takes the cartridge path.
     const char* battery = nullptr;
     const char* datach = nullptr;
-    rc = setup_cartridge(data, size, &battery, &datach);
+    const bool disk = classify_disk(data, size, image);
+    g_cyc_disk_program = disk;
+    if (disk) {
+      // A disk program has no battery save; a Datach save is still honoured.
+      rc = setup_disk(data, size, image, bios_path);
+      datach = s_opt.no_save ? nullptr : s_opt.datach_save_file;
+    } else {
+      rc = setup_cartridge(data, size, &battery, &datach);
+    }
     if (!rc) rc = load_saves(image, battery, datach);
     if (!rc) rc = power_on_and_start();
     if (rc) {

@@ -3,17 +3,12 @@
 
 #include <cstdio>
 
-// stand-in: the disk system is not built; the drive is always empty and no
-// disk program can be started, so there is no side to eject or insert.
-int g_fds_current_side = -1;
-u32 g_fds_side_count = 0;
 i32 g_disk_last_action_side = -1;
 
-bool cyc_fds_eject(int) { return false; }          // stand-in: disk drive not built
-bool cyc_fds_insert(int, int) { return false; }    // stand-in: disk drive not built
 void cyc_fds_hle_cancel() {}                        // stand-in: disk assistance not built
-// stand-in: disk saves not built; with no disk program there is nothing to write.
-bool cyc_fds_disksave_write(int) { return g_fds_side_count == 0; }
+// stand-in: disk saves not built; without a disk-save path a write has
+// nothing to do and succeeds (the disk changes stay in memory).
+bool cyc_fds_disksave_write(int) { return true; }
 void cyc_fds_disksave_autosave(u32) {}              // stand-in: disk saves not built
 bool cyc_disk_action_frame(u64, u32) { return false; }  // stand-in: disk actions not built
 

@@ -8,12 +8,10 @@
 #include "core/cyc_machine.h"
 #include "core/cyc_types.h"
 
-// Disk system: drive state, eject and insert, assistance, disk saves.
-extern int g_fds_current_side;     // -1 drive empty
-extern u32 g_fds_side_count;
+#include "core/fds/cyc_fds.h"
+
+// Disk system: assistance and disk saves.
 extern i32 g_disk_last_action_side;
-bool cyc_fds_eject(int cause);
-bool cyc_fds_insert(int side, int cause);
 void cyc_fds_hle_cancel();
 bool cyc_fds_disksave_write(int trigger);
 void cyc_fds_disksave_autosave(u32 frame);

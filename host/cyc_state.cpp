@@ -27,6 +27,7 @@
 #include "core/cyc_bus.h"
 #include "core/cyc_cpu.h"
 #include "core/cyc_event.h"
+#include "core/fds/cyc_fds.h"
 #include "core/cyc_ppu.h"
 #include "core/cyc_run.h"
 #include "host/cyc_config.h"
@@ -46,7 +47,8 @@ CycToast g_cyc_toast;
 u8 g_cyc_events_off;
 
 // Size of the fds assistance record of the format (its section "FDSH").
-static constexpr u32 k_fds_hle_size = 80;
+static constexpr u32 k_fds_hle_size = sizeof(CycFdsHle);
+static_assert(k_fds_hle_size == 80);
 static constexpr u32 k_header_size = 32;
 static constexpr u32 k_max_entries = 256;
 
@@ -222,8 +224,19 @@ bool cyc_state_write(u8** out, size_t* out_size, char* err) {
   memcpy(trac + 8, &g_cyc_trace_count, 4);
   b.section(tag_of("TRAC"), trac, sizeof trac);
 
-  // stand-in: the disk set ("FDSM") and the disk assistance record ("FDSH")
-  // are not built; no disk program can be started yet, so none is written.
+  if (g_cyc_cart.mapper == 20) {
+    const u64 n = cyc_fds_state_save(nullptr, 0);
+    u8* d = (u8*)malloc(n);
+    if (!d) {
+      free(b.data);
+      set_err(err, "out of memory");
+      return false;
+    }
+    cyc_fds_state_save(d, n);
+    b.section(tag_of("FDSM"), d, n);
+    free(d);
+    b.section(tag_of("FDSH"), &g_fds_hle, sizeof g_fds_hle);
+  }
 
   if (g_cyc_state_host_hook.save) {
     const size_t n = g_cyc_state_host_hook.save(nullptr, 0);
@@ -470,11 +483,12 @@ static const char* check_state(const u8* data, size_t size, Sections& s, Found& 
   if (!zapper_ok(version, f)) return "invalid Zapper state";
   if (!region_ok(version, f)) return "save state has incompatible region or invalid clock phase";
   if (g_cyc_cart.mapper == 20) {
-    // stand-in: the disk set is not built, so a disk program's "FDSM" cannot
-    // be checked; such a state is never taken.
-    return "save state of another disk image or FDS options";
+    if (!f.fdsm || !f.fdsh || f.fdsh->size != sizeof(CycFdsHle) ||
+        !cyc_fds_state_load(f.fdsm->data, f.fdsm->size, false))
+      return "save state of another disk image or FDS options";
+  } else if (f.fdsm || f.fdsh) {
+    return "save state of a disk program";
   }
-  if (f.fdsm || f.fdsh) return "save state of a disk program";
   if (g_cyc_state_host_hook.load) {
     if (!f.host || !g_cyc_state_host_hook.load(f.host->data, f.host->size, false))
       return "save state's host section does not match this host";
@@ -549,7 +563,7 @@ bool cyc_state_board_check(const CycCart* saved) {
   // and keeps the selector unmasked.
   if (saved->mapper == 76 && saved->bank_select > 7) return false;
   return cyc_bandai_state_ok(saved) && cyc_chips_state_ok(saved) && cyc_vrc_state_ok(saved) &&
-         cyc_mmc_state_ok(saved);
+         cyc_mmc_state_ok(saved) && cyc_fds_state_ok(saved);
 }
 
 static bool cpu_hw_ok(const Found& f) {
@@ -627,8 +641,11 @@ static void apply_state(const u8* data, const Sections& s, const Found& f) {
   memcpy(&g_cyc_trace_hash, f.trac->data, 8);
   memcpy(&g_cyc_trace_count, f.trac->data + 8, 4);
 
-  // stand-in: the disk set and disk assistance are not built (mapper 20 is
-  // refused above, so there is nothing to take here).
+  if (g_cyc_cart.mapper == 20) {
+    // Checked above; the assistance settings (the first 6 bytes) keep their running values.
+    cyc_fds_state_load(f.fdsm->data, f.fdsm->size, true);
+    memcpy(reinterpret_cast<u8*>(&g_fds_hle) + 6, f.fdsh->data + 6, sizeof g_fds_hle - 6);
+  }
 
   clear_sprite_tags();
   g_cyc_ppu_path = 0;

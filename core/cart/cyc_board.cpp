@@ -15,6 +15,8 @@
 #include "core/cart/cyc_board_bandai.h"
 #include "core/cart/cyc_board_chips.h"
 #include "core/cart/cyc_board_vrc.h"
+#include "core/cyc_run.h"
+#include "core/fds/cyc_fds.h"
 
 // --- Cartridge record ------------------------------------------------------------
 
@@ -103,6 +105,7 @@ const CycBoardDesc g_board_table[] = {
     {119, "TQROM", 1, 0},
     {7, "AxROM", 0, 0},
     {66, "GxROM", 0, 0},
+    {20, "FDS RAM Adapter", 0, 1},
 };
 const u32 g_board_table_count = sizeof(g_board_table) / sizeof(g_board_table[0]);
 
@@ -221,6 +224,8 @@ void cyc_board_reset() {
     cyc_bandai_reset();
   } else if (cyc_chips_handles(c.mapper)) {
     cyc_chips_reset();
+  } else if (c.mapper == 20) {
+    cyc_fds_adapter_reset();
   } else {
     cyc_board_layout_linear();
   }
@@ -228,9 +233,27 @@ void cyc_board_reset() {
 
 // --- CPU write -----------------------------------------------------------------------
 
+// The disk adapter: registers below $6000, its 32 KB RAM at $6000-$DFFF
+// (told to the RAM-view write watch), nothing at $E000 and above.
+static void fds_write(u16 address, u8 value) {
+  CycCart& c = g_cyc_cart;
+  if (address < 0x6000) {
+    if (address >= 0x4020 && address <= 0x4092) cyc_fds_write_reg(address, value);
+    return;
+  }
+  if (address >= 0xE000) return;
+  u8& byte = c.ram[address - 0x6000];
+  const u32 index = (u32)address - 0x5800;
+  if (g_cyc_write_watch[index] && byte != value && g_cyc_write_watch_fn) g_cyc_write_watch_fn(index, value);
+  byte = value;
+}
+
 void cyc_board_write(u16 address, u8 value) {
   CycCart& c = g_cyc_cart;
-  // stand-in: the disk system (mapper 20) comes with its family.
+  if (c.mapper == 20) {
+    fds_write(address, value);
+    return;
+  }
   if (c.mapper == 5) {  // sees every write, RAM windows included
     cyc_board_mmc5_write(address, value);
     return;
@@ -282,6 +305,10 @@ bool cyc_board_read(u16 address, u8* value) {
       break;
     case 5:
       return cyc_board_mmc5_read(address, value);
+    case 20:
+      if (address < 0x6000) return cyc_fds_read_reg(address, value);
+      *value = c.ram[address - 0x6000];
+      return true;
     default:
       break;
   }

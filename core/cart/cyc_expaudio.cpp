@@ -9,6 +9,7 @@
 #include "core/cart/cyc_board_chips.h"
 #include "core/cart/cyc_cart.h"
 #include "core/cart/cyc_vrc7.h"
+#include "core/fds/cyc_fds.h"
 
 namespace {
 
@@ -76,8 +77,15 @@ inline double n163_level() {
   return c.namco.output * s_n163.g[sub] * 0.1488 / 225;
 }
 
+// The hardware profile smooths the level with a one-pole low-pass.
+const double k_fds_lp = 1.0 - std::exp(-0.007021210485778172);
+double s_fds_lp_y;
+
 inline double fds_level() {
-  return 0.0;  // stand-in: the disk system's sound and its timing profile are not built
+  const double out = c.fds_audio.out;
+  if (g_fds_options.profile != 2) return out * 0.004;
+  s_fds_lp_y += (out * 0.00566917917977328 - s_fds_lp_y) * k_fds_lp;
+  return s_fds_lp_y;
 }
 
 // --- Hash ---------------------------------------------------------------------------

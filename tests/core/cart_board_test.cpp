@@ -162,12 +162,13 @@ TEST(CartBoards, DiscreteBoardTable) {
 
 TEST(CartBoards, EveryTableRowHasItsBoard) {
   // Every cartridge board has its row; the disk system's comes with it.
-  EXPECT_EQ(g_board_table_count, 79u);
+  EXPECT_EQ(g_board_table_count, 80u);
   for (u32 i = 0; i < g_board_table_count; i++) {
     SCOPED_TRACE(g_board_table[i].name);
     EXPECT_EQ(cyc_board_find(g_board_table[i].mapper), &g_board_table[i]);
   }
-  EXPECT_EQ(cyc_board_find(20), nullptr);
+  ASSERT_NE(cyc_board_find(20), nullptr);
+  EXPECT_STREQ(cyc_board_find(20)->name, "FDS RAM Adapter");
 }
 
 TEST(CartBoards, NromMirrorsSmallPrg) {

@@ -32,9 +32,10 @@ carttest::Cart smoke_cart(u16 mapper) {
 }  // namespace
 
 TEST(CartSmoke, EveryBoardRunsTenFrames) {
-  ASSERT_EQ(g_board_table_count, 79u);
+  ASSERT_EQ(g_board_table_count, 80u);
   for (u32 row = 0; row < g_board_table_count; row++) {
     const u16 mapper = static_cast<u16>(g_board_table[row].mapper);
+    if (mapper == 20) continue;  // the disk adapter is set up from a disk image, not a cartridge
     SCOPED_TRACE(g_board_table[row].name);
     const std::vector<u8> img = carttest::image(smoke_cart(mapper));
     CycCartInfo info;
@@ -59,9 +60,9 @@ TEST(CartSmoke, EveryBoardRunsTenFrames) {
   }
 }
 
-// Mapper 20 is the disk system: refused as a cartridge.
+// Mapper 20 is the disk system: it has its row, but is refused as a cartridge.
 TEST(CartSmoke, DiskSystemIsNotACartridgeBoard) {
-  EXPECT_EQ(cyc_board_find(20), nullptr);
+  EXPECT_NE(cyc_board_find(20), nullptr);
   carttest::Cart k;
   k.mapper = 20;
   k.prg_kb = 16;

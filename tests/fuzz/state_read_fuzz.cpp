@@ -20,7 +20,9 @@
 #include "core/cyc_ppu.h"
 #include "core/cyc_run.h"
 #include "core/fds/cyc_disk_action_state.h"
+#include "core/fds/cyc_fds.h"
 #include "host/cyc_state.h"
+#include "tests/tools/fds_material.h"
 
 namespace {
 
@@ -57,9 +59,20 @@ std::vector<u8> image() {
   return img;
 }
 
+// Board 20 boots the synthetic disk program instead (its state carries the
+// disk set and the assistance record).
+bool load_disk_program() {
+  const std::vector<u8> img = fds_material::headered({fds_material::side(fds_material::demo_blocks(), false)});
+  const std::vector<u8> bios = fds_material::bios();
+  CycFdsOptions o = {};
+  return cyc_fds_load_image(img.data(), img.size(), &o) && cyc_fds_cart_load(bios.data());
+}
+
 void boot() {
+  const char* env = getenv("CYC_FUZZ_MAPPER");
+  const bool disk = env && atoi(env) == 20;
   const std::vector<u8> img = image();
-  if (!cyc_machine_load_cart(img.data(), img.size())) abort();
+  if (disk ? !load_disk_program() : !cyc_machine_load_cart(img.data(), img.size())) abort();
   cyc_machine_power_on(0);
   memset(&g_cyc_cpu, 0, sizeof g_cyc_cpu);
   g_cyc_cpu.reset_active = 1;
@@ -70,7 +83,7 @@ void boot() {
   cyc_state_register_section("cyc.background", cyc_present_bg_state_save, cyc_present_bg_state_load);
   cyc_state_set_section_check("cyc.background", cyc_present_bg_state_check);
   g_cyc_events_off = 1;
-  for (int i = 0; i < 3; i++) cyc_run_frame();
+  for (int i = 0; i < (disk ? 30 : 3); i++) cyc_run_frame();
   u8* data = nullptr;
   size_t size = 0;
   if (!cyc_state_write(&data, &size, nullptr)) abort();

@@ -24,7 +24,7 @@
 
 #include "core/cyc_ppu.h"
 #include "host/cyc_headless.h"
-#include "tests/support/process.h"
+#include "tests/host/program_run.h"
 #include "tests/support/testroms.h"
 
 namespace {
@@ -57,59 +57,8 @@ void write_bytes(const std::string& path, const std::vector<uint8_t>& b) {
   std::ofstream(path, std::ios::binary).write((const char*)b.data(), (std::streamsize)b.size());
 }
 
-using Result = cyctest::RunResult;
-
-<<<<<<< HEAD
-// Runs the program with the arguments (-1: killed after the time limit).
-Result run(const std::vector<std::string>& args, int seconds = 300,
-           const std::vector<std::pair<std::string, std::string>>& env = {}) {
-  return cyctest::run_process(k_program, args, "", env, seconds);
-=======
-// Runs the program with the arguments; stdout and stderr into files. With
-// `term_when` the program gets SIGTERM once that file holds 64 KB.
-Result run(const std::vector<std::string>& args, int seconds = 300,
-           const std::vector<std::pair<std::string, std::string>>& env = {}, const std::string& term_when = "") {
-  std::string dir = temp_dir();
-  std::string out = dir + "/stdout", err = dir + "/stderr";
-  pid_t pid = fork();
-  if (pid == 0) {
-    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(o, 1);
-    dup2(e, 2);
-    for (const auto& kv : env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
-    std::vector<char*> argv;
-    argv.push_back((char*)k_program.c_str());
-    for (const std::string& a : args) argv.push_back((char*)a.c_str());
-    argv.push_back(nullptr);
-    execv(k_program.c_str(), argv.data());
-    _exit(127);
-  }
-  Result r;
-  int status = 0;
-  bool term_when_sent = false;
-  for (int waited = 0;; waited++) {
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      break;
-    }
-    if (waited >= seconds * 10) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      break;
-    }
-    struct stat st;
-    if (!term_when_sent && !term_when.empty() && stat(term_when.c_str(), &st) == 0 && st.st_size >= 65536) {
-      kill(pid, SIGTERM);
-      term_when_sent = true;
-    }
-    usleep(100000);
-  }
-  r.out = read_text(out);
-  r.err = read_text(err);
-  return r;
->>>>>>> i16
-}
+using progrun::Result;
+using progrun::run;
 
 #define REQUIRE_PROGRAM() \
   if (access(k_program.c_str(), X_OK) != 0) FAIL() << "build " << k_program << " first"

@@ -38,7 +38,8 @@ bool copy_file(const std::string& from, const std::string& to) {
 }
 
 RunResult run_process(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-                      const std::vector<std::pair<std::string, std::string>>& env, int seconds) {
+                      const std::vector<std::pair<std::string, std::string>>& env, int seconds,
+                      const std::string& term_when) {
   const std::string dir = make_temp_dir("cyc_run");
   const std::string out = dir + "/stdout", err = dir + "/stderr";
   pid_t pid = fork();
@@ -58,6 +59,7 @@ RunResult run_process(const std::string& program, const std::vector<std::string>
   }
   RunResult r;
   int status = 0;
+  bool term_sent = false;
   for (int waited = 0;; waited++) {
     if (waitpid(pid, &status, WNOHANG) == pid) {
       r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -67,6 +69,11 @@ RunResult run_process(const std::string& program, const std::vector<std::string>
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
       break;
+    }
+    struct stat st;
+    if (!term_sent && !term_when.empty() && stat(term_when.c_str(), &st) == 0 && st.st_size >= 65536) {
+      kill(pid, SIGTERM);
+      term_sent = true;
     }
     usleep(10000);
   }

@@ -16,8 +16,10 @@ struct RunResult {
 
 // Runs `program` with `args` (argv[0] is the program path); `cwd` empty keeps
 // the current folder.
+// With `term_when` the program gets SIGTERM once that file holds 64 KB.
 RunResult run_process(const std::string& program, const std::vector<std::string>& args, const std::string& cwd = "",
-                      const std::vector<std::pair<std::string, std::string>>& env = {}, int seconds = 120);
+                      const std::vector<std::pair<std::string, std::string>>& env = {}, int seconds = 120,
+                      const std::string& term_when = "");
 
 // A fresh folder under /tmp.
 std::string make_temp_dir(const char* tag);

@@ -1,0 +1,226 @@
+// The RAM adapter's sound channel: a 64-step wavetable voice, a frequency
+// modulator, two envelopes. Integer arithmetic only (runs every CPU cycle).
+//
+// Sections: registers; envelopes and modulator; the cycle; snapshot.
+#include <cstring>
+
+#include "core/cart/cyc_cart.h"
+#include "core/cyc_event.h"
+#include "core/cyc_machine.h"
+#include "core/fds/cyc_fds.h"
+
+u32 g_fds_wave_steps;
+u32 g_fds_mod_steps;
+
+static const u32 k_master_mul[4] = {36, 24, 17, 14};
+static const i32 k_mod_step[8] = {0, 1, 2, 4, 0, -4, -2, -1};  // entry 4 resets
+
+static inline bool refined() { return g_fds_options.profile == 1 || g_fds_options.profile == 2; }
+
+static inline u32 env_period(u8 speed, u8 master) { return ((u32)speed + 1) * master * 8; }
+
+// ---- registers --------------------------------------------------------------------
+
+void cyc_fds_audio_write_reg(u16 address, u8 v) {
+  CycFdsAudio& a = g_cyc_cart.fds_audio;
+  if (address < 0x4080) {
+    if (a.wave_write) a.wave[address & 0x3F] = v & 0x3F;
+    return;
+  }
+  if (address > 0x408A) return;
+  a.regs[address - 0x4080] = v;
+  const bool ref = refined();
+  switch (address) {
+    case 0x4080:
+      a.vol_speed = v & 0x3F;
+      a.vol_inc = (v >> 6) & 1;
+      a.vol_off = (v >> 7) & 1;
+      a.vol_timer = env_period(a.vol_speed, a.master_speed);
+      if (v & 0x80) a.vol_gain = v & 0x3F;
+      if (ref) cyc_fds_audio_mod_output(a.vol_freq);
+      break;
+    case 0x4082:
+      a.vol_freq = (u16)((a.vol_freq & 0xF00) | v);
+      if (ref) cyc_fds_audio_mod_output(a.vol_freq);
+      break;
+    case 0x4083:
+      a.env_disabled = (v >> 6) & 1;
+      a.halt = (v >> 7) & 1;
+      if (ref && (v & 0x80)) a.wave_pos = 0;
+      if (v & 0x40) {
+        a.vol_timer = env_period(a.vol_speed, a.master_speed);
+        a.mod_timer = env_period(a.mod_speed, a.master_speed);
+      }
+      a.vol_freq = (u16)((a.vol_freq & 0x0FF) | (v & 0x0F) << 8);
+      if (ref) cyc_fds_audio_mod_output(a.vol_freq);
+      break;
+    case 0x4084:
+      a.mod_speed = v & 0x3F;
+      a.mod_inc = (v >> 6) & 1;
+      a.mod_off = (v >> 7) & 1;
+      a.mod_timer = env_period(a.mod_speed, a.master_speed);
+      if (v & 0x80) a.mod_gain = v & 0x3F;
+      cyc_fds_audio_mod_output(a.vol_freq);
+      break;
+    case 0x4085:
+      a.mod_counter = (i8)((v & 0x40) ? (i32)(v & 0x7F) - 128 : (i32)(v & 0x7F));
+      cyc_fds_audio_mod_output(a.vol_freq);
+      break;
+    case 0x4086: a.mod_freq = (u16)((a.mod_freq & 0xF00) | v); break;
+    case 0x4087:
+      a.mod_freq = (u16)((a.mod_freq & 0x0FF) | (v & 0x0F) << 8);
+      a.mod_disabled = (v >> 7) & 1;
+      if (v & 0x80) a.mod_acc = 0;
+      break;
+    case 0x4088:
+      if (a.mod_disabled) {
+        a.mod_table[a.mod_pos & 63] = v & 7;
+        a.mod_table[(a.mod_pos + 1) & 63] = v & 7;
+        a.mod_pos = (u8)((a.mod_pos + 2) & 63);
+      }
+      break;
+    case 0x4089:
+      a.wave_write = (v >> 7) & 1;
+      a.master_vol = v & 3;
+      break;
+    case 0x408A: a.master_speed = v; break;
+    default: break;  // $4081
+  }
+}
+
+bool cyc_fds_audio_read_reg(u16 address, u8* value) {
+  const CycFdsAudio& a = g_cyc_cart.fds_audio;
+  const u8 bus = *value & 0xC0;
+  if (address >= 0x4040 && address <= 0x407F) {
+    *value = (u8)(bus | (a.wave_write ? a.wave[address & 0x3F] : a.wave[a.wave_pos & 63]));
+    return true;
+  }
+  if (address == 0x4090) {
+    *value = (u8)(bus | a.vol_gain);
+    return true;
+  }
+  if (address == 0x4092) {
+    *value = (u8)(bus | a.mod_gain);
+    return true;
+  }
+  return false;
+}
+
+// ---- envelopes and modulator ------------------------------------------------------------
+
+bool cyc_fds_audio_env_tick(u8 speed, u8* gain, u8 off, u8 inc, u32* timer, u32 channel) {
+  const u8 master = g_cyc_cart.fds_audio.master_speed;
+  if (off || master == 0) return false;
+  *timer -= 1;
+  if (*timer != 0) return false;
+  *timer = env_period(speed, master);
+  const u8 old = *gain;
+  if (inc) {
+    if (*gain < 32) *gain += 1;
+  } else if (*gain > 0) {
+    *gain -= 1;
+  }
+  if (*gain != old) cyc_ring_record(CYC_EV_FDS_ENV, (u16)channel, *gain);
+  return true;
+}
+
+void cyc_fds_audio_mod_output(u32 f) {
+  CycFdsAudio& a = g_cyc_cart.fds_audio;
+  i32 t = (i32)a.mod_counter * (i32)a.mod_gain;
+  i32 r = t & 0x0F;
+  t >>= 4;
+  if (r != 0 && (t & 0x80) == 0) t += a.mod_counter < 0 ? -1 : 2;
+  if (t >= 192) t -= 256;
+  else if (t < -64) t += 256;
+  t = (i32)f * t;
+  r = t & 0x3F;
+  t >>= 6;
+  if (r >= 32) t += 1;
+  a.mod_out = t;
+}
+
+void cyc_fds_audio_output() {
+  CycFdsAudio& a = g_cyc_cart.fds_audio;
+  if (a.wave_write && refined()) return;
+  const u32 gain = a.vol_gain < 32 ? a.vol_gain : 32;
+  a.out = (u8)(a.wave[a.wave_pos & 63] * k_master_mul[a.master_vol & 3] * gain / 1152);
+}
+
+// ---- the cycle ------------------------------------------------------------------------------
+
+void cyc_fds_audio_cycle() {
+  CycFdsAudio& a = g_cyc_cart.fds_audio;
+  if (!a.halt && !a.env_disabled) {
+    cyc_fds_audio_env_tick(a.vol_speed, &a.vol_gain, a.vol_off, a.vol_inc, &a.vol_timer, 0);
+    if (cyc_fds_audio_env_tick(a.mod_speed, &a.mod_gain, a.mod_off, a.mod_inc, &a.mod_timer, 1))
+      cyc_fds_audio_mod_output(a.vol_freq);
+  }
+  if (!a.mod_disabled && a.mod_freq != 0) {
+    const u16 before = a.mod_acc;
+    a.mod_acc = (u16)(a.mod_acc + a.mod_freq);
+    if (a.mod_acc < before) {
+      const u8 entry = a.mod_table[a.mod_pos & 63] & 7;
+      i32 m = entry == 4 ? 0 : a.mod_counter + k_mod_step[entry];
+      if (m >= 64) m -= 128;
+      else if (m < -64) m += 128;
+      a.mod_counter = (i8)m;
+      g_fds_mod_steps += 1;
+      a.mod_pos = (u8)((a.mod_pos + 1) & 63);
+      cyc_fds_audio_mod_output(a.vol_freq);
+    }
+  }
+  const i32 pitch = (i32)a.vol_freq + a.mod_out;
+  if (refined()) {
+    cyc_fds_audio_output();
+    if (a.halt || pitch <= 0) return;
+  } else {
+    if (a.halt) {
+      a.wave_pos = 0;
+      cyc_fds_audio_output();
+      return;
+    }
+    cyc_fds_audio_output();
+    if (pitch <= 0 || a.wave_write) return;
+  }
+  a.wave_acc = (u16)(a.wave_acc + pitch);
+  if (a.wave_acc < (u32)(u16)pitch) {
+    a.wave_pos = (u8)((a.wave_pos + 1) & 63);
+    g_fds_wave_steps += 1;
+  }
+}
+
+// ---- snapshot ------------------------------------------------------------------------------
+
+u32 cyc_fds_audio_snapshot(u8* b) {
+  const CycFdsAudio& a = g_cyc_cart.fds_audio;
+  std::memset(b, 0, CYC_FDS_AUDIO_SNAPSHOT);
+  b[0] = a.vol_speed;
+  b[1] = a.vol_gain;
+  b[2] = a.vol_off;
+  b[3] = a.vol_inc;
+  std::memcpy(b + 4, &a.vol_freq, 2);
+  std::memcpy(b + 6, &a.vol_timer, 4);
+  b[10] = a.master_speed;
+  b[11] = a.mod_speed;
+  b[12] = a.mod_gain;
+  b[13] = a.mod_off;
+  b[14] = a.mod_inc;
+  std::memcpy(b + 15, &a.mod_freq, 2);
+  std::memcpy(b + 17, &a.mod_timer, 4);
+  b[21] = a.master_speed;
+  b[22] = (u8)a.mod_counter;
+  b[23] = a.mod_disabled;
+  b[24] = a.mod_pos;
+  std::memcpy(b + 25, &a.mod_acc, 2);
+  std::memcpy(b + 27, a.mod_table, 64);
+  std::memcpy(b + 91, &a.mod_out, 4);
+  b[95] = a.wave_write;
+  b[96] = a.env_disabled;
+  b[97] = a.halt;
+  b[98] = a.master_vol;
+  std::memcpy(b + 99, &a.wave_acc, 2);
+  b[105] = a.wave_pos;
+  b[106] = a.out;
+  std::memcpy(b + 107, a.wave, 64);
+  return CYC_FDS_AUDIO_SNAPSHOT;
+}
