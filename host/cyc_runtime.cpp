@@ -23,7 +23,6 @@
 #include "game/shared/arcade_shared.h"
 #include "host/cyc_config.h"
 #include "host/cyc_diag.h"
-#include "host/cyc_disk_standins.h"
 #include "host/cyc_game.h"
 #include "host/cyc_headless.h"
 #include "host/cyc_options.h"
