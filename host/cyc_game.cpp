@@ -23,10 +23,6 @@ static i32 s_last_hooked_pc = -1;
 static u32 s_hook_counts[3];
 static u8 s_hook_check_passed = 0;
 
-// Heartbeat values kept for a crash report.
-static u64 s_heartbeat_frame, s_heartbeat_cycles;
-static u16 s_heartbeat_pc;
-
 const CycGameDesc* cyc_game_desc() {
   return g_cyc_host_game_desc ? g_cyc_host_game_desc : g_cyc_game_desc;
 }
@@ -68,14 +64,7 @@ bool cyc_game_start() {
 }
 
 void cyc_game_end_frame() {
-  if (g_cyc_diag_file) {
-    s_heartbeat_frame = g_cyc_frame;
-    s_heartbeat_cycles = g_cyc_hw.cycles;
-    s_heartbeat_pc = g_cyc_cpu.pc;
-    if (s_heartbeat_frame == 1 || (s_heartbeat_frame != 0 && s_heartbeat_frame % 300 == 0))
-      cyc_diag_log("heartbeat frame=%llu cycles=%llu pc=%04X", (unsigned long long)s_heartbeat_frame,
-                   (unsigned long long)s_heartbeat_cycles, s_heartbeat_pc);
-  }
+  if (g_cyc_diag_file) cyc_diag_heartbeat(g_cyc_frame, g_cyc_hw.cycles, g_cyc_cpu.pc);
   g_cyc_frame_serial++;
   const CycGameDesc* g = cyc_game_desc();
   if (g && g->after_frame) g->after_frame(g->user_data);

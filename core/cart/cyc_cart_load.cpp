@@ -20,12 +20,33 @@ constexpr u32 MB = 1024 * 1024;
 
 // --- CRC-32 ----------------------------------------------------------------
 
+// Eight tables of 256 sums, so the loop takes eight bytes a step (large disc
+// and ROM images are hashed whole by the launcher).
+struct CrcTables {
+  u32 t[8][256];
+};
+static constexpr CrcTables make_crc_tables() {
+  CrcTables r{};
+  for (u32 i = 0; i < 256; i++) {
+    u32 c = i;
+    for (int b = 0; b < 8; b++) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    r.t[0][i] = c;
+  }
+  for (u32 i = 0; i < 256; i++)
+    for (int k = 1; k < 8; k++) r.t[k][i] = (r.t[k - 1][i] >> 8) ^ r.t[0][r.t[k - 1][i] & 0xFF];
+  return r;
+}
+static constexpr CrcTables kCrc = make_crc_tables();
+
 u32 cyc_cart_crc32(u32 previous, const u8* bytes, size_t length) {
   u32 crc = ~previous;
-  for (size_t i = 0; i < length; i++) {
-    crc ^= bytes[i];
-    for (int b = 0; b < 8; b++) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  for (; length >= 8; bytes += 8, length -= 8) {
+    const u32 lo = crc ^ (u32{bytes[0]} | u32{bytes[1]} << 8 | u32{bytes[2]} << 16 | u32{bytes[3]} << 24);
+    crc = kCrc.t[7][lo & 0xFF] ^ kCrc.t[6][(lo >> 8) & 0xFF] ^ kCrc.t[5][(lo >> 16) & 0xFF] ^
+          kCrc.t[4][lo >> 24] ^ kCrc.t[3][bytes[4]] ^ kCrc.t[2][bytes[5]] ^ kCrc.t[1][bytes[6]] ^
+          kCrc.t[0][bytes[7]];
   }
+  for (; length; bytes++, length--) crc = (crc >> 8) ^ kCrc.t[0][(crc ^ *bytes) & 0xFF];
   return ~crc;
 }
 
