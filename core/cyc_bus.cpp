@@ -32,6 +32,7 @@ CycExtraScanlines g_cyc_extra;
 CycZapper g_cyc_zapper;
 u8 g_cyc_bus_fetch;
 u32 g_cyc_stall_cycles;
+u8 g_cyc_irq_board_hold;
 
 // ---- 2. master ticks -------------------------------------------------------
 
@@ -624,7 +625,8 @@ static CYC_HOT void update_irq() {
     board = (c.mmc5_irq_pending && c.mmc5_irq_enable) || c.mmc5_timer_irq ||
             (c.mmc5_pcm_irq && (c.mmc5_pcm_ctrl & 0x80));
   else
-    board = c.irq_pending;
+    board = c.irq_pending && !g_cyc_irq_board_hold;
+  g_cyc_irq_board_hold = 0;
   CycApu& a = g_cyc_apu;
   g_cyc_hw.irq_line = (a.dmc_irq || a.frame_irq_out || board) ? 1 : 0;
   // The frame IRQ reaches the line one update after the APU raises it.

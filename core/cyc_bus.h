@@ -125,5 +125,9 @@ template <bool FAST>
 u8 cyc_bus_cpu_fetch(u16 addr);
 // Recomputes irq_line from the APU and the board; latches frame_irq_out.
 void cyc_bus_update_irq();
+// Set by a board whose /IRQ rose at NTSC ticks 4..6 of the current cycle:
+// the rise reaches irq_line one update later. The next update clears it, so
+// it never outlives the cycle (no save state sees it).
+extern u8 g_cyc_irq_board_hold;
 // One DMA stall cycle's access.
 void cyc_bus_dma();

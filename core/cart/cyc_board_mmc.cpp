@@ -306,6 +306,11 @@ void cyc_board_mmc3_a12(u16 address) {
     if (c.mapper == 48) {
       if (c.latch == 0 && c.irq_pending == 0) c.latch = 22;
     } else {
+      // The chip's /IRQ follows M2: a rise in the part of the CPU cycle
+      // after M2 goes high (ticks 4..6, before the line is sampled at 7) is
+      // seen one cycle later.
+      const u32 t = (u32)g_cyc_hw.tick - 1;
+      if (!c.irq_pending && !g_cyc_region.pal && t >= 4 && t <= 6) g_cyc_irq_board_hold = 1;
       c.irq_pending = 1;
     }
   }

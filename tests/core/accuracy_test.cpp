@@ -12,24 +12,30 @@
 #include "core/cyc_machine.h"
 #include "core/cyc_run.h"
 #include "tests/core/machine_fixture.h"
+#include "tests/support/romrun.h"
 #include "tests/support/testroms.h"
 
 namespace {
 
-// The passed count AccuracyCoin reaches now; raise it as the model improves.
-constexpr int kAccuracyCoinReached = 141;
+// The passed count AccuracyCoin reaches now at each CPU/PPU alignment; raise
+// it as the model improves. At alignment 2 "$2002 flag timing" (error 2) and
+// "OAM Corruption" (error 3) fail, at alignment 3 "$2002 flag timing".
+constexpr int kAccuracyCoinReached[4] = {141, 141, 139, 140};
 
 struct ScreenCase {
   const char* path;
   u8 buttons;  // held from power-on (the ROM reads them at start-up); bit 7 A, bit 6 B
   u32 frames;
-  const char* pass_text;
+  const char* expect;  // the text the screen shows on a pass (other: at other_aligns)
+  u8 other_aligns = 0;
+  const char* other = "";
 };
+using Case = cyctest::AtAlign<ScreenCase>;
 
-bool boot(const std::string& file) {
+bool boot(const std::string& file, u32 align) {
   const std::vector<uint8_t> img = cyctest::read_file(file);
   if (!cyc_machine_load_cart(img.data(), img.size())) return false;
-  cyc_machine_power_on(0);
+  cyc_machine_power_on(align);
   std::memset(&g_cyc_cpu, 0, sizeof g_cyc_cpu);
   g_cyc_cpu.reset_active = 1;
   g_cyc_cpu.reset_request = 1;
@@ -50,22 +56,23 @@ std::string screen_text() {
   return s;
 }
 
-class ScreenRom : public ::testing::TestWithParam<ScreenCase> {};
+class ScreenRom : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ScreenRom, Passes) {
-  const ScreenCase& c = GetParam();
+  const ScreenCase& c = *GetParam().row;
+  const char* pass_text = GetParam().expect();
   CYC_TESTROM_OR_SKIP(path, c.path);
-  ASSERT_TRUE(boot(path));
+  ASSERT_TRUE(boot(path, GetParam().align));
   std::string text;
   for (u32 f = 0; f < c.frames; f++) {
     g_cyc_apu.buttons[0] = c.buttons;
     cyc_run_frame();
     if (f % 60 == 59) {
       text = screen_text();
-      if (text.find(c.pass_text) != std::string::npos) return;
+      if (text.find(pass_text) != std::string::npos) return;
     }
   }
-  FAIL() << "no \"" << c.pass_text << "\" after " << c.frames << " frames; screen:\n" << screen_text();
+  FAIL() << "no \"" << pass_text << "\" after " << c.frames << " frames; screen:\n" << screen_text();
 }
 
 const ScreenCase kScreenRoms[] = {
@@ -74,11 +81,12 @@ const ScreenCase kScreenRoms[] = {
     {"cpu_timing_test6/cpu_timing_test.nes", 0x40, 1800, "PASSED"},
 };
 
-std::string row_name(const ::testing::TestParamInfo<ScreenCase>& info) {
-  return info.param.buttons ? "cpu_timing_test6_unofficial" : "cpu_timing_test6";
+std::string row_name(const ::testing::TestParamInfo<Case>& info) {
+  return cyctest::aligned_row_name(info.param.row->buttons ? "cpu_timing_test6_unofficial" : "cpu_timing_test6",
+                                   info.param.align);
 }
 
-INSTANTIATE_TEST_SUITE_P(Roms, ScreenRom, ::testing::ValuesIn(kScreenRoms), row_name);
+INSTANTIATE_TEST_SUITE_P(Roms, ScreenRom, ::testing::ValuesIn(cyctest::at_every_alignment(kScreenRoms)), row_name);
 
 // An aborting (one-cycle) DMC DMA takes a cycle from a read, but one that
 // falls on a write ends without halting the CPU, also at the next read.
@@ -111,11 +119,15 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
-TEST(AccuracyCoin, PassedCountDoesNotDrop) {
+class AccuracyCoin : public ::testing::TestWithParam<u32> {};
+
+TEST_P(AccuracyCoin, PassedCountDoesNotDrop) {
   // The whole run takes tens of thousands of frames: too slow under the sanitizers.
   if (kSanitized) GTEST_SKIP() << "AccuracyCoin run skipped in the sanitizer build";
   CYC_TESTROM_OR_SKIP(rom, "accuracycoin/AccuracyCoin.nes");
-  const std::string cmd = std::string("'") + CYC_BINARY_DIR + "/arcade-vorn' '" + rom + "' --acccoin 2>&1";
+  const u32 align = GetParam();
+  const std::string cmd = std::string("'") + CYC_BINARY_DIR + "/arcade-vorn' '" + rom + "' --acccoin --align " +
+                          std::to_string(align) + " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::string out;
@@ -128,8 +140,13 @@ TEST(AccuracyCoin, PassedCountDoesNotDrop) {
   int passed = -1, total = -1;
   ASSERT_EQ(sscanf(out.c_str() + at, "AccuracyCoin: %d/%d passed", &passed, &total), 2) << out;
   EXPECT_EQ(total, 141);
-  EXPECT_GE(passed, kAccuracyCoinReached) << out;
+  EXPECT_GE(passed, kAccuracyCoinReached[align]) << out;
   RecordProperty("passed", passed);
 }
+
+INSTANTIATE_TEST_SUITE_P(Aligns, AccuracyCoin, ::testing::Values(0u, 1u, 2u, 3u),
+                         [](const ::testing::TestParamInfo<u32>& info) {
+                           return "align" + std::to_string(info.param);
+                         });
 
 }  // namespace

@@ -19,15 +19,20 @@ namespace {
 struct RomCase {
     const char* path;
     u32 max_frames;
+    // Every row passes at every alignment.
+    const char* expect = "";
+    u8 other_aligns = 0;
+    const char* other = "";
 };
+using Case = cyctest::AtAlign<RomCase>;
 
-class ApuRom : public ::testing::TestWithParam<RomCase> {};
+class ApuRom : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ApuRom, Passes) {
-    const RomCase& c = GetParam();
+    const RomCase& c = *GetParam().row;
     CYC_TESTROM_OR_SKIP(path, c.path);
-    ASSERT_TRUE(cyctest::boot_file(path, true)) << path;
-    EXPECT_EQ(cyctest::run_6000(c.max_frames), "") << c.path;
+    ASSERT_TRUE(cyctest::boot_file(path, true, GetParam().align)) << path;
+    EXPECT_EQ(cyctest::run_6000(c.max_frames), GetParam().expect()) << c.path;
 }
 
 const RomCase kRoms[] = {
@@ -43,14 +48,11 @@ const RomCase kRoms[] = {
     {"instr_timing/rom_singles/2-branch_timing.nes", 1200},
 };
 
-std::string row_name(const ::testing::TestParamInfo<RomCase>& info) {
-    std::string s = info.param.path;
-    s = s.substr(0, s.find('/')) + "_" + s.substr(s.rfind('/') + 1);
-    for (char& ch : s)
-        if (!isalnum((unsigned char)ch)) ch = '_';
-    return s;
+std::string row_name(const ::testing::TestParamInfo<Case>& info) {
+    const std::string s = info.param.row->path;
+    return cyctest::aligned_row_name(s.substr(0, s.find('/')) + "_" + s.substr(s.rfind('/') + 1), info.param.align);
 }
 
-INSTANTIATE_TEST_SUITE_P(Roms, ApuRom, ::testing::ValuesIn(kRoms), row_name);
+INSTANTIATE_TEST_SUITE_P(Roms, ApuRom, ::testing::ValuesIn(cyctest::at_every_alignment(kRoms)), row_name);
 
 }  // namespace

@@ -467,8 +467,8 @@ INSTANTIATE_TEST_SUITE_P(Roms, PpuLazyRom, ::testing::ValuesIn(kRoms), rom_name)
 
 // Opcodes: _I immediate, _Z zero page, _A absolute, _ZX/_AX/_AY indexed.
 enum : u8 {
-  ADC_I = 0x69, ADC_Z = 0x65, AND_I = 0x29, BIT_Z = 0x24, BIT_A = 0x2C, CLC = 0x18, CLD = 0xD8, CMP_I = 0xC9, CPX_I = 0xE0,
-  DEC_AX = 0xDE, DEX = 0xCA, DEY = 0x88, EOR_Z = 0x45, INC_A = 0xEE, INC_AX = 0xFE, INC_Z = 0xE6, INX = 0xE8,
+  ADC_I = 0x69, ADC_Z = 0x65, AND_I = 0x29, BIT_Z = 0x24, BIT_A = 0x2C, CLC = 0x18, CLD = 0xD8, CMP_I = 0xC9, CPX_I = 0xE0, CPY_I = 0xC0,
+  DEC_AX = 0xDE, DEX = 0xCA, DEY = 0x88, EOR_Z = 0x45, INC_A = 0xEE, INC_AX = 0xFE, INC_Z = 0xE6, INX = 0xE8, INY = 0xC8,
   JMP = 0x4C,
   JSR = 0x20, LDA_A = 0xAD, LDA_AX = 0xBD, LDA_AY = 0xB9, LDA_I = 0xA9, LDA_Z = 0xA5, LDX_I = 0xA2,
   LDX_Z = 0xA6, LDY_I = 0xA0, LSR = 0x4A, NOP = 0xEA, ORA_I = 0x09, PHA = 0x48, PLA = 0x68, RTI = 0x40,
@@ -856,6 +856,186 @@ TEST_P(PpuLazyProgram, SameStateEverywhere) {
 INSTANTIATE_TEST_SUITE_P(Programs, PpuLazyProgram, ::testing::ValuesIn(prog_cases()),
                          [](const ::testing::TestParamInfo<ProgCase>& info) {
                            return row_name(info.param.prog->name, info.param.align);
+                         });
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// 7. The sprite overflow flag around rendering switched off and on
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Nine sprites share rows 61-68 (Y 60) and thirteen more rows 151-158 (Y
+// 150: a switch-off copies OAM rows over the table, so the later group keeps
+// more than eight). Each frame turns rendering off some lines after the
+// picture starts and on again later, at places that differ by frame (a table
+// of eight, drifting by a CPU cycle a frame), then polls $2002 until the
+// overflow flag shows.
+constexpr u8 kGroupA = 60, kGroupB = 150;
+// Wait turns (about 0.95 line each) after vertical blank before the off and
+// the on write, per frame & 7: off over all of group A; on again before,
+// inside and after group A's rows; off inside them.
+const u8 kOffWait[8] = {60, 60, 60, 60, 60, 60, 76, 78};
+const u8 kOnWait[8] = {64, 15, 17, 19, 21, 23, 3, 45};
+enum : u8 { zOvfLo = 0x20, zOvfHi, zPhase };
+
+std::vector<u8> overflow_program() {
+  std::vector<u8> img = cyctest::ines_image(2, 1);
+  Asm a(0x8000);
+  a.label("reset");
+  a.op(SEI); a.op(CLD); a.op(LDX_I, 0xFF); a.op(TXS);
+  a.op(LDA_I, 0); a.abs(STA_A, 0x2000); a.abs(STA_A, 0x2001);
+  a.op(TAX);
+  a.label("clear");
+  a.op(STA_ZX, 0); a.op(INX); a.br(BNE, "clear");
+  a.label("vb1"); a.abs(BIT_A, 0x2002); a.br(BPL, "vb1");
+  a.label("vb2"); a.abs(BIT_A, 0x2002); a.br(BPL, "vb2");
+  a.label("spr");
+  a.abs(LDA_AX, kSprites); a.abs(STA_AX, 0x0200); a.op(INX); a.br(BNE, "spr");
+  a.label("main");
+  a.abs(BIT_A, 0x2002); a.br(BPL, "main");
+  a.op(LDA_I, 0); a.abs(STA_A, 0x2003); a.op(LDA_I, 2); a.abs(STA_A, 0x4014);
+  a.op(LDA_I, 0); a.abs(STA_A, 0x2000);
+  a.op(LDA_I, 0x1E); a.abs(STA_A, 0x2001);
+  a.op(LDA_Z, zFrame); a.op(AND_I, 7); a.op(STA_Z, zPhase); a.op(TAX);
+  a.abs(LDA_AX, kValues); a.op(TAY);
+  a.label("w1");
+  a.op(LDX_I, 21);
+  a.label("w1b");
+  a.op(DEX); a.br(BNE, "w1b"); a.op(DEY); a.br(BNE, "w1");
+  emit_moving_delay(a);
+  a.op(LDA_I, 0); a.abs(STA_A, 0x2001);
+  a.op(LDX_Z, zPhase); a.abs(LDA_AX, kValues + 8); a.op(TAY);
+  a.label("w2");
+  a.op(LDX_I, 21);
+  a.label("w2b");
+  a.op(DEX); a.br(BNE, "w2b"); a.op(DEY); a.br(BNE, "w2");
+  a.op(LDA_I, 0x1E); a.abs(STA_A, 0x2001);
+  // Poll turns until the flag shows (13 cycles each), given up after 1,024.
+  a.op(LDX_I, 0); a.op(LDY_I, 0);
+  a.label("poll");
+  a.abs(LDA_A, 0x2002); a.op(AND_I, 0x20); a.br(BNE, "seen");
+  a.op(INX); a.br(BNE, "poll"); a.op(INY); a.op(CPY_I, 4); a.br(BNE, "poll");
+  a.label("seen");
+  a.op(STX_Z, zOvfLo); a.op(STY_Z, zOvfHi);
+  a.op(INC_Z, zFrame);
+  a.op(INC_Z, zFine); a.op(LDA_Z, zFine); a.op(CMP_I, 5); a.br(BNE, "stepped");
+  a.op(LDA_I, 0); a.op(STA_Z, zFine); a.op(INC_Z, zCoarse); a.op(LDA_Z, zCoarse); a.op(AND_I, 31);
+  a.op(STA_Z, zCoarse);
+  a.label("stepped");
+  a.abs(JMP, "main");
+  a.label("vec");
+  a.op(RTI);
+  const std::vector<u8> code = a.bytes();
+  if (code.empty()) return {};
+  u8* prg = img.data() + 16;
+  memcpy(prg, code.data(), code.size());
+  memcpy(prg + (kValues - 0x8000), kOffWait, 8);
+  memcpy(prg + (kValues - 0x8000) + 8, kOnWait, 8);
+  u8* s = prg + (kSprites - 0x8000);
+  for (u32 i = 0; i < 64; i++) {
+    s[i * 4] = i < 9 ? kGroupA : i < 22 ? kGroupB : 0xF0;
+    s[i * 4 + 1] = (u8)i;
+    s[i * 4 + 3] = (u8)(i * 27);
+  }
+  const u16 vec[3] = {a.addr("vec"), a.addr("reset"), a.addr("vec")};
+  for (u32 i = 0; i < 3; i++) {
+    prg[0x7FFA + 2 * i] = (u8)vec[i];
+    prg[0x7FFB + 2 * i] = (u8)(vec[i] >> 8);
+  }
+  return img;
+}
+
+// Per frame: the line whose start first shows the flag set (it rose in the
+// line before; -1 never), the lines on which rendering was off at their
+// start, and the program's poll count.
+struct OverflowFrame {
+  int rise_line = -1;
+  std::vector<bool> off;
+  u32 polls = 0;
+};
+
+OverflowFrame* s_ovf;
+int s_ovf_line;
+
+void on_overflow_line() {
+  OverflowFrame& f = *s_ovf;
+  const int line = g_cyc_ppu.scanline;
+  if (line < 240) {
+    if (f.rise_line < 0 && g_cyc_ppu.overflow) f.rise_line = line;
+    f.off[line] = !cyc_ppu_rendering();
+  }
+  s_ovf_line = (line + 1) % 262;
+  g_cyc_line_callback_line = s_ovf_line;
+}
+
+std::vector<OverflowFrame> overflow_run(const std::vector<u8>& image, u32 align, bool lazy, u32 frames) {
+  std::vector<OverflowFrame> out;
+  if (!cyctest::boot(image, align)) return out;
+  g_cyc_ppu_no_lazy = lazy ? 0 : 1;
+  g_cyc_line_callback = on_overflow_line;
+  g_cyc_line_callback_line = 0;
+  for (u32 i = 0; i < frames; i++) {
+    OverflowFrame f;
+    f.off.assign(240, false);
+    s_ovf = &f;
+    cyc_run_frame();
+    f.polls = g_cyc_hw.ram[zOvfLo] | g_cyc_hw.ram[zOvfHi] << 8;
+    out.push_back(f);
+  }
+  g_cyc_line_callback = nullptr;
+  g_cyc_line_callback_line = -1;
+  g_cyc_ppu_no_lazy = 0;
+  return out;
+}
+
+class SpriteOverflow : public ::testing::TestWithParam<u32> {};
+
+TEST_P(SpriteOverflow, FollowsTheRenderingThatHappened) {
+  const u32 align = GetParam();
+  const std::vector<u8> image = overflow_program();
+  ASSERT_FALSE(image.empty()) << "the program does not assemble";
+  const u32 frames = scaled(120);
+  const std::vector<OverflowFrame> ref = overflow_run(image, align, false, frames);
+  const std::vector<OverflowFrame> lazy = overflow_run(image, align, true, frames);
+  ASSERT_EQ(ref.size(), frames);
+  ASSERT_EQ(lazy.size(), frames);
+  u32 checked = 0;
+  for (u32 i = 8; i < frames; i++) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    const OverflowFrame& f = ref[i];
+    EXPECT_EQ(lazy[i].rise_line, f.rise_line);
+    EXPECT_EQ(lazy[i].polls, f.polls);
+    // A line is on or off when rendering was so at its start and its end.
+    auto on = [&](int l) { return !f.off[l] && !f.off[l + 1]; };
+    auto off = [&](int l) { return f.off[l] && f.off[l + 1]; };
+    int first_on = -1;
+    bool all_off = true;
+    // The line before must be on too: its sprite fetch resets the OAM address.
+    for (int l = kGroupA; l < kGroupA + 8; l++) {
+      if (first_on < 0 && on(l - 1) && on(l)) first_on = l;
+      all_off = all_off && off(l);
+    }
+    if (std::find(f.off.begin(), f.off.end(), true) == f.off.end()) continue;  // the program ran late
+    checked++;
+    ASSERT_GT(f.rise_line, 0);
+    // The flag rose on a line that rendered.
+    EXPECT_FALSE(off(f.rise_line - 1)) << "rose on line " << f.rise_line - 1 << " with rendering off";
+    if (all_off) {
+      EXPECT_EQ(f.rise_line, kGroupB + 1) << "group A hidden: the later group sets the flag";
+    }
+    if (first_on >= 0) {
+      EXPECT_LE(f.rise_line, first_on + 1) << "group A line " << first_on << " rendered";
+    }
+  }
+  EXPECT_GT(checked, frames / 2);
+  expect_same(image, align, frames, kDefers);
+}
+
+INSTANTIATE_TEST_SUITE_P(Aligns, SpriteOverflow, ::testing::Values(0u, 1u, 2u, 3u),
+                         [](const ::testing::TestParamInfo<u32>& info) {
+                           return "align" + std::to_string(info.param);
                          });
 
 }  // namespace

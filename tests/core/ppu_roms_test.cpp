@@ -24,11 +24,14 @@ struct RomCase {
   // 0: status at $6000; otherwise the zero-page address of the result code.
   u16 zp_result;
   u32 max_frames;
-  u32 align = 0;
   // What the row must give: "" passed, else the start of the expected report
-  // (a documented difference from the console the ROM was written on).
+  // (a documented difference from the console the ROM was written on); at the
+  // alignments in other_aligns, `other` instead.
   const char* expect = "";
+  u8 other_aligns = 0;
+  const char* other = "";
 };
+using Case = cyctest::AtAlign<RomCase>;
 
 // Runs a zero-page reporter until the code stays put for a second.
 std::string run_zp(u16 zp, u32 max_frames) {
@@ -47,18 +50,19 @@ std::string run_zp(u16 zp, u32 max_frames) {
   return "timed out, code " + std::to_string(g_cyc_hw.ram[zp]);
 }
 
-class PpuRom : public ::testing::TestWithParam<RomCase> {};
+class PpuRom : public ::testing::TestWithParam<Case> {};
 
 TEST_P(PpuRom, Passes) {
-  const RomCase& c = GetParam();
+  const RomCase& c = *GetParam().row;
+  const char* expect = GetParam().expect();
   CYC_TESTROM_OR_SKIP(path, c.path);
-  ASSERT_TRUE(cyctest::boot_file(path, c.zp_result == 0, c.align)) << path;
+  ASSERT_TRUE(cyctest::boot_file(path, c.zp_result == 0, GetParam().align)) << path;
   const std::string r =
       c.zp_result ? run_zp(c.zp_result, c.max_frames) : cyctest::run_6000(c.max_frames);
-  if (c.expect[0] == 0) {
+  if (expect[0] == 0) {
     EXPECT_EQ(r, "") << c.path;
   } else {
-    EXPECT_EQ(r.compare(0, strlen(c.expect), c.expect), 0) << c.path << ": " << r;
+    EXPECT_EQ(r.compare(0, strlen(expect), expect), 0) << c.path << ": " << r;
   }
 }
 
@@ -76,12 +80,11 @@ const RomCase kRoms[] = {
     // decides some of these timings. This model passes it at alignment 2; at
     // the others the odd-frame skip still follows a $2001 write that comes
     // one CPU cycle later.
-    {"ppu_vbl_nmi/rom_singles/10-even_odd_timing.nes", 0, 1200, 2},
-    {"ppu_vbl_nmi/rom_singles/10-even_odd_timing.nes", 0, 1200, 0, "status 3"},
+    {"ppu_vbl_nmi/rom_singles/10-even_odd_timing.nes", 0, 1200, "", 0xB, "status 3"},
     {"blargg_ppu_tests_2005.09.15b/palette_ram.nes", 0xF0, 600},
     // The power-on palette is this model's fixed table, not the contents the
     // ROM's author found in his console (which vary between consoles).
-    {"blargg_ppu_tests_2005.09.15b/power_up_palette.nes", 0xF0, 600, 0, "result code 2"},
+    {"blargg_ppu_tests_2005.09.15b/power_up_palette.nes", 0xF0, 600, "result code 2"},
     {"blargg_ppu_tests_2005.09.15b/sprite_ram.nes", 0xF0, 600},
     {"blargg_ppu_tests_2005.09.15b/vbl_clear_time.nes", 0xF0, 600},
     {"blargg_ppu_tests_2005.09.15b/vram_access.nes", 0xF0, 600},
@@ -114,16 +117,11 @@ const RomCase kRoms[] = {
     {"instr_test-v5/rom_singles/16-special.nes", 0, 1200},
 };
 
-std::string row_name(const ::testing::TestParamInfo<RomCase>& info) {
-  std::string s = info.param.path;
-  const size_t slash = s.rfind('/');
-  std::string top = s.substr(0, s.find('_'));
-  s = top + "_" + s.substr(slash + 1) + "_align" + std::to_string(info.param.align);
-  for (char& ch : s)
-    if (!isalnum((unsigned char)ch)) ch = '_';
-  return s;
+std::string row_name(const ::testing::TestParamInfo<Case>& info) {
+  const std::string s = info.param.row->path;
+  return cyctest::aligned_row_name(s.substr(0, s.find('_')) + "_" + s.substr(s.rfind('/') + 1), info.param.align);
 }
 
-INSTANTIATE_TEST_SUITE_P(Roms, PpuRom, ::testing::ValuesIn(kRoms), row_name);
+INSTANTIATE_TEST_SUITE_P(Roms, PpuRom, ::testing::ValuesIn(cyctest::at_every_alignment(kRoms)), row_name);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tests/support/romrun.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "core/cyc_bus.h"
@@ -69,6 +70,13 @@ std::string run_6000(u32 max_frames) {
     return "status " + std::to_string(st) + ": " + report_6000_text();
   }
   return "timed out, status " + std::to_string(bus_peek(0x6000)) + ": " + report_6000_text();
+}
+
+std::string aligned_row_name(std::string s, u32 align) {
+  s += "_align" + std::to_string(align);
+  for (char& ch : s)
+    if (!isalnum((unsigned char)ch)) ch = '_';
+  return s;
 }
 
 }  // namespace cyctest

@@ -32,4 +32,27 @@ std::string report_6000_text();
 // (status $81); "" on pass, else the status and the ROM's own text.
 std::string run_6000(u32 max_frames);
 
+// Test ROM tables run every row at each of the four CPU/PPU alignments (a
+// console powers on at any of them). A row names the alignments (bit a of
+// `other_aligns`) where its known outcome `other` applies instead of
+// `expect`.
+template <class Row>
+struct AtAlign {
+  const Row* row;
+  u32 align;
+  const char* expect() const { return ((row->other_aligns >> align) & 1) ? row->other : row->expect; }
+};
+
+template <class Row, size_t N>
+std::vector<AtAlign<Row>> at_every_alignment(const Row (&rows)[N]) {
+  std::vector<AtAlign<Row>> v;
+  for (const Row& r : rows)
+    for (u32 a = 0; a < 4; a++) v.push_back({&r, a});
+  return v;
+}
+
+// A gtest row name: `s` with every character other than letters and digits
+// made '_', then "_align" and the alignment.
+std::string aligned_row_name(std::string s, u32 align);
+
 }  // namespace cyctest
