@@ -126,8 +126,12 @@ TEST_P(AccuracyCoin, PassedCountDoesNotDrop) {
   if (kSanitized) GTEST_SKIP() << "AccuracyCoin run skipped in the sanitizer build";
   CYC_TESTROM_OR_SKIP(rom, "accuracycoin/AccuracyCoin.nes");
   const u32 align = GetParam();
+  // A settings folder of its own: the best-score record the game layer keeps
+  // beside the settings must not carry one run's RAM into the next.
+  char dir[] = "/tmp/cyc_acccoin_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string cmd = std::string("'") + CYC_BINARY_DIR + "/arcade-vorn' '" + rom + "' --acccoin --align " +
-                          std::to_string(align) + " 2>&1";
+                          std::to_string(align) + " --config '" + dir + "/config.ini' 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::string out;

@@ -20,10 +20,20 @@ using Result = cyctest::RunResult;
 
 // Runs the program with the arguments (rc -1: killed after the time limit).
 // With `term_when` the program gets SIGTERM once that file holds 64 KB.
+// Without a "--config" of the caller's the run gets a settings file in a
+// fresh folder: the game layer keeps its best-score record beside the
+// settings, and a record left beside the program would change later runs.
 inline Result run(const std::vector<std::string>& args, int seconds = 300,
                   const std::vector<std::pair<std::string, std::string>>& env = {},
                   const std::string& term_when = "") {
-  return cyctest::run_process(k_program, args, "", env, seconds, term_when);
+  std::vector<std::string> all = args;
+  bool has_config = false;
+  for (const std::string& a : args) has_config |= a == "--config";
+  if (!has_config) {
+    all.push_back("--config");
+    all.push_back(temp_dir() + "/config.ini");
+  }
+  return cyctest::run_process(k_program, all, "", env, seconds, term_when);
 }
 
 }  // namespace progrun
