@@ -29,7 +29,7 @@ struct Bios : testing::Test {
   std::string put(const std::string& name, const std::vector<u8>& b) {
     const std::string p = dir + "/" + name;
     FILE* f = std::fopen(p.c_str(), "wb");
-    std::fwrite(b.data(), 1, b.size(), f);
+    if (!b.empty()) std::fwrite(b.data(), 1, b.size(), f);
     std::fclose(f);
     return p;
   }

@@ -1029,7 +1029,8 @@ TEST_P(SpriteOverflow, FollowsTheRenderingThatHappened) {
       EXPECT_LE(f.rise_line, first_on + 1) << "group A line " << first_on << " rendered";
     }
   }
-  EXPECT_GT(checked, frames / 2);
+  // More than half of the frames after the first eight (the sanitizer build runs few).
+  EXPECT_GT(checked, (frames - 8) / 2);
   expect_same(image, align, frames, kDefers);
 }
 

@@ -30,7 +30,8 @@ TEST(ScriptsRun, BuildsTheProgramAlone) {
   // Stand-ins for cmake and dpkg-query record what the script asks for.
   write_tool(dir + "/cmake", "echo \"$@\" >> " + dir + "/cmake.log\n");
   write_tool(dir + "/dpkg-query", "printf 'install ok installed'\n");
-  const std::string cmd = "PATH=" + dir + ":$PATH SDL_VIDEODRIVER=dummy VADOROVOV_NO_LAUNCHER=1 " CYC_SOURCE_DIR
+  // SANITIZE=0: the sanitizer test run exports SANITIZE=1, which would pick build-asan.
+  const std::string cmd = "PATH=" + dir + ":$PATH SANITIZE=0 SDL_VIDEODRIVER=dummy VADOROVOV_NO_LAUNCHER=1 " CYC_SOURCE_DIR
                           "/scripts/run --config " + dir + "/config.ini > " + dir + "/out.txt 2>&1";
   std::system(cmd.c_str());
   const std::string log = read_text(dir + "/cmake.log");
