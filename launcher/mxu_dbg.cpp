@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/cyc_png.h"
+#include "launcher/mxu_input.h"
 #include "launcher/mxu_platform.h"
 #include "launcher/mxu_state.h"
 
@@ -207,18 +208,7 @@ bool mxu_dbg_script_step(MxuPlatform* p, MxuLauncherState* state) {
     state->bind_player = n < 0 ? 0 : n > 7 ? 7 : n;
   } else if (starts(cmd, "capbtn:", &arg)) {
     int n = atoi(arg);
-    if (n >= 0 && n < control_count(state)) {
-      // A key capture of control n, slot 0.
-      state->capture_hotkey = 0;
-      state->hotkey_capture = 0;
-      state->capture_armed = 1;
-      state->camera_capture = 0;
-      state->capture_active = 1;
-      state->capture_row = n;
-      state->capture_slot = 0;
-      state->bind_message[0] = 0;
-      state->capture_pad = 0;
-    }
+    if (n >= 0 && n < control_count(state)) mxu_input_begin_capture(state, n);
   } else if (starts(cmd, "caphk:", &arg)) {
     int n = atoi(arg);
     if (n >= 0 && n <= 17) {

@@ -42,8 +42,7 @@ int32_t mxu_input_bindable_count(const MxuLauncherState* st, int32_t player) {
 
 // ---- The every-button capture -------------------------------------------
 
-// Starts capturing one control into binding slot 0.
-static void begin_capture(MxuLauncherState* st, int32_t control) {
+void mxu_input_begin_capture(MxuLauncherState* st, int32_t control) {
   st->capture_hotkey = 0;
   st->hotkey_capture = 0;
   st->capture_armed = 1;
@@ -68,7 +67,7 @@ void mxu_input_capture_start(MxuLauncherState* st) {
   int32_t p = clamp_player(st->bind_player);
   bool started = false;
   if (st->console->control_count > 0) {
-    begin_capture(st, 0);
+    mxu_input_begin_capture(st, 0);
     started = true;
   }
   if (started && capture_on_pad(st, p)) {
@@ -94,7 +93,7 @@ void mxu_input_capture_step(MxuLauncherState* st) {
   int32_t count = st->console ? st->console->control_count : 12;
   if (count > 24) count = 24;
   if (control < count) {
-    begin_capture(st, control);
+    mxu_input_begin_capture(st, control);
     if (pad) {
       st->capture_pad = 1;
       if (st->host_bindings) st->capture_wait_release = 1;

@@ -11,6 +11,10 @@ void mxu_input_toggle_player_device(MxuLauncherState* state, int32_t player);
 // Bindable controls of a player, 0..24.
 int32_t mxu_input_bindable_count(const MxuLauncherState* state, int32_t player);
 // Starts the psx every-button capture with control 0.
+// Starts a key capture of one control into binding slot 0 (the script's
+// "capbtn:" and the every-button capture both begin here).
+void mxu_input_begin_capture(MxuLauncherState* state, int32_t control);
+
 void mxu_input_capture_start(MxuLauncherState* state);
 // Moves the every-button capture to its next control.
 void mxu_input_capture_step(MxuLauncherState* state);
