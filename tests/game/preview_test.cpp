@@ -117,18 +117,20 @@ TEST_F(Preview, ToneSilenceRestartAndOutputStage) {
       if (first_loud == s.size()) first_loud = i;
     }
   EXPECT_GT(loud, 10000u) << "the tone reaches the file";
-  // A silent stretch of at least 16,000 samples after the tone, then the
+  // A silent stretch after the tone (the 16,000 samples, less the batch
+  // dropped at the restart, plus the new power-on's quiet start), then the
   // tone again.
-  size_t longest = 0, run = 0, after = 0;
+  size_t longest = 0, run = 0, end = 0;
   for (size_t i = first_loud; i < s.size(); i++) {
     run = s[i] == 0 ? run + 1 : 0;
     if (run > longest) {
       longest = run;
-      after = 0;
+      end = i + 1;
     }
-    if (std::abs(s[i]) > 1000 && longest >= 16000) after++;
   }
-  EXPECT_GE(longest, 16000u);
+  EXPECT_GE(longest, 12000u);
+  size_t after = 0;
+  for (size_t i = end; i < s.size(); i++) after += std::abs(s[i]) > 1000;
   EXPECT_GT(after, 2000u) << "the restarted console sounds again";
 }
 
