@@ -229,8 +229,14 @@ TEST_F(Music, OutputLimitKeepsMemoryBounded) {
   std::vector<int16_t> got;
   EXPECT_EQ(arcade_music_decode(p.c_str(), got), k_invalid);
   getrusage(RUSAGE_SELF, &after);
-  // The source is 11.2 MB; the refused output would be 67 MB.
-  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 40 * 1024L);
+  // The source is 11.2 MB; the refused output would be 67 MB more. The
+  // address sanitizer keeps each freed buffer of the growing source aside.
+#if defined(__SANITIZE_ADDRESS__)
+  const long bound_kb = 100 * 1024L;
+#else
+  const long bound_kb = 40 * 1024L;
+#endif
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, bound_kb);
   EXPECT_TRUE(got.empty());
   unlink(p.c_str());
 }
