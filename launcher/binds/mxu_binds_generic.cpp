@@ -50,31 +50,17 @@ void mxu_binds_generic_write(const char* path) {
 
 bool mxu_binds_generic_read() {
   const char* path = mxu_binds_path_or(g_mxu_generic_path, "keybinds.ini");
-  std::vector<std::string> lines;
-  if (mxu_binds_read_lines(path, &lines) != MXU_READ_OK) return false;
   int player = -1;
-  MxuBindsNotes notes{path, 0};
-  for (size_t i = 0; i < lines.size(); i++) {
-    const int number = (int)i + 1;
-    MxuParsedLine l = mxu_binds_parse_line(lines[i], kLineLimit, true);
-    if (l.kind == MXU_LINE_SKIP) continue;
-    if (l.kind == MXU_LINE_HEADER) {
-      player = l.name == "player1" ? 0 : l.name == "player2" ? 1 : -1;
-      continue;
-    }
-    if (player < 0) continue;
-    if (mxu_binds_note_unusable(&notes, l, number, kLineLimit)) continue;
-    const std::string key = mxu_binds_lower(l.key);
-    int b = 0;
-    while (b < 16 && key != MxuGenericButtons[b]) b++;
-    if (b == 16) {
-      mxu_binds_note(&notes, number, "unknown key %.60s", l.key.c_str());
-      continue;
-    }
-    const int32_t code = mxu_binds_parse_key_noted(l.value, false, &notes, number);
-    g_mxu_generic_keys[player][b] = code;
-  }
-  mxu_binds_notes_end(&notes);
+  auto header = [&](const MxuParsedLine& l, int, MxuBindsNotes*) {
+    player = l.name == "player1" ? 0 : l.name == "player2" ? 1 : -1;
+    return player >= 0;
+  };
+  auto key = [&](const MxuParsedLine& l, int number, MxuBindsNotes* notes) {
+    const int b = mxu_binds_find_key(mxu_binds_lower(l.key), MxuGenericButtons, 16, notes, number, l.key);
+    if (b >= 0) g_mxu_generic_keys[player][b] = mxu_binds_parse_key_noted(l.value, false, notes, number);
+    return true;
+  };
+  if (!mxu_binds_scan(path, kLineLimit, header, key)) return false;
   printf("[Keybinds] Loaded %s\n", path);
   return true;
 }

@@ -48,37 +48,25 @@ void mxu_binds_genesis_defaults(int player) {
 
 bool mxu_binds_genesis_read(const char* path) {
   path = genesis_path(path);
-  std::vector<std::string> lines;
-  if (mxu_binds_read_lines(path, &lines) != MXU_READ_OK) return false;
   int player = -1;
-  MxuBindsNotes notes{path, 0};
-  for (size_t i = 0; i < lines.size(); i++) {
-    const int number = (int)i + 1;
-    MxuParsedLine l = mxu_binds_parse_line(lines[i], kLineLimit, true);
-    if (l.kind == MXU_LINE_SKIP) continue;
-    if (l.kind == MXU_LINE_HEADER) {
-      if (!l.closed) continue;  // "[" without "]" changes nothing
-      player = -1;
-      for (int p = 0; p < 4; p++)
-        if (l.name == "input.p" + std::to_string(p + 1)) player = p;
-      continue;
-    }
-    if (player < 0) continue;
-    if (mxu_binds_note_unusable(&notes, l, number, kLineLimit)) continue;
+  auto header = [&](const MxuParsedLine& l, int, MxuBindsNotes*) {
+    if (!l.closed) return player >= 0;  // "[" without "]" changes nothing
+    player = -1;
+    for (int p = 0; p < 4; p++)
+      if (l.name == "input.p" + std::to_string(p + 1)) player = p;
+    return player >= 0;
+  };
+  auto key = [&](const MxuParsedLine& l, int number, MxuBindsNotes* notes) {
     const bool is_key = l.key.compare(0, 4, "key.") == 0;
     const bool is_pad = l.key.compare(0, 4, "pad.") == 0;
-    int b = 0;
-    while (b < 12 && !((is_key || is_pad) && l.key.compare(4, std::string::npos, MxuGenesisButtonNames[b]) == 0)) b++;
-    if (b == 12) {
-      mxu_binds_note(&notes, number, "unknown key %.60s", l.key.c_str());
-      continue;
-    }
+    const int b = mxu_binds_find_key(is_key || is_pad ? l.key.substr(4) : "", MxuGenesisButtonNames, 12, notes, number, l.key);
+    if (b < 0) return true;
     bool ok = false;
     const char* v = l.value.c_str();
     if (is_key) {
       g_mxu_genesis_keys[player][b] = decimal(v, &ok);
-      if (!ok) mxu_binds_note(&notes, number, "%.60s is no key code; unbound", v);
-      continue;
+      if (!ok) mxu_binds_note(notes, number, "%.60s is no key code; unbound", v);
+      return true;
     }
     MxuPadInput& pad = g_mxu_genesis_pads[player][b];
     pad = {0, 0, 0};
@@ -90,10 +78,10 @@ bool mxu_binds_genesis_read(const char* path) {
     } else {
       ok = strcasecmp(v, "none") == 0;
     }
-    if (!ok) mxu_binds_note(&notes, number, "%.60s is no pad input", v);
-  }
-  mxu_binds_notes_end(&notes);
-  return true;
+    if (!ok) mxu_binds_note(notes, number, "%.60s is no pad input", v);
+    return true;
+  };
+  return mxu_binds_scan(path, kLineLimit, header, key);
 }
 
 void mxu_binds_genesis_write(const char* path, int player) {

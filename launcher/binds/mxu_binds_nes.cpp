@@ -55,58 +55,45 @@ void camera_label(MxuLauncherState* state, int i) {
 
 bool mxu_binds_nes_read(const char* path) {
   path = nes_path(path);
-  std::vector<std::string> lines;
-  if (mxu_binds_read_lines(path, &lines) != MXU_READ_OK) return false;
   enum { NONE, PLAYER, ZAPPER, CAMERA } sec = NONE;
   int player = 0;
-  MxuBindsNotes notes{path, 0};
-  for (size_t i = 0; i < lines.size(); i++) {
-    const int number = (int)i + 1;
-    MxuParsedLine l = mxu_binds_parse_line(lines[i], kLineLimit, true);
-    if (l.kind == MXU_LINE_SKIP) continue;
-    if (l.kind == MXU_LINE_HEADER) {
-      sec = NONE;
-      for (int p = 0; p < 4; p++)
-        if (l.name == "player" + std::to_string(p + 1)) {
-          sec = PLAYER;
-          player = p;
-        }
-      if (l.name == "zapper") sec = ZAPPER;
-      if (l.name == "camera") sec = CAMERA;
-      continue;
-    }
-    if (sec == NONE) continue;
-    if (mxu_binds_note_unusable(&notes, l, number, kLineLimit)) continue;
-    const std::string key = mxu_binds_lower(l.key);
+  auto header = [&](const MxuParsedLine& l, int, MxuBindsNotes*) {
+    sec = NONE;
+    for (int p = 0; p < 4; p++)
+      if (l.name == "player" + std::to_string(p + 1)) {
+        sec = PLAYER;
+        player = p;
+      }
+    if (l.name == "zapper") sec = ZAPPER;
+    if (l.name == "camera") sec = CAMERA;
+    return sec != NONE;
+  };
+  auto key = [&](const MxuParsedLine& l, int number, MxuBindsNotes* notes) {
+    const std::string k = mxu_binds_lower(l.key);
     if (sec == ZAPPER) {
       const std::string v = mxu_binds_lower(l.value);
       const int32_t on = v == "true" || v == "1" || v == "yes";
-      if (key == "mouse")
+      if (k == "mouse")
         g_mxu_nes_zapper_mouse = on;
-      else if (key == "crosshair")
+      else if (k == "crosshair")
         g_mxu_nes_zapper_crosshair = on;
       else
-        mxu_binds_note(&notes, number, "unknown key %.60s", l.key.c_str());
-      continue;
+        mxu_binds_note(notes, number, "unknown key %.60s", l.key.c_str());
+      return true;
     }
-    const char* const* names = sec == PLAYER ? MxuNesKeyNames : MxuNesCameraNames;
-    const int count = sec == PLAYER ? 8 : 12;
-    int k = 0;
-    while (k < count && key != names[k]) k++;
-    if (k == count) {
-      mxu_binds_note(&notes, number, "unknown key %.60s", l.key.c_str());
-      continue;
-    }
-    const int32_t code = mxu_binds_parse_key_noted(l.value, false, &notes, number);
+    const int i = sec == PLAYER ? mxu_binds_find_key(k, MxuNesKeyNames, 8, notes, number, l.key)
+                                : mxu_binds_find_key(k, MxuNesCameraNames, 12, notes, number, l.key);
+    if (i < 0) return true;
+    const int32_t code = mxu_binds_parse_key_noted(l.value, false, notes, number);
     if (sec == PLAYER) {
-      g_mxu_nes_keys[player][k] = code;
+      g_mxu_nes_keys[player][i] = code;
     } else {
-      g_mxu_nes_camera_keys[k] = code;
-      g_mxu_nes_camera_seen[k] = 1;
+      g_mxu_nes_camera_keys[i] = code;
+      g_mxu_nes_camera_seen[i] = 1;
     }
-  }
-  mxu_binds_notes_end(&notes);
-  return true;
+    return true;
+  };
+  return mxu_binds_scan(path, kLineLimit, header, key);
 }
 
 void mxu_binds_nes_write_defaults(const char* path) {

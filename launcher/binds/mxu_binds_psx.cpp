@@ -45,38 +45,26 @@ void mxu_binds_psx_defaults() {
 
 int mxu_binds_psx_read(const char* path) {
   path = psx_path(path);
-  std::vector<std::string> lines;
-  if (mxu_binds_read_lines(path, &lines) != MXU_READ_OK) return -1;
   int player = -1, count = 0;
-  MxuBindsNotes notes{path, 0};
-  for (size_t i = 0; i < lines.size(); i++) {
-    const int number = (int)i + 1;
-    MxuParsedLine l = mxu_binds_parse_line(lines[i], kLineLimit, true);
-    if (l.kind == MXU_LINE_SKIP) continue;
-    if (l.kind == MXU_LINE_HEADER) {
-      // "player" then 1..5, case and all: "Player1" and "player6" select nothing.
-      player = -1;
-      if (l.name.size() == 7 && !l.name.compare(0, 6, "player") && l.name[6] >= '1' && l.name[6] <= '5')
-        player = l.name[6] - '1';
-      continue;
-    }
-    if (player < 0) continue;
-    if (mxu_binds_note_unusable(&notes, l, number, kLineLimit)) continue;
-    const std::string key = mxu_binds_lower(l.key);
-    int k = 0;
-    while (k < 24 && key != MxuPsxInputNames[k]) k++;
-    if (k == 24) {
-      mxu_binds_note(&notes, number, "unknown key %.60s", l.key.c_str());
-      continue;
-    }
+  auto header = [&](const MxuParsedLine& l, int, MxuBindsNotes*) {
+    // "player" then 1..5, case and all: "Player1" and "player6" select nothing.
+    player = -1;
+    if (l.name.size() == 7 && !l.name.compare(0, 6, "player") && l.name[6] >= '1' && l.name[6] <= '5')
+      player = l.name[6] - '1';
+    return player >= 0;
+  };
+  auto key = [&](const MxuParsedLine& l, int number, MxuBindsNotes* notes) {
+    const int k = mxu_binds_find_key(mxu_binds_lower(l.key), MxuPsxInputNames, 24, notes, number, l.key);
+    if (k < 0) return true;
     const size_t comma = l.value.find(',');
-    g_mxu_psx_keys[player][k] = mxu_binds_parse_key_noted(mxu_binds_trimmed(l.value.substr(0, comma)), true, &notes, number);
+    const std::string first = mxu_binds_trimmed(l.value.substr(0, comma));
+    g_mxu_psx_keys[player][k] = mxu_binds_parse_key_noted(first, true, notes, number);
     g_mxu_psx_keys_alt[player][k] =
-        comma == std::string::npos ? 0 : mxu_binds_parse_key_noted(mxu_binds_trimmed(l.value.substr(comma + 1)), true, &notes, number);
+        comma == std::string::npos ? 0 : mxu_binds_parse_key_noted(mxu_binds_trimmed(l.value.substr(comma + 1)), true, notes, number);
     if (counted(k)) count++;
-  }
-  mxu_binds_notes_end(&notes);
-  return count;
+    return true;
+  };
+  return mxu_binds_scan(path, kLineLimit, header, key) ? count : -1;
 }
 
 void mxu_binds_psx_write(const char* path) {

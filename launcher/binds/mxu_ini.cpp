@@ -165,7 +165,10 @@ MxuReadResult mxu_binds_read_lines(const char* path, std::vector<std::string>* o
 MxuParsedLine mxu_binds_parse_line(const std::string& raw, size_t limit, bool semicolon) {
   MxuParsedLine p{MXU_LINE_SKIP, false, {}, {}, {}};
   if (raw.size() > limit) {
-    p.kind = MXU_LINE_LONG;
+    // An over-long header names no section of ours, but it still ends the
+    // one before: its lines are not that section's.
+    p.kind = *mxu_binds_skip_blanks(raw.c_str()) == '[' ? MXU_LINE_HEADER : MXU_LINE_LONG;
+    p.closed = true;
     return p;
   }
   std::string t = mxu_binds_trimmed(raw);
@@ -254,6 +257,32 @@ bool mxu_binds_note_unusable(MxuBindsNotes* n, const MxuParsedLine& l, int line,
   else
     return false;
   return true;
+}
+
+bool mxu_binds_scan(const char* path, size_t limit, const MxuScanLine& header, const MxuScanLine& key) {
+  std::vector<std::string> lines;
+  if (mxu_binds_read_lines(path, &lines) != MXU_READ_OK) return false;
+  MxuBindsNotes notes{path, 0};
+  bool ours = false;
+  for (size_t i = 0; i < lines.size(); i++) {
+    const int number = (int)i + 1;
+    const MxuParsedLine l = mxu_binds_parse_line(lines[i], limit, true);
+    if (l.kind == MXU_LINE_SKIP) continue;
+    if (l.kind == MXU_LINE_HEADER)
+      ours = header(l, number, &notes);
+    else if (ours && !mxu_binds_note_unusable(&notes, l, number, limit))
+      key(l, number, &notes);
+  }
+  mxu_binds_notes_end(&notes);
+  return true;
+}
+
+int mxu_binds_find_key(const std::string& key, const char* const* names, int count, MxuBindsNotes* n, int line,
+                       const std::string& shown) {
+  for (int i = 0; i < count; i++)
+    if (key == names[i]) return i;
+  mxu_binds_note(n, line, "unknown key %.60s", shown.c_str());
+  return -1;
 }
 
 // ---- 5 key names --------------------------------------------------------------------

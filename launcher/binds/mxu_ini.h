@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,17 @@ void mxu_binds_notes_end(const MxuBindsNotes* n);
 // Notes a line of an owned section that is too long or holds no "=";
 // true when it did (the reader skips the line).
 bool mxu_binds_note_unusable(MxuBindsNotes* n, const MxuParsedLine& l, int line, size_t limit);
+
+// Reads a sectioned file line by line: `header` (line, number, notes) says
+// whether the section it opens is the reader's; `key` (line, number,
+// notes) gets each key line of such a section. Over-long lines and lines
+// without "=" there are noted and skipped; lines before the first header
+// belong to no section. False when the file cannot be read.
+using MxuScanLine = std::function<bool(const MxuParsedLine&, int, MxuBindsNotes*)>;
+bool mxu_binds_scan(const char* path, size_t limit, const MxuScanLine& header, const MxuScanLine& key);
+// Index of `key` in names[count], or -1 after noting it as unknown.
+int mxu_binds_find_key(const std::string& key, const char* const* names, int count, MxuBindsNotes* n, int line,
+                       const std::string& shown);
 
 // ---- key names ----------------------------------------------------------------
 

@@ -168,69 +168,71 @@ bool header_name(const std::string& line, std::string* out) {
   return true;
 }
 
-// Reads the store; the file's lines (for the marker check) into `raw`.
-MxuReadResult read_store(MxuPadBindStore* store, const char* path, std::vector<std::string>* raw) {
+// Reads the store; whether the file could be read (MISSING only when it
+// does not exist).
+MxuReadResult read_store(MxuPadBindStore* store, const char* path) {
   const MxuPadBindSpec* spec = store->spec;
   set_defaults(spec, store->mapping);
   memset(store->profiles, 0, sizeof store->profiles);
   path = mxu_binds_path_or(path, "input.ini");
-  MxuReadResult r = mxu_binds_read_lines(path, raw);
-  if (r != MXU_READ_OK) return r;
   Owned sec = NOT_OWNED;
   MxuPadProfile* prof = nullptr;
-  MxuBindsNotes notes{path, 0};
-  for (size_t i = 0; i < raw->size(); i++) {
-    const int number = (int)i + 1;
-    MxuParsedLine l = mxu_binds_parse_line((*raw)[i], kLineLimit, true);
-    if (l.kind == MXU_LINE_SKIP) continue;
-    if (l.kind == MXU_LINE_HEADER) {
-      std::string name = mxu_binds_lower(l.name).substr(0, 95);
-      sec = owned_section(name);
-      prof = nullptr;
-      if (sec == OWNED_PROFILE) {
-        if (name.size() > 8) {
-          prof = pad_binds_profile(store, name.substr(8).c_str());
-          if (!prof) mxu_binds_note(&notes, number, "more than 16 pads; section skipped");
-        }
-        if (!prof) sec = NOT_OWNED;
+  auto header = [&](const MxuParsedLine& l, int number, MxuBindsNotes* notes) {
+    const std::string name = mxu_binds_lower(l.name).substr(0, 95);
+    sec = owned_section(name);
+    prof = nullptr;
+    if (sec == OWNED_PROFILE) {
+      if (name.size() > 8) {
+        prof = pad_binds_profile(store, name.substr(8).c_str());
+        if (!prof) mxu_binds_note(notes, number, "more than 16 pads; section skipped");
       }
-      continue;
+      if (!prof) sec = NOT_OWNED;
     }
-    if (sec == NOT_OWNED) continue;
-    if (mxu_binds_note_unusable(&notes, l, number, kLineLimit)) continue;
+    return sec != NOT_OWNED;
+  };
+  auto key = [&](const MxuParsedLine& l, int number, MxuBindsNotes* notes) {
     bool used = true;
     if (sec == OWNED_MAPPING) {
       used = pad_binds_parse_line(spec, store->mapping, l.key.c_str(), l.value.c_str());
     } else if (sec == OWNED_GAMEPADS) {
-      std::string guid = mxu_binds_lower(l.key).substr(0, 39);
-      MxuPadProfile* p = pad_binds_profile(store, guid.c_str());
+      MxuPadProfile* p = pad_binds_profile(store, mxu_binds_lower(l.key).substr(0, 39).c_str());
       if (p)
         set_name(p, l.value.substr(0, 63).c_str());
       else
-        mxu_binds_note(&notes, number, "more than 16 pads; skipped");
+        mxu_binds_note(notes, number, "more than 16 pads; skipped");
     } else {
-      const std::string key = mxu_binds_lower(l.key);
-      if (key == "deadzone")
+      const std::string k = mxu_binds_lower(l.key);
+      if (k == "deadzone")
         prof->deadzone = std::clamp((int32_t)strtol(l.value.c_str(), nullptr, 10), 0, 100);
-      else if (key == "name_custom")
+      else if (k == "name_custom")
         prof->name_custom = strtol(l.value.c_str(), nullptr, 10) != 0;
-      else if (key == "name") {
+      else if (k == "name") {
         if (!prof->name[0]) set_name(prof, l.value.substr(0, 63).c_str());
       } else
         used = pad_binds_parse_line(spec, prof->bindings, l.key.c_str(), l.value.c_str());
     }
-    if (!used) mxu_binds_note(&notes, number, "unknown key %.60s", l.key.c_str());
-  }
-  mxu_binds_notes_end(&notes);
-  return r;
+    if (!used) mxu_binds_note(notes, number, "unknown key %.60s", l.key.c_str());
+    return true;
+  };
+  if (mxu_binds_scan(path, kLineLimit, header, key)) return MXU_READ_OK;
+  return errno == ENOENT ? MXU_READ_MISSING : MXU_READ_FAILED;
+}
+
+// Some line starts (after white space) with one of the spec's markers.
+bool has_marker(const MxuPadBindSpec* spec, const char* path) {
+  std::vector<std::string> lines;
+  if (mxu_binds_read_lines(path, &lines) != MXU_READ_OK) return false;
+  for (const std::string& line : lines)
+    for (const char* const* m = spec->marker_prefixes; *m; m++)
+      if (!strncmp(mxu_binds_trimmed(line).c_str(), *m, strlen(*m))) return true;
+  return false;
 }
 
 }  // namespace
 
 void pad_binds_read(MxuPadBindStore* store, const char* path) {
   if (!store || !store->spec) return;
-  std::vector<std::string> raw;
-  read_store(store, path, &raw);
+  read_store(store, path);
 }
 
 // ---- 4 conflict repair and loading ----------------------------------------------
@@ -256,19 +258,12 @@ MxuPadBindStore* pad_binds_load(const MxuPadBindSpec* spec, const char* path) {
   if (!store) return nullptr;
   if (store->loaded && path && !strcmp(path, store->path)) return store;
   copy_text(store->path, sizeof store->path, mxu_binds_path_or(path, "input.ini"));
-  std::vector<std::string> raw;
-  const MxuReadResult r = read_store(store, store->path, &raw);
+  const MxuReadResult r = read_store(store, store->path);
   bool rewrite = pad_binds_fix_conflicts(spec, store->mapping) != 0;
   for (MxuPadProfile& p : store->profiles)
     if (p.in_use && pad_binds_fix_conflicts(spec, p.bindings)) rewrite = true;
   if (r == MXU_READ_MISSING) rewrite = true;
-  if (r == MXU_READ_OK && spec->marker_prefixes) {
-    bool marked = false;
-    for (const std::string& line : raw)
-      for (const char* const* m = spec->marker_prefixes; *m && !marked; m++)
-        marked = !strncmp(mxu_binds_trimmed(line).c_str(), *m, strlen(*m));
-    if (!marked) rewrite = true;
-  }
+  if (r == MXU_READ_OK && spec->marker_prefixes && !has_marker(spec, store->path)) rewrite = true;
   if (r == MXU_READ_FAILED) {
     // Rewriting a file we could not read would drop its other sections.
     fprintf(stderr, "[pad_binds] cannot read %s: %s; using the defaults\n", store->path, strerror(errno ? errno : EIO));

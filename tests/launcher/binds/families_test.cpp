@@ -300,7 +300,9 @@ TEST_F(Psx, AllNonePlayerIsDefaultedInMemoryOnly) {
 
 TEST_F(Psx, HeadersAndValues) {
   const std::string p = path("keybinds.ini");
-  write_text(p, "[Player1]\ncross = Q\n[player6]\ncross = Q\n[player2]\nCROSS = Q, W, E\nsquare = W , Space\n");
+  // An over-long header ends player 2's section too.
+  write_text(p, "[Player1]\ncross = Q\n[player6]\ncross = Q\n[player2]\nCROSS = Q, W, E\nsquare = W , Space\n[" +
+                    std::string(300, 'p') + "]\ncircle = Q\n");
   mxu_binds_psx_defaults();
   testing::internal::CaptureStderr();
   EXPECT_EQ(mxu_binds_psx_read(p.c_str()), 2);
@@ -311,6 +313,7 @@ TEST_F(Psx, HeadersAndValues) {
   EXPECT_EQ(g_mxu_psx_keys_alt[1][6], 0) << "three keys: the second is no key name";
   EXPECT_EQ(g_mxu_psx_keys[1][7], 26);
   EXPECT_EQ(g_mxu_psx_keys_alt[1][7], 44);
+  EXPECT_EQ(g_mxu_psx_keys[1][5], 22);
   EXPECT_NE(err.find(":6: W, E is no key name; unbound\n"), std::string::npos) << err;
 }
 
