@@ -49,6 +49,16 @@ TEST_F(Nes, SectionNamesAreExactAndZapperWords) {
   EXPECT_NE(err.find("[mxu] " + p + ":5: nonsense is no key name; unbound\n"), std::string::npos) << err;
   EXPECT_NE(err.find("[mxu] " + p + ": 1 line not used\n"), std::string::npos) << err;
 
+  // Five lines are named, then the count.
+  std::string many = "[player1]\n";
+  for (int i = 0; i < 7; i++) many += "k" + std::to_string(i) + " = Z\n";
+  write_text(p, many);
+  testing::internal::CaptureStderr();
+  mxu_binds_nes_read(p.c_str());
+  std::string lines;
+  for (int i = 0; i < 5; i++) lines += "[mxu] " + p + ":" + std::to_string(i + 2) + ": unknown key k" + std::to_string(i) + "\n";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), lines + "[mxu] " + p + ": 7 lines not used\n");
+
   const struct {
     const char* word;
     int32_t on;

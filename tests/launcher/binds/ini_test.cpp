@@ -2,6 +2,10 @@
 // atomic writer's failures.
 #include <sys/stat.h>
 
+#include <functional>
+
+#include "launcher/binds/mxu_binds_generic.h"
+#include "launcher/binds/pad_binds.h"
 #include "tests/launcher/binds/binds_fixture.h"
 
 namespace {
@@ -109,6 +113,38 @@ TEST_F(IniSet, FailuresKeepTheOldFile) {
   err = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(same_bytes(before, read_text(p)));
   EXPECT_EQ(err, "[mxu] cannot write " + p + ": Is a directory\n");
+}
+
+// Every writer goes through the atomic write: a blocked temporary file
+// leaves the old file byte for byte and names it.
+TEST_F(IniSet, EveryWriterKeepsTheOldFileOnFailure) {
+  const struct {
+    const char* what;
+    const char* tag;
+    std::function<void(const char*)> write;
+  } writers[] = {
+      {"ini", "[mxu]", [](const char* p) { mxu_ini_set_value(p, "S", "k", "v"); }},
+      {"nes", "[mxu]", [](const char* p) { mxu_binds_nes_write_defaults(p); }},
+      {"psx", "[mxu]", [](const char* p) { mxu_binds_psx_write(p); }},
+      {"n64", "[mxu]", [](const char* p) { mxu_binds_n64_write(p); }},
+      {"generic", "[mxu]", [](const char* p) { mxu_binds_generic_write(p); }},
+      {"genesis", "[mxu]", [](const char* p) { mxu_binds_genesis_write(p, 0); }},
+      {"gbc", "[mxu]", [](const char* p) { mxu_binds_gbc_write(p); }},
+      {"pad_binds", "[pad_binds]", [](const char* p) { pad_binds_write(pad_binds(&g_mxu_pad_spec_psx), p); }},
+  };
+  for (const auto& w : writers) {
+    const std::string p = path(w.what);
+    const std::string before = "[S]\r\nold = 1\r\n";
+    write_text(p, before);
+    ASSERT_EQ(mkdir((p + ".tmp").c_str(), 0700), 0);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    w.write(p.c_str());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << w.what;
+    EXPECT_TRUE(same_bytes(before, read_text(p))) << w.what;
+    EXPECT_EQ(err, std::string(w.tag) + " cannot write " + p + ": Is a directory\n") << w.what;
+  }
 }
 
 TEST_F(IniSet, WriterOverAFolderRemovesItsTemporaryFile) {
