@@ -93,6 +93,10 @@ struct LauncherXvfb : ::testing::Test {
     dir = work_dir() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     mkdir(dir.c_str(), 0755);
     remove((dir + "/launcher-window.ini").c_str());
+    // A verified game played or quit by an earlier run is remembered beside
+    // the host and in the working folder; a run must not find it.
+    remove((std::string(CYC_BINARY_DIR) + "/tests/tools/rom.cfg").c_str());
+    remove("rom.cfg");
   }
   HostRun run(const std::vector<std::string>& args, const std::vector<std::string>& vars) {
     std::vector<std::string> a = {"--config", dir + "/config.ini"};
