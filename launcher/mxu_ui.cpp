@@ -176,10 +176,18 @@ bool mxu_ui_glow_button(const char* id, const char* label, ImVec2 size, bool ena
   const MxuTheme& t = g_mxu_theme;
   if (!enabled) ImGui::BeginDisabled(true);
   const ImVec2 a = ImGui::GetCursorScreenPos();
-  const bool pressed = ImGui::InvisibleButton(id, size);
+  bool pressed = ImGui::InvisibleButton(id, size);
   const bool hovered = enabled && ImGui::IsItemHovered();
-  const bool focused = ImGui::GetFocusID() == ImGui::GetItemID() && ImGui::GetCurrentContext()->NavId == ImGui::GetItemID() &&
-                       !ImGui::GetCurrentContext()->NavDisableHighlight;
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  const ImGuiID item = ImGui::GetItemID();
+  const bool nav_here = g.NavId == item && g.NavWindow == ImGui::GetCurrentWindow();
+  const bool focused = nav_here && !g.NavDisableHighlight;
+  // 1.86 activates a focused button with Space only; Enter presses the
+  // focused action button too, as it does in later versions.
+  const ImGuiIO& io = ImGui::GetIO();
+  if (enabled && nav_here && g.ActiveId == 0 && !io.WantTextInput &&
+      (ImGui::IsKeyPressed(io.KeyMap[ImGuiKey_Enter], false) || ImGui::IsKeyPressed(io.KeyMap[ImGuiKey_KeyPadEnter], false)))
+    pressed = true;
   const ImVec2 b(a.x + size.x, a.y + size.y);
   ImDrawList* list = ImGui::GetWindowDrawList();
   const float r = t.frame_rounding;
