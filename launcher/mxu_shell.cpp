@@ -129,6 +129,10 @@ bool mxu_shell_footer_has_play(const MxuLauncherState* st) {
   return mxu_shell_footer_generic(st) && st->page != MXU_PAGE_NETPLAY_MODE;
 }
 
+const char* mxu_shell_credits_text(const MxuLauncherState* st) {
+  return st->credits_text && *st->credits_text ? st->credits_text : "Credits have not been supplied for this title.";
+}
+
 bool mxu_shell_dialogs_allowed() {
   return !(g_mxu_commit_job && (g_mxu_commit_job->running || g_mxu_commit_job->start_requested));
 }
@@ -277,9 +281,7 @@ void credits_page(MxuLauncherState* st, const MxuTheme* t) {
     mxu_ui_section_header(mxu_ui_tr("CREDITS"));
     ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(t->text_color.r, t->text_color.g, t->text_color.b, t->text_color.a));
     ImGui::PushTextWrapPos(0.0f);
-    const char* text = st->credits_text && *st->credits_text ? st->credits_text
-                                                              : "Credits have not been supplied for this title.";
-    ImGui::TextUnformatted(text);
+    ImGui::TextUnformatted(mxu_shell_credits_text(st));
     ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();
   }

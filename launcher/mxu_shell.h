@@ -42,5 +42,8 @@ bool mxu_shell_footer_has_play(const MxuLauncherState* state);
 // Pages with the generic footer (not 3 or 7).
 bool mxu_shell_footer_generic(const MxuLauncherState* state);
 
+// The credits page's text: the state's, or the note that there is none.
+const char* mxu_shell_credits_text(const MxuLauncherState* state);
+
 // Dialogs are drawn only while no commit is armed.
 bool mxu_shell_dialogs_allowed();

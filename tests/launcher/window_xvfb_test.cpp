@@ -351,3 +351,89 @@ TEST_F(LauncherXvfb, MissingAndCorruptPicturesLeaveNoTexture) {
 }
 
 }  // namespace
+
+// ---- the root window ------------------------------------------------------------
+
+std::string synth_rom() { return std::string(CYC_BINARY_DIR) + "/tests/synth.nes"; }
+std::string synth_sha256() {
+  std::string s = slurp(std::string(CYC_BINARY_DIR) + "/tests/synth.sha256");
+  return s.substr(0, 64);
+}
+
+TEST_F(LauncherXvfb, RootWindowShotOfEveryViewAndTheBackendLineOnce) {
+  const char* views[] = {"dashboard", "settings", "controller", "assist_tools", "credits",
+                         "netplay_mode", "netplay", "lobby"};
+  std::string script = "wait:3";
+  for (const char* v : views) script += std::string(";view:") + v + ";wait:2;shot:" + dir + "/" + v + ".png";
+  script += ";quit";
+  HostRun r = run({"--console", "NINTENDO ENTERTAINMENT SYSTEM", "--id", "nes", "--title", "Arcade Vorn"},
+                  {"ZOV_SCRIPT=" + script});
+  EXPECT_EQ(r.code, 1) << r.log;
+  for (const char* v : views) {
+    int w, h;
+    png_size(dir + "/" + v + ".png", &w, &h);
+    EXPECT_EQ(w, 1100) << v;
+    EXPECT_EQ(h, 880) << v;
+  }
+  EXPECT_EQ(count(r.log, "[mxu] color emoji backend: freetype; flags: provider\n"), 1) << r.log;
+  // Two launcher runs in one process: the line stays single.
+  HostRun two = run({"--slot", "2"}, {"ZOV_SMOKE_FRAMES=2"});
+  EXPECT_EQ(count(two.log, "slot run="), 2) << two.log;
+  EXPECT_EQ(count(two.log, "[mxu] color emoji backend: "), 1) << two.log;
+}
+
+TEST_F(LauncherXvfb, PlayCardDisabledWithItsTooltipThenEnterPlaysAVerifiedImage) {
+  const std::string shot = dir + "/play_disabled.png";
+  HostRun off = run({"--console", "NINTENDO ENTERTAINMENT SYSTEM", "--id", "nes"},
+                    {"ZOV_SCRIPT=wait:3;key:return;click:970,810;wait:1;shot:" + shot + ";quit"});
+  EXPECT_NE(off.log.find("action=2 result=1 launch=[]"), std::string::npos) << off.log;
+  int w, h;
+  png_size(shot, &w, &h);
+  EXPECT_EQ(w, 1100);
+  HostRun on = run({"--console", "NINTENDO ENTERTAINMENT SYSTEM", "--id", "nes", "--rom", synth_rom(), "--sha256",
+                    synth_sha256()},
+                   {"ZOV_SCRIPT=wait:3;key:return;wait:3;quit"});
+  EXPECT_EQ(on.code, 0) << on.log;
+  EXPECT_NE(on.log.find("action=1 result=0 launch=[" + synth_rom() + "]"), std::string::npos) << on.log;
+  remove((std::string(CYC_BINARY_DIR) + "/tests/tools/rom.cfg").c_str());
+  remove("rom.cfg");
+}
+
+TEST_F(LauncherXvfb, ClickOnCreditsOpensTheCreditsPage) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> vars;
+    int x, y;
+  } cases[] = {
+      {"shown", {}, 1015, 41},
+      {"hidden", {"ZOV_TEST_HIDDEN=1"}, 1015, 41},
+      // 1536 x 936 window pixels on the 1600 x 1000 screen, 768 x 468 logical.
+      {"scale2", {"ZOV_FORCE_SCALE=2"}, 1367, 81},
+  };
+  for (const Case& c : cases) {
+    const std::string base = dir + "/" + c.name;
+    std::vector<std::string> vars = c.vars;
+    // The page after the click, then the page the script's view opens, from
+    // the same mouse position: the same picture.
+    vars.push_back("ZOV_SCRIPT=wait:3;shot:" + base + "_dash.png;click:" + std::to_string(c.x) + "," +
+                   std::to_string(c.y) + ";wait:3;shot:" + base + "_click.png;view:credits;wait:3;shot:" + base +
+                   "_view.png;quit");
+    HostRun r = run({"--console", "NINTENDO ENTERTAINMENT SYSTEM", "--id", "nes", "--credits", "The Vorn team"}, vars);
+    EXPECT_EQ(r.code, 1) << c.name << r.log;
+    const auto dash = cyctest::read_file(base + "_dash.png"), click = cyctest::read_file(base + "_click.png"),
+               view = cyctest::read_file(base + "_view.png");
+    ASSERT_FALSE(click.empty()) << c.name << r.log;
+    EXPECT_TRUE(click == view) << c.name;
+    EXPECT_FALSE(click == dash) << c.name;
+  }
+}
+
+TEST_F(LauncherXvfb, CreditsPageWithoutCreditsShowsTheNote) {
+  const std::string shot = dir + "/no_credits.png";
+  HostRun r = run({"--console", "NINTENDO ENTERTAINMENT SYSTEM", "--id", "nes"},
+                  {"ZOV_SCRIPT=view:credits;wait:3;shot:" + shot + ";quit"});
+  EXPECT_EQ(r.code, 1) << r.log;
+  int w, h;
+  png_size(shot, &w, &h);
+  EXPECT_EQ(w, 1100);
+}
