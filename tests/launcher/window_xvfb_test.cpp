@@ -14,7 +14,23 @@
 #include <string>
 #include <vector>
 
+#include <imgui.h>
+#include <GL/gl.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+#include <stb_image.h>
+#include <time.h>
+
+#include <chrono>
+
+#include "game/arcade_draw.h"
+#include "launcher/mxu_dbg.h"
+#include "launcher/mxu_emoji.h"
+#include "launcher/mxu_fonts.h"
+#include "launcher/mxu_model.h"
 #include "launcher/mxu_platform.h"
+#include "launcher/mxu_shell.h"
+#include "launcher/mxu_theme.h"
 #include "tests/support/testroms.h"
 #include "tests/support/xvfb.h"
 
@@ -436,4 +452,124 @@ TEST_F(LauncherXvfb, CreditsPageWithoutCreditsShowsTheNote) {
   int w, h;
   png_size(shot, &w, &h);
   EXPECT_EQ(w, 1100);
+}
+
+// ---- colour emoji through the atlas, and the figures ------------------------------
+
+double cpu_ms() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+TEST_F(LauncherXvfb, EmojiInALineOfTextThroughTheAtlas) {
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  setenv("ZOV_SCRIPT", "x", 1);
+  setenv("ZOV_TEST_HIDDEN", "1", 1);
+  MxuPlatform p;
+  ASSERT_TRUE(mxu_platform_open(&p, "emoji", 900, 640, nullptr));
+  unsetenv("ZOV_SCRIPT");
+  unsetenv("ZOV_TEST_HIDDEN");
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  ImGui_ImplSDL2_InitForOpenGL(p.window, p.gl_context);
+  ImGui_ImplOpenGL3_Init(nullptr);
+  ImGui_ImplOpenGL3_CreateDeviceObjects();
+  MxuTheme theme;
+  mxu_theme_apply(&theme, "nes");
+  g_mxu_theme = theme;
+  const std::string fonts = std::string(CYC_BINARY_DIR) + "/assets/fonts/";
+  const std::string lato = fonts + "LatoLatin-Regular.ttf", symbols = fonts + "NotoSansSymbols2-Regular.ttf";
+
+  // Figures: the atlas at scale 1 and 2 (the font texture made again each
+  // time); the first build also probes the colour font.
+  for (float scale : {1.0f, 2.0f, 1.0f}) {
+    const auto t0 = std::chrono::steady_clock::now();
+    mxu_ui_setup_fonts(&theme, scale, lato.c_str(), nullptr, symbols.c_str(), nullptr, false);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    printf("[figures] atlas at scale %.0f: %.1f ms, texture %dx%d\n", scale, ms, io.Fonts->TexWidth, io.Fonts->TexHeight);
+  }
+
+  // A big font so the line is easy to look at.
+  theme.font_size = 40;
+  mxu_ui_setup_fonts(&theme, 1.0f, lato.c_str(), nullptr, symbols.c_str(), nullptr, false);
+  const char* line = "Hola \xF0\x9F\x98\x80 familia \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D"
+                     "\xF0\x9F\x91\xA7 Espa\xC3\xB1" "a \xF0\x9F\x87\xAA\xF0\x9F\x87\xB8 tecla 1\xEF\xB8\x8F\xE2\x83\xA3";
+  char text[256];
+  mxu_emoji_to_pua(line, text, sizeof text);
+  EXPECT_EQ(g_mxu_fonts_dirty, 1);
+  int made = 0;
+  for (const MxuEmojiGlyph& g : g_mxu_emoji_glyphs) made += g.ok;
+  EXPECT_EQ(made, 4);
+  mxu_ui_setup_fonts(&theme, 1.0f, lato.c_str(), nullptr, symbols.c_str(), nullptr, false);
+  for (int f = 0; f < 2; f++) {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(io.DisplaySize);
+    ImGui::Begin("emoji", nullptr, ImGuiWindowFlags_NoDecoration);
+    ImGui::TextUnformatted(text);
+    ImGui::End();
+    ImGui::Render();
+    glViewport(0, 0, p.drawable_w, p.drawable_h);
+    glClearColor(0.05f, 0.05f, 0.08f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  }
+  const std::string shot = dir + "/emoji.png";
+  ASSERT_TRUE(mxu_dbg_screenshot(shot.c_str(), p.drawable_w, p.drawable_h));
+  int w = 0, h = 0, n = 0;
+  unsigned char* px = stbi_load(shot.c_str(), &w, &h, &n, 3);
+  ASSERT_NE(px, nullptr);
+  // Colour on the text line: the yellow face and the flag's red.
+  int yellow = 0, red = 0;
+  for (int y = 0; y < 80 && y < h; y++)
+    for (int x = 0; x < w; x++) {
+      const unsigned char* q = px + ((size_t)y * w + x) * 3;
+      yellow += q[0] > 200 && q[1] > 150 && q[2] < 90;
+      red += q[0] > 150 && q[1] < 60 && q[2] < 60;
+    }
+  stbi_image_free(px);
+  EXPECT_GT(yellow, 100);
+  EXPECT_GT(red, 50);
+
+  // Figure: CPU time of a dashboard frame of the root window (draw and render).
+  theme.font_size = 17;
+  mxu_ui_setup_fonts(&theme, 1.0f, lato.c_str(), nullptr, symbols.c_str(), nullptr, false);
+  static MxuLauncherDesc desc;
+  memset(&desc, 0, sizeof desc);
+  desc.console_name = "NINTENDO ENTERTAINMENT SYSTEM";
+  desc.console_id = "nes";
+  desc.title = "Arcade Vorn";
+  desc.credits_text = "The Vorn team";
+  static MxuLauncherState st;
+  mxu_model_init(&st, nullptr, &desc, nullptr);
+  ArcadeMenuState menu;
+  memset(&menu, 0, sizeof menu);
+  const int frames = 120;
+  double total = 0, ui = 0;
+  for (int f = 0; f < frames; f++) {
+    const double t0 = cpu_ms();
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    mxu_shell_root_window(&st, &theme, io.DisplaySize.x, io.DisplaySize.y, &menu);
+    ImGui::Render();
+    if (f >= 20) ui += cpu_ms() - t0;
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    glFinish();
+    if (f >= 20) total += cpu_ms() - t0;
+  }
+  printf("[figures] dashboard frame: %.3f ms CPU to build, %.3f ms with drawing (mean of %d, Mesa software GL)\n",
+         ui / (frames - 20), total / (frames - 20), frames - 20);
+  EXPECT_EQ(st.action, MXU_ACTION_CLOSED);
+
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplSDL2_Shutdown();
+  ImGui::DestroyContext();
+  mxu_emoji_reset();
+  mxu_platform_close(&p);
 }
