@@ -173,6 +173,11 @@ size_t mxu_emoji_cluster_length(const char* s, size_t n) {
   return pos;
 }
 
+void mxu_emoji_box_span(int i, int src, int dst, int* lo, int* hi) {
+  *lo = (int)((long long)i * src / dst);
+  *hi = std::min(src, std::max((int)((long long)(i + 1) * src / dst), *lo + 1));
+}
+
 // ---- backend -------------------------------------------------------------------------
 
 namespace {
@@ -253,11 +258,11 @@ bool mxu_flag_atlas_render(char a, char b, int h, MxuEmojiPicture* out) {
   out->height = h;
   out->pixels.assign((size_t)w * h * 4, 0);
   for (int y = 0; y < h; y++) {
-    const int y0 = (int)((long long)y * ch / h);
-    const int y1 = std::min(ch, std::max((int)((long long)(y + 1) * ch / h), y0 + 1));
+    int y0, y1;
+    mxu_emoji_box_span(y, ch, h, &y0, &y1);
     for (int i = 0; i < w; i++) {
-      const int x0 = (int)((long long)i * cw / w);
-      const int x1 = std::min(cw, std::max((int)((long long)(i + 1) * cw / w), x0 + 1));
+      int x0, x1;
+      mxu_emoji_box_span(i, cw, w, &x0, &x1);
       double sa = 0, sc[3] = {0, 0, 0};
       int count = 0;
       for (int yy = y0; yy < y1; yy++)

@@ -55,6 +55,10 @@ bool mxu_emoji_is_extended(u32 cp);
 // Bytes of the emoji sequence starting at s, 0 when none starts there.
 size_t mxu_emoji_cluster_length(const char* s, size_t n);
 
+// Source rows (or columns) [lo, hi) that output row i of dst averages when
+// src rows shrink or grow to dst: at least one, within src.
+void mxu_emoji_box_span(int i, int src, int dst, int* lo, int* hi);
+
 // The colour rasteriser: probed once (U+1F600 at 16 pixels).
 void mxu_emoji_probe();
 const char* mxu_emoji_backend_name();  // "freetype" or "none"

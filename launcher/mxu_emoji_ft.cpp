@@ -162,11 +162,11 @@ bool mxu_emoji_ft_render(const char* bytes, size_t n, int height, MxuEmojiPictur
   out->height = h;
   out->pixels.assign((size_t)w * h * 4, 0);
   for (int y = 0; y < h; y++) {
-    const int y0 = (int)((long long)y * canvas_h / h);
-    const int y1 = std::min(canvas_h, std::max((int)((long long)(y + 1) * canvas_h / h), y0 + 1));
+    int y0, y1;
+    mxu_emoji_box_span(y, canvas_h, h, &y0, &y1);
     for (int x = 0; x < w; x++) {
-      const int x0 = (int)((long long)x * canvas_w / w);
-      const int x1 = std::min(canvas_w, std::max((int)((long long)(x + 1) * canvas_w / w), x0 + 1));
+      int x0, x1;
+      mxu_emoji_box_span(x, canvas_w, w, &x0, &x1);
       unsigned sum[4] = {0, 0, 0, 0};
       for (int yy = y0; yy < y1; yy++)
         for (int xx = x0; xx < x1; xx++) {

@@ -124,6 +124,17 @@ struct LauncherXvfb : ::testing::Test {
   std::string dir;
 };
 
+// The launcher's platform opened in this process on a hidden window.
+bool open_hidden(MxuPlatform* p, const char* title, int w, int h) {
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  setenv("ZOV_SCRIPT", "x", 1);
+  setenv("ZOV_TEST_HIDDEN", "1", 1);
+  const bool ok = mxu_platform_open(p, title, w, h, nullptr);
+  unsetenv("ZOV_SCRIPT");
+  unsetenv("ZOV_TEST_HIDDEN");
+  return ok;
+}
+
 std::string ini_text(int w, int h) {
   return "# Launcher dimensions in logical UI units.\nlogical_width=" + std::to_string(w) +
          "\nlogical_height=" + std::to_string(h) + "\n";
@@ -324,13 +335,8 @@ TEST(LauncherPads, VirtualControllerIsOpenedReadAndClosed) {
 }
 
 TEST_F(LauncherXvfb, MissingAndCorruptPicturesLeaveNoTexture) {
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  setenv("ZOV_SCRIPT", "x", 1);
-  setenv("ZOV_TEST_HIDDEN", "1", 1);
   MxuPlatform p;
-  ASSERT_TRUE(mxu_platform_open(&p, "textures", 320, 240, nullptr));
-  unsetenv("ZOV_SCRIPT");
-  unsetenv("ZOV_TEST_HIDDEN");
+  ASSERT_TRUE(open_hidden(&p, "textures", 320, 240));
   EXPECT_TRUE(SDL_GetWindowFlags(p.window) & SDL_WINDOW_HIDDEN);
   EXPECT_EQ(p.logical_w, 320);
   EXPECT_FLOAT_EQ(p.scale, 1.0f);
@@ -463,13 +469,8 @@ double cpu_ms() {
 }
 
 TEST_F(LauncherXvfb, EmojiInALineOfTextThroughTheAtlas) {
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  setenv("ZOV_SCRIPT", "x", 1);
-  setenv("ZOV_TEST_HIDDEN", "1", 1);
   MxuPlatform p;
-  ASSERT_TRUE(mxu_platform_open(&p, "emoji", 900, 640, nullptr));
-  unsetenv("ZOV_SCRIPT");
-  unsetenv("ZOV_TEST_HIDDEN");
+  ASSERT_TRUE(open_hidden(&p, "emoji", 900, 640));
   ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
