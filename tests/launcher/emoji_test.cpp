@@ -3,6 +3,7 @@
 // cannot open, and the colour font itself.
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <stb_image_write.h>
 
 #include <sys/stat.h>
@@ -316,6 +317,28 @@ TEST_F(EmojiAtlas, AGarbageFontFileGivesTheDefaultFont) {
   ASSERT_EQ(atlas->Fonts.Size, 2);
   EXPECT_EQ(g_mxu_arcade_font, atlas->Fonts[1]);
   EXPECT_FLOAT_EQ(g_mxu_arcade_font->FontSize, 36.0f);
+}
+
+TEST_F(EmojiAtlas, TypingAKeycapRewritesTheFieldAndPutsTheCursorAfterIt) {
+  // 1.86's 16-bit characters carry no code point above U+FFFF into a field;
+  // sequences made of lower ones (keycaps, U+2764 U+FE0F) are rewritten.
+  char buf[64] = "";
+  int cursor = -1;
+  auto draw = [&] {
+    if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
+    ImGui::InputText("##chat", buf, sizeof buf, ImGuiInputTextFlags_CallbackEdit, mxu_emoji_input_callback);
+    ImGuiInputTextState* st = ImGui::GetInputTextState(ImGui::GetItemID());
+    cursor = st ? st->Stb.cursor : -1;
+  };
+  frame(-1, -1, false, draw);
+  frame(-1, -1, false, draw);
+  ImGui::GetIO().AddInputCharactersUTF8("a1\xEF\xB8\x8F\xE2\x83\xA3" "b");
+  frame(-1, -1, false, draw);
+  frame(-1, -1, false, draw);
+  EXPECT_STREQ(buf, "a\xEE\x80\x80" "b");
+  EXPECT_EQ(cursor, 3) << "after a, the keycap's one character and b";
+  ASSERT_EQ(g_mxu_emoji_glyphs.size(), 1u);
+  EXPECT_EQ(g_mxu_emoji_glyphs[0].text, KEYCAP_1);
 }
 
 // ---- the colour font ------------------------------------------------------------------
