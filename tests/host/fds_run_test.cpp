@@ -125,7 +125,7 @@ TEST(FdsRun, OtherFormsHashesAndTheSideFileBios) {
   EXPECT_EQ(hashes[0], hashes[1]);
 }
 
-TEST(FdsRun, StartFailuresAndStandIns) {
+TEST(FdsRun, StartFailures) {
   REQUIRE_MATERIAL();
   const std::string img = d + "/demo.fds", bios = d + "/bios.rom";
   struct Row {
@@ -139,9 +139,17 @@ TEST(FdsRun, StartFailuresAndStandIns) {
       {{img, "--fds-bios", d + "/none.rom", "--frames", "1"}, {}, "Cannot read the FDS BIOS " + d + "/none.rom (--fds-bios)."},
       {{img, "--fds-bios", bios, "--frames", "1", "--region", "pal"}, {}, "PAL timing is not supported for FDS\n"},
       {{img, "--fds-bios", bios, "--acccoin"}, {}, "--acccoin/--spam need a cartridge\n"},
-      {{img, "--fds-bios", bios, "--frames", "1", "--save-file", d + "/x.sav"}, {}, "disk saves are not built yet"},
-      {{img, "--fds-bios", bios, "--frames", "1", "--fds-hle", "all"}, {}, "disk assistance is not built yet"},
-      {{img, "--fds-bios", bios, "--frames", "1"}, {{"VADOROVOV_FDS_HLE", "all"}}, "disk assistance is not built yet"},
+      {{img, "--fds-bios", bios, "--frames", "1", "--save-file", d + "/DEMO.fds"}, {},
+       d + "/DEMO.fds is the disk image; saves never write the image\n"},
+      {{img, "--fds-bios", bios, "--frames", "1", "--save-file", img}, {}, img + " is the disk image; saves never write the image\n"},
+      {{img, "--fds-bios", bios, "--frames", "1", "--save-file", d + "/s.x", "--fds-export-ips", d + "/./s.x"}, {},
+       "the disk save and --fds-export-ips must be different files\n"},
+      {{d + "/demo.qd", "--fds-bios", bios, "--frames", "1", "--fds-export-ips", d + "/q.ips"}, {},
+       "--fds-export-ips / --fds-import-ips: Mesen 0.9.9 has no .qd saves\n"},
+      {{img, "--fds-bios", bios, "--frames", "1", "--fds-hle", "all,turbo"}, {},
+       "--fds-hle: unknown word at 'turbo' (auto-swap, fast-load, all, off)\n"},
+      {{img, "--fds-bios", bios, "--frames", "1"}, {{"VADOROVOV_FDS_HLE", "x+all"}},
+       "VADOROVOV_FDS_HLE: unknown word at 'x+all' (auto-swap, fast-load, all, off)\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
