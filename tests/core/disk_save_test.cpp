@@ -144,7 +144,10 @@ TEST(DiskSave, WriteReadBackAndTheReadersTable) {
   const u32 at = 200;
   poke_side(1, at, 0x5C);
   g_fds_disksave.save_frame = 12;
+  const double t0 = cyc_os_seconds();
   ASSERT_TRUE(cyc_fds_disksave_write(2));
+  // For the record: a write with its syncs, against a 16.64 ms frame.
+  printf("disk-save write of one side: %.2f ms\n", (cyc_os_seconds() - t0) * 1000.0);
   EXPECT_STREQ(g_fds_save_status, "SAVED F12");
   const std::string good = slurp(path);
   EXPECT_EQ(good.size(), 44 + 12 + g_fds_sides[1].live_length);
