@@ -120,6 +120,11 @@ u64 hle_events(u32 code) {
   return n;
 }
 
+// Runs frames until the swap has taken the side out.
+void run_until_ejected() {
+  for (int frames = 0; g_fds_hle.swap_state != 2 && frames < 120; frames++) cyc_run_frame();
+}
+
 TEST(FdsHle, BuiltInAnchorAndTheSwap) {
   start_swap_disk("auto-swap");
   EXPECT_EQ(g_fds_hle_anchor & 0xFFFF, 0xE445u);
@@ -147,11 +152,7 @@ TEST(FdsHle, OffWithoutAssistAndTurningItOffMidSwap) {
   EXPECT_EQ(g_fds_current_side, 0);
   // Turned off while the drive is empty mid-swap: the target goes in at once.
   start_swap_disk("auto-swap");
-  int frames = 0;
-  while (g_fds_hle.swap_state != 2 && frames < 120) {
-    cyc_run_frame();
-    frames++;
-  }
+  run_until_ejected();
   ASSERT_EQ(g_fds_hle.swap_state, 2);
   ASSERT_EQ(g_fds_current_side, -1);
   cyc_fds_hle_toggle(0, 0);
@@ -163,11 +164,7 @@ TEST(FdsHle, OffWithoutAssistAndTurningItOffMidSwap) {
 
 TEST(FdsHle, CancelDropsAPendingSwap) {
   start_swap_disk("auto-swap");
-  int frames = 0;
-  while (g_fds_hle.swap_state != 2 && frames < 120) {
-    cyc_run_frame();
-    frames++;
-  }
+  run_until_ejected();
   ASSERT_EQ(g_fds_hle.swap_state, 2);
   cyc_fds_hle_cancel();
   EXPECT_EQ(hle_events(9), 1u);

@@ -23,20 +23,8 @@ using progrun::slurp;
 
 namespace {
 
-// The material from the committed generator, made once per process.
-const std::string& material() {
-  static std::string dir;
-  if (dir.empty()) {
-    dir = progrun::temp_dir() + "/d";
-    const std::string tool = CYC_BINARY_DIR "/tests/tools/make_disk";
-    const std::string cmd = "'" + tool + "' '" + dir + "'";
-    if (std::system(cmd.c_str()) != 0) dir = "";
-  }
-  return dir;
-}
-
 #define REQUIRE_MATERIAL()                                                             \
-  const std::string d = material();                                                    \
+  const std::string d = progrun::disk_material();                                                    \
   ASSERT_FALSE(d.empty()) << "tests/tools/make_disk did not run";                       \
   ASSERT_EQ(access(progrun::k_program.c_str(), X_OK), 0) << "build the program first"
 

@@ -15,18 +15,8 @@ using progrun::slurp;
 
 namespace {
 
-const std::string& material() {
-  static std::string dir;
-  if (dir.empty()) {
-    dir = progrun::temp_dir() + "/d";
-    const std::string cmd = "'" CYC_BINARY_DIR "/tests/tools/make_disk' '" + dir + "'";
-    if (std::system(cmd.c_str()) != 0) dir = "";
-  }
-  return dir;
-}
-
 #define REQUIRE_MATERIAL()                                       \
-  const std::string d = material();                              \
+  const std::string d = progrun::disk_material();                              \
   ASSERT_FALSE(d.empty()) << "tests/tools/make_disk did not run"; \
   const std::string bios = d + "/bios.rom"
 
