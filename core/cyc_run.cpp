@@ -15,6 +15,7 @@
 #include "core/cyc_machine.h"
 #include "core/cyc_ppu.h"
 #include "core/fds/cyc_fds.h"
+#include "core/fds/cyc_fds_hle.h"
 
 u8 g_cyc_run_stop;
 u8 g_cyc_frame_done;
@@ -102,6 +103,7 @@ static void disk_frame_step() {
   }
   CycFdsHle& h = g_fds_hle;
   const u8 activity = h.activity;
+  const u32 status_reads = h.status_reads;
   h.activity = 0;
   h.status_reads = 0;
   h.busy = activity != 0 || h.seeking || h.hold_frames > 0 || (h.auto_swap && h.swap_state != 0);
@@ -127,8 +129,7 @@ static void disk_frame_step() {
       cyc_ring_third(h.span_last - h.span_first + 1);
     }
   }
-  // stand-in: the disk-assist frame step (auto-swap) comes with disk assistance;
-  // nothing turns auto_swap on until then.
+  if (h.auto_swap) cyc_fds_hle_frame(activity, status_reads);
 }
 
 // ---- one step --------------------------------------------------------------

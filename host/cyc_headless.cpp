@@ -25,11 +25,15 @@
 #include "host/cyc_game.h"
 #include "host/cyc_input.h"
 #include "host/cyc_options.h"
+#include "host/cyc_overlay.h"
 #include "host/cyc_png.h"
 #include "host/cyc_present.h"
 #include "host/cyc_runtime.h"
 #include "host/cyc_script.h"
-#include "host/cyc_standins.h"
+#include "core/cyc_save.h"
+#include "core/fds/cyc_disk_control.h"
+#include "core/fds/cyc_fds_hle.h"
+#include "core/fds/cyc_fds_save.h"
 #include "host/cyc_state.h"
 #include "platform/cyc_os.h"
 
@@ -108,7 +112,6 @@ bool cyc_capture_numbered_path(const char* path, long frame, char* out, size_t s
 }
 
 bool cyc_capture_write_present_png(const char* path, long frame, double ms, bool numbered) {
-  (void)ms;  // the disk box needs the milliseconds; it comes with the disk system
   static u32* buffer = nullptr;
   static size_t capacity = 0;
   const CycGameDesc* g = cyc_game_desc();
@@ -136,7 +139,12 @@ bool cyc_capture_write_present_png(const char* path, long frame, double ms, bool
     capacity = n;
   }
   memcpy(buffer, pic, n * sizeof(u32));
-  // stand-in: the disk box is drawn only for a disk program, which needs the disk system.
+  CycDiskStatus st;
+  if (g_cyc_cart.mapper == 20 && cyc_disk_status(cyc_disk_control(), (u64)ms, &st)) {
+    char title[64], body[256];
+    cyc_disk_status_text(&st, "DISK", title, body);
+    cyc_disk_draw_overlay(buffer, w, h, title, body);
+  }
   char name[CYC_CAPTURE_NAME_SIZE];
   bool fits = numbered ? cyc_capture_numbered_path(path, frame, name, sizeof name)
                        : snprintf(name, sizeof name, "%s", path) < (int)sizeof name;
@@ -592,6 +600,8 @@ int cyc_headless_run(const CycRunOptions* o, const CycStartInfo* start) {
   }
   double t0 = cyc_os_seconds();
   double deadline = t0;
+  long load_frames = 0;
+  double load_seconds = 0;
   const double period = o->pal ? 0.019997208826311463 : 0.016639267339780495;
 
   // B. The loop. An output whose writes fail ends it (exit code 2).
@@ -629,20 +639,29 @@ int cyc_headless_run(const CycRunOptions* o, const CycStartInfo* start) {
     g_cyc_trace_file = (trace && f == o->trace_frame) ? trace : nullptr;
     cyc_script_apply_zapper((i32)f);
     if (g_cyc_disk_events.count) cyc_script_apply_disk_events((u32)f);
-    cyc_disk_action_frame((u64)((double)f * 1000.0 / 60.0988), (u32)f);
+    cyc_disk_action_frame((u64)((double)f * 1000.0 / 60.0988), (i32)f);
+    const double frame_start = cyc_os_seconds();
     s_line_frame = f;
     if (game && game->before_frame) game->before_frame(game->user_data);
     cyc_run_frame();
     cyc_game_end_frame();
     cyc_fds_disksave_autosave((u32)(f + 1));
-    // stand-in: disk load spans are counted by the disk system (board 20 only).
+    const bool loading = cyc_fds_disk_busy();
     if (o->realtime) {
-      deadline += period;
-      for (;;) {
-        double left = deadline - cyc_os_seconds();
-        if (left <= 0) break;
-        if (left > 0.002) cyc_os_sleep(left - 0.001);
+      if (loading && g_fds_hle.fast_load) {
+        deadline = cyc_os_seconds();
+      } else {
+        deadline += period;
+        for (;;) {
+          double left = deadline - cyc_os_seconds();
+          if (left <= 0) break;
+          if (left > 0.002) cyc_os_sleep(left - 0.001);
+        }
       }
+    }
+    if (loading) {
+      load_frames += 1;
+      load_seconds += cyc_os_seconds() - frame_start;
     }
     if (s_frame_log && !o->frame_log_mesen && f >= s_log_first && (s_log_last < 0 || f <= s_log_last))
       cyc_capture_write_frame_record(s_frame_log, (u32)f);
@@ -737,15 +756,23 @@ int cyc_headless_run(const CycRunOptions* o, const CycStartInfo* start) {
   }
   bool disk_ok = cyc_fds_disksave_write(3);
   if (g_cyc_cart.mapper == 20) {
-    // Disk saves come next: every run keeps its disk changes in memory.
     u64 events = 0;
     for (u32 k = 0; k < CYC_EVENT_KINDS; k++)
       if (!strncmp(g_cyc_event_kind_names[k], "fds.", 4)) events += g_cyc_event_totals[k];
+    const CycFdsDiskSave& ds = g_fds_disksave;
     printf("fds: side %d in the drive at exit, %u disk bytes written, %u disk save%s written%s%s, %llu FDS events "
            "recorded\n",
-           g_fds_current_side, g_fds_disk_writes, 0u, "s", " (no --save-file: in memory only)", "",
+           g_fds_current_side, g_fds_disk_writes, ds.saves_ok, ds.saves_ok == 1 ? "" : "s",
+           ds.save_path ? " to " : " (no --save-file: in memory only)", ds.save_path ? ds.save_path : "",
            (unsigned long long)events);
-    // stand-in: the "fds hle:" line (assistance status, load spans and times) comes with disk assistance.
+    const CycFdsHle& h = g_fds_hle;
+    const u32 spans = h.spans + (h.span_open ? 1 : 0);
+    auto s_of = [](u64 n) { return n == 1 ? "" : "s"; };
+    printf("fds hle: %s; %u disk-ID request%s seen, %u auto swap%s, %u disk bump%s, %u load span%s, %ld load frames "
+           "(%.2f s at 60 fps) took %.2f s%s; run %.2f s\n",
+           g_fds_hle_status, h.id_checks, s_of(h.id_checks), h.swaps_other, s_of(h.swaps_other), h.swaps_same,
+           s_of(h.swaps_same), spans, s_of(spans), load_frames, (double)load_frames * period, load_seconds,
+           o->realtime && !h.fast_load ? " (paced)" : " (unpaced)", cyc_os_seconds() - t0);
   }
   if (o->ring_out) {
     FILE* r = nullptr;
@@ -808,8 +835,8 @@ int cyc_headless_run(const CycRunOptions* o, const CycStartInfo* start) {
   free(g_cyc_zapper_steps.items);
   g_cyc_zapper_steps = {};
   if (!disk_ok || !outputs_ok || stopped) rc = 2;
-  if (!cyc_battery_write(start->battery_save, cyc_cart_battery_region(0))) return 2;
-  if (!cyc_battery_write(start->datach_save, cyc_cart_battery_region(1))) return 2;
+  if (!cyc_battery_write(start->battery_save, 0)) return 2;
+  if (!cyc_battery_write(start->datach_save, 1)) return 2;
   if (rc) return rc;
   if (o->acccoin) {
     CycAccuracyCounts c = cyc_testrom_accuracy_report(prg, prg_size, g_cyc_hw.ram, stdout);

@@ -20,6 +20,7 @@
 #include "host/cyc_present.h"
 #include "host/cyc_window.h"
 #include "host/cyc_window_standins.h"
+#include "core/fds/cyc_disk_control.h"
 
 u8 g_cyc_screenshot_request;
 u32 g_cyc_screenshot_counter;
@@ -115,11 +116,11 @@ void cyc_disk_status_text_fields(const CycDiskStatusFields* s, const char* label
     snprintf(body + n, 256 - (size_t)n, "\n%s AGAIN: REINSERT %s", L, cur);
 }
 
-// stand-in: the disk-button controller (CycDiskStatus) is not built yet;
-// its status cannot be read, so the texts stay empty.
-void cyc_disk_status_text(const CycDiskStatus*, const char*, char title[64], char body[256]) {
-  title[0] = 0;
-  body[0] = 0;
+void cyc_disk_status_text(const CycDiskStatus* st, const char* label, char title[64], char body[256]) {
+  const CycDiskStatusFields f = {st->swap_pending != 0, st->waiting_for_write != 0, st->current_side,
+                                 st->target_side,       st->next_side,              st->side_count,
+                                 st->motor_on != 0,     st->save_status};
+  cyc_disk_status_text_fields(&f, label, title, body);
 }
 
 void cyc_disk_draw_overlay(u32* pixels, int width, int height, const char* title, const char* body) {

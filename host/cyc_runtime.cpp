@@ -28,7 +28,10 @@
 #include "host/cyc_options.h"
 #include "host/cyc_present.h"
 #include "host/cyc_script.h"
-#include "host/cyc_standins.h"
+#include "core/cyc_save.h"
+#include "core/fds/cyc_disk_control.h"
+#include "core/fds/cyc_fds_hle.h"
+#include "core/fds/cyc_fds_save.h"
 #include "host/cyc_state.h"
 #include "host/cyc_window.h"
 #include "platform/cyc_os.h"
@@ -229,8 +232,8 @@ static int load_saves(const char* image, const char* battery, const char* datach
     fprintf(stderr, "cartridge and Datach saves must use different files\n");
     return 2;
   }
-  if (!cyc_battery_load(battery, cyc_cart_battery_region(0))) return 2;
-  if (!cyc_battery_load(datach, cyc_cart_battery_region(1))) return 2;
+  if (!cyc_battery_load(battery, 0)) return 2;
+  if (!cyc_battery_load(datach, 1)) return 2;
   if (s_opt.barcode && (s_opt.barcode_frame < 0 || g_cyc_cart.mapper != 157 ||
                         !cyc_barcode_encode(&g_cyc_cart.barcode, s_opt.barcode, s_opt.barcode_module_cycles,
                                             g_cyc_hw.cycles))) {
@@ -273,7 +276,7 @@ static int bios_failure(const char* image, const CycFdsBiosCheck& b) {
 }
 
 // Disk program set-up: BIOS, disk set, the adapter's cartridge record.
-static int setup_disk(const u8* data, size_t size, const char* image, const char* bios_path) {
+static int setup_disk(const u8* data, size_t size, const char* image, const char* bios_path, const i8 hle_pair[2]) {
   if (s_opt.acccoin || s_opt.spam_page >= 0) {
     fprintf(stderr, "--acccoin/--spam need a cartridge\n");
     return 2;
@@ -299,27 +302,54 @@ static int setup_disk(const u8* data, size_t size, const char* image, const char
     return 2;
   }
 
-  // stand-in: disk saves, Mesen IPS files and disk assistance come next; a
-  // start that names one stops here rather than ignoring it.
-  if (s_opt.save_file) {
-    fprintf(stderr, "--save-file: disk saves are not built yet\n");
+  // Disk save path; a headless run without --save-file keeps the changes in memory.
+  static char default_save[1024];
+  const char* save = s_opt.no_save ? nullptr : s_opt.save_file;
+  if (!save && !s_opt.headless && !s_opt.no_save && cyc_save_path(image, "fdssave", default_save))
+    save = default_save;
+  const char* named[3] = {save, s_opt.fds_export_ips, s_opt.fds_import_ips};
+  for (const char* path : named)
+    if (path && cyc_runtime_same_file(path, image)) {
+      fprintf(stderr, "%s is the disk image; saves never write the image\n", path);
+      return 2;
+    }
+  if (save && s_opt.fds_export_ips && cyc_runtime_same_file(save, s_opt.fds_export_ips)) {
+    fprintf(stderr, "the disk save and --fds-export-ips must be different files\n");
     return 2;
   }
-  if (s_opt.fds_import_ips || s_opt.fds_export_ips) {
-    fprintf(stderr, "--fds-export-ips / --fds-import-ips: Mesen disk saves are not built yet\n");
-    return 2;
-  }
+  if (!cyc_fds_disksave_load(save, s_opt.fds_import_ips, s_opt.fds_export_ips, data, size, &opt)) return 2;
+
+  // Assistance: the build's words (none), the environment, --fds-hle, config.ini.
+  CycFdsHleSources& hle = g_fds_hle_sources;
+  i8 pair[2];
+  const char* bad = nullptr;
   const char* env = getenv("VADOROVOV_FDS_HLE");
-  if (env && env[0]) {
-    fprintf(stderr, "VADOROVOV_FDS_HLE: disk assistance is not built yet\n");
+  if (!cyc_fds_hle_parse_words(g_cyc_build.fds_hle_words, pair, &bad)) {
+    fprintf(stderr, "game.toml [fds] hle: unknown word at '%s'\n", bad);
     return 2;
   }
-  if (s_opt.fds_hle) {
-    fprintf(stderr, "--fds-hle: disk assistance is not built yet\n");
+  hle.game_auto = pair[0];
+  hle.game_fast = pair[1];
+  if (!cyc_fds_hle_parse_words(env, pair, &bad)) {
+    fprintf(stderr, "VADOROVOV_FDS_HLE: unknown word at '%s' (auto-swap, fast-load, all, off)\n", bad);
     return 2;
   }
-  if (!s_opt.headless && !s_opt.no_save)
-    fprintf(stderr, "fds: disk saves are not built yet; the disk changes of this run stay in memory\n");
+  hle.env_auto = pair[0];
+  hle.env_fast = pair[1];
+  if (!cyc_fds_hle_parse_words(s_opt.fds_hle, pair, &bad)) {
+    fprintf(stderr, "--fds-hle: unknown word at '%s' (auto-swap, fast-load, all, off)\n", bad);
+    return 2;
+  }
+  hle.cli_auto = pair[0];
+  hle.cli_fast = pair[1];
+  hle.settings_auto = hle_pair[0];
+  hle.settings_fast = hle_pair[1];
+  g_fds_hle_anchor = cyc_fds_hle_toml_load(image, bios.crc);
+  hle.disk_program = 1;
+  hle.anchor_known = g_fds_hle_anchor != 0;
+  hle.side_count = g_fds_side_count;
+  hle.readable_sides = cyc_fds_hle_readable_sides();
+  cyc_fds_hle_apply();
 
   printf("fds: %s, %u side%s, BIOS %s (CRC32 %08X), drive %s\n", image, g_fds_side_count,
          g_fds_side_count == 1 ? "" : "s", bios.path, bios.crc, g_fds_current_side >= 0 ? "loaded" : "empty");
@@ -364,7 +394,7 @@ static int power_on_and_start() {
   g_cyc_cpu.reset_active = 1;
   g_cyc_cpu.reset_request = 1;
   cyc_view_init();
-  // stand-in: disk saves come with the disk system.
+  if (g_cyc_cart.mapper == 20) cyc_fds_disksave_note_load();
   g_cyc_state_host_hook = {cyc_disk_action_state_save, cyc_disk_action_state_load};
   if (s_opt.present_w > 0 && s_opt.present_h > 0) {
     g_cyc_drawable_size[0] = s_opt.present_w;
@@ -417,7 +447,7 @@ int cyc_runtime_main(int argc, char** argv) {
     g_cyc_disk_program = disk;
     if (disk) {
       // A disk program has no battery save; a Datach save is still honoured.
-      rc = setup_disk(data, size, image, bios_path);
+      rc = setup_disk(data, size, image, bios_path, hle_pair);
       datach = s_opt.no_save ? nullptr : s_opt.datach_save_file;
     } else {
       rc = setup_cartridge(data, size, &battery, &datach);
@@ -460,8 +490,8 @@ int cyc_runtime_main(int argc, char** argv) {
                                                    : image;
     int result = cyc_window_run(title, s_opt.scale);
     bool disk_ok = cyc_fds_disksave_write(3);
-    if (!cyc_battery_write(battery, cyc_cart_battery_region(0)) ||
-        !cyc_battery_write(datach, cyc_cart_battery_region(1))) {
+    if (!cyc_battery_write(battery, 0) ||
+        !cyc_battery_write(datach, 1)) {
       free(data);
       return 2;
     }

@@ -14,7 +14,10 @@
 #include "core/cyc_bus.h"
 #include "host/cyc_input.h"
 #include "host/cyc_options.h"
-#include "host/cyc_standins.h"
+#include "core/cyc_save.h"
+#include "core/fds/cyc_disk_control.h"
+#include "core/fds/cyc_fds_hle.h"
+#include "core/fds/cyc_fds_save.h"
 
 CycScriptList<CycVirtualPadStep> g_cyc_virtual_pad_steps;
 CycScriptList<CycInputStep> g_cyc_input_steps;
@@ -257,7 +260,7 @@ void cyc_script_apply_disk_events(u32 frame) {
         break;
       }
       case 'A':
-        // stand-in: the disk-button controller is not built; the press does nothing.
+        cyc_disk_action_run((u64)((double)frame * 1000.0 / 60.0988), (i32)frame);
         break;
       case 'S':
         if (g_fds_current_side < 0 && e.side >= 0 && (u32)e.side < g_fds_side_count) {

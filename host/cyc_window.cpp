@@ -31,6 +31,9 @@
 #include "host/cyc_script.h"
 #include "host/cyc_state.h"
 #include "host/cyc_window_standins.h"
+#include "core/fds/cyc_disk_control.h"
+#include "core/fds/cyc_fds_hle.h"
+#include "core/fds/cyc_fds_save.h"
 
 u8 g_cyc_window_running;
 i32 g_cyc_shown_frame;
@@ -283,13 +286,16 @@ static void input_and_shortcuts(WindowLoop* L) {
     fflush(stdout);
   }
   if (rising(CYC_SHORTCUT_DISK) && g_cyc_disk_program) {
-    const char* action = "none";
-    int side = -1, target = -1;
-    if (cyc_window_disk_press(cyc_window_ticks_ms(), g_cyc_shown_frame, &action, &side, &target)) {
-      printf("[cyc disk] f=%ld disk action: %s (side %d, target %d)\n", (long)g_cyc_shown_frame, action, side,
-             target);
-      fflush(stdout);
-    }
+    // The window logs its own press (cyc_disk_action_run would log it too).
+    const u64 now = cyc_window_ticks_ms();
+    g_disk_frame = g_cyc_shown_frame;
+    CycDiskControl* c = cyc_disk_control();
+    const CycDiskAction action = cyc_disk_press(c, now, g_cyc_shown_frame);
+    CycDiskStatus st;
+    cyc_disk_status(c, now, &st);
+    printf("[cyc disk] f=%ld disk action: %s (side %d, target %d)\n", (long)g_cyc_shown_frame,
+           g_disk_action_names[action], st.current_side, st.target_side);
+    fflush(stdout);
   }
   if (rising(CYC_SHORTCUT_FULLSCREEN)) {
     g_cyc_settings.Fullscreen = g_cyc_settings.Fullscreen == 0 ? 1 : 0;
@@ -529,8 +535,10 @@ int cyc_window_run(const char* title, int scale) {
     {
       char label[64];
       cyc_input_binding_label(&g_cyc_settings.input.shortcut[CYC_SHORTCUT_DISK], label);
-      if (!(g_cyc_disk_program &&
-            cyc_window_disk_status(cyc_window_ticks_ms(), label, g_cyc_status_title, g_cyc_status_body)))
+      CycDiskStatus st;
+      if (g_cyc_disk_program && cyc_disk_status(cyc_disk_control(), cyc_window_ticks_ms(), &st))
+        cyc_disk_status_text(&st, label, g_cyc_status_title, g_cyc_status_body);
+      else
         cyc_window_toast(g_cyc_status_title, g_cyc_status_body);
     }
 
@@ -557,7 +565,7 @@ int cyc_window_run(const char* title, int scale) {
         if (pads[0] == 0 && pads[1] == 0) L.pad_hold = false;
         pads[0] = pads[1] = 0;
       }
-      cyc_window_disk_frame(cyc_window_ticks_ms(), g_cyc_shown_frame);
+      cyc_disk_action_frame(cyc_window_ticks_ms(), g_cyc_shown_frame);
       if (game && game->on_pads) game->on_pads(game->user_data, pads);
       if (L.handoff.state == 1) {
         int row = cyc_window_title_row(&g_cyc_ppu.oam[0]);
@@ -594,7 +602,7 @@ int cyc_window_run(const char* title, int scale) {
         }
       }
       g_cyc_shown_frame++;
-      cyc_window_disk_autosave(g_cyc_shown_frame);
+      cyc_fds_disksave_autosave((u32)g_cyc_shown_frame);
       if (L.handoff.state == 2 && g_arcade_menu_mode) {
         const u8* s0 = &g_cyc_ppu.oam[0];
         if (!L.gameplay_seen)
@@ -609,7 +617,7 @@ int cyc_window_run(const char* title, int scale) {
     in.menu = menu_open;
     in.paused = paused;
     in.handoff = L.handoff.state == 1;
-    in.fast_load = g_cyc_disk_program && cyc_window_disk_fast_loading();
+    in.fast_load = g_cyc_disk_program && g_fds_hle.fast_load && cyc_fds_disk_busy();
     in.uncapped = g_cyc_uncapped != 0;
     in.target_fps = g_cyc_settings.TargetFPS;
     in.vsync_setting = g_cyc_settings.VSync != 0;

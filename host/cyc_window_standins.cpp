@@ -5,7 +5,10 @@
 #include <cstdio>
 
 #include "host/cyc_options.h"
-#include "host/cyc_standins.h"
+#include "core/cyc_save.h"
+#include "core/fds/cyc_disk_control.h"
+#include "core/fds/cyc_fds_hle.h"
+#include "core/fds/cyc_fds_save.h"
 
 // stand-in: menu overlay not built yet; no menu is made, so the machine never
 // pauses behind a menu nobody can see (toggle, commands and the open flag are
@@ -38,13 +41,3 @@ void cyc_tcp_tick_holds() {}
 // stand-in: control server not built yet.
 void cyc_tcp_close() {}
 
-
-// stand-in: disk-button controller not built yet; no swap is ever pending.
-void cyc_window_disk_frame(u64, i32) {}
-// stand-in: disk-button controller not built yet; the press does nothing.
-bool cyc_window_disk_press(u64, i32, const char**, int*, int*) { return false; }
-// stand-in: disk-button controller not built yet; no status to show.
-bool cyc_window_disk_status(u64, const char*, char[64], char[256]) { return false; }
-void cyc_window_disk_autosave(i32 frame) { cyc_fds_disksave_autosave((u32)frame); }
-// stand-in: disk assistance (fast load) not built yet; never loading.
-bool cyc_window_disk_fast_loading() { return false; }

@@ -32,16 +32,3 @@ void cyc_tcp_poll();
 void cyc_tcp_tick_holds();
 void cyc_tcp_close();
 
-
-// Disk-button controller and disk saves, through the window's own wrappers
-// until the controller exists.
-// Per-frame step of a pending swap.
-void cyc_window_disk_frame(u64 now_ms, i32 frame);
-// The disk shortcut: press the button; the action's name and the sides for the log.
-bool cyc_window_disk_press(u64 now_ms, i32 frame, const char** action, int* side, int* target);
-// Status title and body for the overlays, false when nothing shows.
-bool cyc_window_disk_status(u64 now_ms, const char* label, char title[64], char body[256]);
-// Disk-save autosave after a frame.
-void cyc_window_disk_autosave(i32 frame);
-// The disk system loads with FastLoad assistance on (the iteration is unpaced).
-bool cyc_window_disk_fast_loading();

@@ -163,3 +163,45 @@ void cyc_os_sleep(double seconds) {
 }
 
 uint32_t cyc_os_pid() { return (uint32_t)getpid(); }
+
+// Writes every byte to fd, retrying short writes and signals.
+static bool write_all(int fd, const unsigned char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (w == 0) return false;
+    p += w;
+    n -= (size_t)w;
+  }
+  return true;
+}
+
+bool cyc_file_write_atomic(const char* path, const void* data, size_t size) {
+  if (!path || (!data && size)) return false;
+  char tmp[4200];
+  int fd = -1;
+  for (unsigned n = 0; n < 100; n++) {
+    int len = snprintf(tmp, sizeof tmp, "%s.tmp-%lu-%u", path, (unsigned long)getpid(), n);
+    if (len < 0 || (size_t)len >= sizeof tmp) return false;
+    fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) break;
+    if (errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  bool ok = write_all(fd, (const unsigned char*)data, size);
+  ok = ok && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  ok = ok && cyc_os_replace_file(tmp, path, true);
+  if (!ok) unlink(tmp);
+  return ok;
+}
+
+bool cyc_os_make_dir(const char* path) {
+  if (!path || !*path) return false;
+  if (mkdir(path, 0755) == 0) return true;
+  struct stat st;
+  return errno == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}

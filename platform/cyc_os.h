@@ -48,3 +48,13 @@ int cyc_os_stop_signal();
 
 // Id of this process.
 uint32_t cyc_os_pid();
+
+// Writes `size` bytes to `path` so that the file is either the old one or
+// the new one whole: a temporary "%s.tmp-%lu-%u" (path, process id, try
+// 0-99) created exclusively (mode 0600), written, synced, closed, renamed
+// over the target and the folder synced. On any failure the temporary file
+// is removed, the target is untouched and the result is false.
+bool cyc_file_write_atomic(const char* path, const void* data, size_t size);
+
+// Creates the folder `path` (mode 0755); an existing folder is fine.
+bool cyc_os_make_dir(const char* path);

@@ -17,6 +17,7 @@
 #include "core/cart/cyc_board_vrc.h"
 #include "core/cyc_run.h"
 #include "core/fds/cyc_fds.h"
+#include "core/fds/cyc_fds_hle.h"
 
 // --- Cartridge record ------------------------------------------------------------
 
@@ -397,7 +398,7 @@ u16 cyc_board_nametable_a10(u16 address) {
 
 void cyc_board_read_snoop_chip(u16 address, u8 value) {
   if (g_cyc_cart.mapper == 5) cyc_board_mmc5_read_snoop(address, value);
-  // stand-in: disk-system read snoop
+  else cyc_fds_hle_read_snoop(address);
 }
 
 bool cyc_board_nametable_fetch_chip(u16 address, bool rd, u8* value) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/cyc_run.h"
+#include "core/fds/cyc_disk_control.h"
 
 i64 g_disk_action_state_frame = -1;
 
@@ -22,18 +23,14 @@ size_t cyc_disk_action_state_save(void* buf, size_t cap) {
   if (!buf || cap < CYC_DISK_ACTION_STATE_SIZE) return CYC_DISK_ACTION_STATE_SIZE;
   u8* p = (u8*)buf;
   memset(p, 0, CYC_DISK_ACTION_STATE_SIZE);
-  // stand-in: disk-button controller not built; its fields are written idle
-  // (no action side, no pending target, no side known, no write waited for).
-  const i32 last_action_side = -1, target = -1, last_side = -1;
-  const i64 insert_frame = 0;
-  const u8 wait_write = 0;
+  const CycDiskControl* c = cyc_disk_control();
   put_u32(p + 0, 1);
-  put_u32(p + 4, (u32)last_action_side);
+  put_u32(p + 4, (u32)g_disk_last_action_side);
   put_u64(p + 8, (u64)g_cyc_frame);
-  put_u64(p + 16, (u64)insert_frame);
-  put_u32(p + 24, (u32)target);
-  put_u32(p + 28, (u32)last_side);
-  p[32] = wait_write;
+  put_u64(p + 16, (u64)(i64)c->insert_frame);
+  put_u32(p + 24, (u32)c->target);
+  put_u32(p + 28, (u32)c->last_side);
+  p[32] = c->wait_write;
   return CYC_DISK_ACTION_STATE_SIZE;
 }
 
@@ -45,7 +42,11 @@ bool cyc_disk_action_state_load(const void* data, size_t size, bool apply) {
   if (frame < 0) return false;
   if (!apply) return true;
   g_disk_action_state_frame = (i64)(u32)frame;
-  // stand-in: disk-button controller not built; insert_frame, the last action
-  // side, target, last_side and wait_write are not restored.
+  CycDiskControl* c = cyc_disk_control();
+  c->insert_frame = (i32)(i64)get_u64(p + 16);
+  g_disk_last_action_side = (i32)get_u32(p + 4);
+  c->target = (i32)get_u32(p + 24);
+  c->last_side = (i32)get_u32(p + 28);
+  c->wait_write = p[32] != 0;
   return true;
 }

@@ -70,8 +70,10 @@ void cyc_fds_adapter_reset() {
   c.fds_audio.master_speed = 0xE8;
   g_fds_wave_steps = g_fds_mod_steps = 0;
   std::memset(reinterpret_cast<u8*>(&g_fds_hle) + 6, 0, sizeof g_fds_hle - 6);
-  if (g_fds_hle.auto_swap || g_fds_hle.fast_load)
+  if (g_fds_hle.auto_swap || g_fds_hle.fast_load) {
     cyc_ring_record(CYC_EV_FDS_HLE, 1, (u32)(g_fds_hle.auto_swap | g_fds_hle.fast_load << 1));
+    cyc_ring_third(g_fds_hle.id_check);
+  }
   cyc_fds_run_fields_clear();
   cyc_ring_record(CYC_EV_FDS_SIDE, 1, g_fds_current_side < 0 ? 255u : (u32)g_fds_current_side);
 }

@@ -15,8 +15,10 @@
 
 #include "host/cyc_config.h"
 #include "host/cyc_game.h"
-#include "host/cyc_standins.h"
-#include "host/menu/cyc_menu_disk_standins.h"
+#include "core/cyc_save.h"
+#include "core/fds/cyc_disk_control.h"
+#include "core/fds/cyc_fds_hle.h"
+#include "core/fds/cyc_fds_save.h"
 #include "host/menu/cyc_ui_menu.h"
 
 u64 g_cyc_ui_quit_confirm_ms;

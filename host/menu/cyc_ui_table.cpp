@@ -15,8 +15,10 @@
 #include "core/cyc_bus.h"
 #include "host/cyc_config.h"
 #include "host/cyc_game.h"
-#include "host/cyc_standins.h"
-#include "host/menu/cyc_menu_disk_standins.h"
+#include "core/cyc_save.h"
+#include "core/fds/cyc_disk_control.h"
+#include "core/fds/cyc_fds_hle.h"
+#include "core/fds/cyc_fds_save.h"
 #include "host/menu/cyc_ui_menu.h"
 
 // ------------------------------------------------ 1. state and appending
@@ -339,7 +341,8 @@ void cyc_ui_refresh_texts() {
   if (st.current_side >= 0 || st.swap_pending) {
     snprintf(g_eject_label, sizeof g_eject_label, "Eject the disk");
   } else {
-    const i32 s = g_disk_last_action_side % (st.side_count > 0 ? st.side_count : 1);
+    // No side acted on yet reads "NO DISK" whatever the count.
+    const i32 s = g_disk_last_action_side < 0 ? -1 : g_disk_last_action_side % (st.side_count > 0 ? st.side_count : 1);
     char name[24];
     if (s < 0)
       snprintf(name, sizeof name, "NO DISK");

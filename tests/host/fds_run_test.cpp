@@ -23,20 +23,8 @@ using progrun::slurp;
 
 namespace {
 
-// The material from the committed generator, made once per process.
-const std::string& material() {
-  static std::string dir;
-  if (dir.empty()) {
-    dir = progrun::temp_dir() + "/d";
-    const std::string tool = CYC_BINARY_DIR "/tests/tools/make_disk";
-    const std::string cmd = "'" + tool + "' '" + dir + "'";
-    if (std::system(cmd.c_str()) != 0) dir = "";
-  }
-  return dir;
-}
-
 #define REQUIRE_MATERIAL()                                                             \
-  const std::string d = material();                                                    \
+  const std::string d = progrun::disk_material();                                                    \
   ASSERT_FALSE(d.empty()) << "tests/tools/make_disk did not run";                       \
   ASSERT_EQ(access(progrun::k_program.c_str(), X_OK), 0) << "build the program first"
 
@@ -125,7 +113,7 @@ TEST(FdsRun, OtherFormsHashesAndTheSideFileBios) {
   EXPECT_EQ(hashes[0], hashes[1]);
 }
 
-TEST(FdsRun, StartFailuresAndStandIns) {
+TEST(FdsRun, StartFailures) {
   REQUIRE_MATERIAL();
   const std::string img = d + "/demo.fds", bios = d + "/bios.rom";
   struct Row {
@@ -139,9 +127,17 @@ TEST(FdsRun, StartFailuresAndStandIns) {
       {{img, "--fds-bios", d + "/none.rom", "--frames", "1"}, {}, "Cannot read the FDS BIOS " + d + "/none.rom (--fds-bios)."},
       {{img, "--fds-bios", bios, "--frames", "1", "--region", "pal"}, {}, "PAL timing is not supported for FDS\n"},
       {{img, "--fds-bios", bios, "--acccoin"}, {}, "--acccoin/--spam need a cartridge\n"},
-      {{img, "--fds-bios", bios, "--frames", "1", "--save-file", d + "/x.sav"}, {}, "disk saves are not built yet"},
-      {{img, "--fds-bios", bios, "--frames", "1", "--fds-hle", "all"}, {}, "disk assistance is not built yet"},
-      {{img, "--fds-bios", bios, "--frames", "1"}, {{"VADOROVOV_FDS_HLE", "all"}}, "disk assistance is not built yet"},
+      {{img, "--fds-bios", bios, "--frames", "1", "--save-file", d + "/DEMO.fds"}, {},
+       d + "/DEMO.fds is the disk image; saves never write the image\n"},
+      {{img, "--fds-bios", bios, "--frames", "1", "--save-file", img}, {}, img + " is the disk image; saves never write the image\n"},
+      {{img, "--fds-bios", bios, "--frames", "1", "--save-file", d + "/s.x", "--fds-export-ips", d + "/./s.x"}, {},
+       "the disk save and --fds-export-ips must be different files\n"},
+      {{d + "/demo.qd", "--fds-bios", bios, "--frames", "1", "--fds-export-ips", d + "/q.ips"}, {},
+       "--fds-export-ips / --fds-import-ips: Mesen 0.9.9 has no .qd saves\n"},
+      {{img, "--fds-bios", bios, "--frames", "1", "--fds-hle", "all,turbo"}, {},
+       "--fds-hle: unknown word at 'turbo' (auto-swap, fast-load, all, off)\n"},
+      {{img, "--fds-bios", bios, "--frames", "1"}, {{"VADOROVOV_FDS_HLE", "x+all"}},
+       "VADOROVOV_FDS_HLE: unknown word at 'x+all' (auto-swap, fast-load, all, off)\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);

@@ -2,6 +2,7 @@
 // stderr come back as text.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,18 @@ inline Result run(const std::vector<std::string>& args, int seconds = 300,
   }
   r.err = kept;
   return r;
+}
+
+// The synthetic disk-system material from the committed generator
+// (tests/tools/make_disk), made once per process; "" when it did not run.
+inline const std::string& disk_material() {
+  static std::string dir;
+  if (dir.empty()) {
+    dir = temp_dir() + "/d";
+    const std::string cmd = "'" CYC_BINARY_DIR "/tests/tools/make_disk' '" + dir + "'";
+    if (std::system(cmd.c_str()) != 0) dir = "";
+  }
+  return dir;
 }
 
 }  // namespace progrun

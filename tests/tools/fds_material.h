@@ -28,6 +28,7 @@ struct Asm {
     size_t at;
     std::string label;
     bool relative;
+    int part = 0;  // 1 the low byte alone, 2 the high byte alone
   };
   std::vector<Fix> fixes;
 
@@ -42,6 +43,11 @@ struct Asm {
   void branch(u8 opcode, const std::string& target) {
     b({opcode, 0});
     fixes.push_back({code.size() - 1, target, true});
+  }
+  // An immediate operand: the low (part 1) or high (part 2) byte of a label.
+  void imm(u8 opcode, const std::string& target, int part) {
+    b({opcode, 0});
+    fixes.push_back({code.size() - 1, target, false, part});
   }
   void jump(u8 opcode, const std::string& target) {
     b({opcode, 0, 0});
@@ -66,6 +72,8 @@ struct Asm {
         const int d = (int)it->second - (int)(org + f.at + 1);
         if (d < -128 || d > 127) return false;
         code[f.at] = (u8)(int8_t)d;
+      } else if (f.part) {
+        code[f.at] = (u8)(f.part == 1 ? it->second & 0xFF : it->second >> 8);
       } else {
         code[f.at] = (u8)(it->second & 0xFF);
         code[f.at + 1] = (u8)(it->second >> 8);
@@ -117,7 +125,9 @@ constexpr size_t k_bios_patch = 0x1FF0;  // $FFF0-$FFF3, never executed
 // An 8 KB loader at $E000: motor on, then for each block wait for the mark,
 // take the block's bytes on the transfer flag, check the CRC in $4030; the
 // boot file (the first file) is loaded and run. A bad CRC stops it.
-inline std::vector<u8> bios(bool forced = true) {
+constexpr u16 k_id_check = 0xE445;  // the disk-ID check routine: JSR $E6E3, RTS
+
+inline std::vector<u8> bios(bool forced = true, std::map<std::string, u16>* labels = nullptr) {
   Asm a(0xE000);
   a.label("reset");
   a.b({0x78, 0xD8, 0xA2, 0xFF, 0x9A});  // SEI CLD LDX #$FF TXS
@@ -181,7 +191,15 @@ inline std::vector<u8> bios(bool forced = true) {
   a.b({0x60});                                            // RTS
   a.label("bad"); a.jump(0x4C, "bad");
   a.label("rti"); a.b({0x40});
+  // The disk-ID check at its fixed place; it only returns here.
+  if (a.code.size() > k_id_check - 0xE000u) return {};
+  a.code.resize(k_id_check - 0xE000u, 0xEA);
+  a.op(0x20, 0xE6E3);
+  a.b({0x60});
+  a.code.resize(0x6E3, 0xEA);
+  a.b({0x60});
   if (!a.finish()) return {};
+  if (labels) *labels = a.labels;
 
   std::vector<u8> rom(8192, 0xFF);
   std::memcpy(rom.data(), a.code.data(), a.code.size());
@@ -254,6 +272,131 @@ inline std::vector<u8> demo_program() {
   return a.code;
 }
 
+// ---- programs of the other disks ---------------------------------------------------------
+
+// The ten ID bytes the disk-ID check compares, for side `side` of the disks here.
+inline std::vector<u8> disk_id(u8 side) { return {0x00, 'V', 'R', 'N', ' ', 0x00, side, 0x00, 0x00, 0x00}; }
+
+// Points $00/$01 at `label` and calls the BIOS's disk-ID check.
+inline void call_id_check(Asm& a, const std::string& label) {
+  a.imm(0xA9, label, 1); a.stz(0x00);
+  a.imm(0xA9, label, 2); a.stz(0x01);
+  a.op(0x20, k_id_check);
+}
+
+// Counts its runs: the counter (the file's last two bytes, loaded with the
+// program) moves on by one and is copied to $10/$11; then the whole file
+// is written back over its data block, and the motor stops.
+inline std::vector<u8> write_program() {
+  std::map<std::string, u16> bl;
+  if (bios(true, &bl).empty()) return {};
+  Asm a(k_demo_load);
+  a.lda(0); a.sta(0x2000); a.sta(0x2001);
+  a.jump(0xEE, "counter");  // INC counter
+  a.jump(0xAD, "counter");
+  a.stz(0x10);
+  // Read the disk up to the file's data block.
+  a.lda(0x05); a.sta(0x4025);
+  auto block = [&](u16 dest, u16 count) {
+    a.lda(dest & 0xFF); a.stz(0x00); a.lda(dest >> 8); a.stz(0x01);
+    a.lda(count & 0xFF); a.stz(0x02); a.lda(count >> 8); a.stz(0x03);
+    a.op(0x20, bl["read_block"]);
+  };
+  block(0x0200, 56);
+  block(0x0240, 2);
+  block(0x0300, 16);
+  // A byte or two of reading with rw_start 0 clears the CRC register.
+  a.lda(0x05); a.sta(0x4025);
+  a.b({0xA2, 60}); a.label("g0"); a.b({0xCA}); a.branch(0xD0, "g0");
+  // Write mode: eight gap bytes, the mark, the block, its CRC.
+  a.lda(0x00); a.sta(0x4024);
+  a.lda(0x01); a.sta(0x4025);
+  a.b({0xA0, 8});
+  a.label("gap"); a.ldaa(0x4030); a.op8(0x29, 2); a.branch(0xF0, "gap");
+  a.lda(0); a.sta(0x4024); a.b({0x88}); a.branch(0xD0, "gap");
+  a.lda(0x80); a.sta(0x4024);
+  a.lda(0x41); a.sta(0x4025);
+  a.label("w80"); a.ldaa(0x4030); a.op8(0x29, 2); a.branch(0xF0, "w80");
+  a.lda(0x04); a.sta(0x4024);
+  // ($04) walks the file from its load address up to "end".
+  a.lda(k_demo_load & 0xFF); a.stz(0x04); a.lda(k_demo_load >> 8); a.stz(0x05);
+  a.label("wb"); a.ldaa(0x4030); a.op8(0x29, 2); a.branch(0xF0, "wb");
+  a.b({0xA0, 0x00}); a.op8(0xB1, 0x04); a.sta(0x4024);   // LDA ($04),Y
+  a.op8(0xE6, 0x04); a.branch(0xD0, "wc"); a.op8(0xE6, 0x05);
+  a.label("wc");
+  a.op8(0xA5, 0x05); a.imm(0xC9, "end", 2); a.branch(0xD0, "wb");
+  a.op8(0xA5, 0x04); a.imm(0xC9, "end", 1); a.branch(0xD0, "wb");
+  a.label("wl"); a.ldaa(0x4030); a.op8(0x29, 2); a.branch(0xF0, "wl");
+  a.lda(0x51); a.sta(0x4025);  // the CRC
+  a.b({0xA2, 120}); a.label("g1"); a.b({0xCA}); a.branch(0xD0, "g1");
+  a.lda(0x06); a.sta(0x4025);  // motor off
+  a.label("idle"); a.jump(0x4C, "idle");
+  a.label("counter"); a.b({0x00});
+  a.label("end");
+  if (!a.finish()) return {};
+  return a.code;
+}
+// Asks the disk-ID check for side `want`, then waits without touching the drive.
+inline std::vector<u8> swap_program(u8 want) {
+  Asm a(k_demo_load);
+  a.lda(0); a.sta(0x2000); a.sta(0x2001);
+  call_id_check(a, "id");
+  a.lda(0x5A); a.stz(0x10);
+  a.label("idle"); a.jump(0x4C, "idle");
+  a.label("id");
+  for (u8 v : disk_id(want)) a.b({v});
+  if (!a.finish()) return {};
+  return a.code;
+}
+
+// Checks for its own side, then polls $4032 forever; each time a side goes
+// in again it runs the motor a moment (a rewind and a few bytes), as a
+// program looking for its data would.
+inline std::vector<u8> poll_program() {
+  Asm a(k_demo_load);
+  a.lda(0); a.sta(0x2000); a.sta(0x2001);
+  call_id_check(a, "id");
+  a.label("kick");
+  a.lda(0x05); a.sta(0x4025);
+  a.b({0xA0, 4});
+  a.label("kv"); a.wait_vblank("kw"); a.b({0x88}); a.branch(0xD0, "kv");
+  a.lda(0x07); a.sta(0x4025);
+  a.label("in");  // poll while a side is in
+  a.ldaa(0x4032); a.op8(0x29, 1); a.branch(0xF0, "in");
+  a.label("out");  // poll while the drive is empty
+  a.ldaa(0x4032); a.op8(0x29, 1); a.branch(0xD0, "out");
+  a.jump(0x4C, "kick");
+  a.label("id");
+  for (u8 v : disk_id(0)) a.b({v});
+  if (!a.finish()) return {};
+  return a.code;
+}
+
+// An NROM cartridge with 8 KB of battery RAM that counts its runs at $6000
+// (copied to $10).
+inline std::vector<u8> battery_cart() {
+  Asm a(0xC000);
+  a.label("reset");
+  a.b({0x78, 0xD8});
+  a.ldaa(0x6000); a.b({0x18}); a.op8(0x69, 1); a.sta(0x6000); a.stz(0x10);
+  a.label("idle"); a.jump(0x4C, "idle");
+  a.label("nmi"); a.b({0x40});
+  if (!a.finish()) return {};
+  std::vector<u8> out(16 + 16384 + 8192, 0);
+  std::memcpy(out.data(), "NES\x1A", 4);
+  out[4] = 1;
+  out[5] = 1;
+  out[6] = 0x02;  // battery
+  out[8] = 1;     // 8 KB of PRG RAM
+  std::memcpy(out.data() + 16, a.code.data(), a.code.size());
+  const u16 vec[3] = {a.labels["nmi"], a.labels["reset"], a.labels["nmi"]};
+  for (int i = 0; i < 3; i++) {
+    out[16 + 0x3FFA + 2 * i] = (u8)vec[i];
+    out[16 + 0x3FFB + 2 * i] = (u8)(vec[i] >> 8);
+  }
+  return out;
+}
+
 // ---- disk sides -------------------------------------------------------------------------
 
 inline u16 crc16(const u8* p, size_t n) {
@@ -283,6 +426,18 @@ inline std::vector<std::vector<u8>> demo_blocks() {
   std::vector<u8> data = {0x04};
   data.insert(data.end(), prog.begin(), prog.end());
   return {info, amount, header, data};
+}
+
+// The blocks of a side holding one program: information (with the side
+// number), file amount, header, data.
+inline std::vector<std::vector<u8>> program_blocks(const std::vector<u8>& prog, u8 side_number) {
+  std::vector<std::vector<u8>> b = demo_blocks();
+  b[0][21] = side_number;
+  b[2][13] = (u8)prog.size();
+  b[2][14] = (u8)(prog.size() >> 8);
+  b[3] = {0x04};
+  b[3].insert(b[3].end(), prog.begin(), prog.end());
+  return b;
 }
 
 // One side: 65,500 bytes of blocks, or 65,536 with each block's CRC (QD).

@@ -1,7 +1,8 @@
 // The runtime menu's callbacks: settings rows, actions, availability, texts.
 #include <gtest/gtest.h>
 
-#include "host/menu/cyc_menu_disk_standins.h"
+#include "core/fds/cyc_disk_control.h"
+#include "core/fds/cyc_fds_hle.h"
 #include "tests/host/menu/ui_fixture.h"
 
 using namespace uitest;

@@ -1,108 +1,63 @@
-// The menu's disk rows and disk texts against a fake disk-button controller
-// and fake disk assistance, defined here in place of the real modules.
+// The menu's disk rows on a running synthetic disk program, through the
+// real disk-button controller and disk assistance; the rows' texts.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "host/menu/cyc_menu_disk_standins.h"
+#include "core/fds/cyc_disk_control.h"
+#include "core/fds/cyc_fds_hle.h"
+#include "core/cart/cyc_cart.h"
+#include "core/cyc_cpu.h"
+#include "core/cyc_machine.h"
+#include "core/cyc_run.h"
 #include "tests/host/menu/ui_fixture.h"
+#include "tests/tools/fds_material.h"
 
 using namespace uitest;
 
-namespace {
-
-struct FakeDrive {
-  i32 current = 0;
-  u8 motor = 0;
-  const char* save = nullptr;
-  bool visible = false;
-  CycDiskAction run_result = CYC_DISK_PEEK;
-  std::vector<std::string> calls;
-};
-FakeDrive g_drive;
-CycDiskControl g_control;
-
-}  // namespace
-
-CycFdsHleResolved g_fds_hle_resolved;
-char g_fds_hle_status[48];
-
-CycDiskControl* cyc_disk_control() { return &g_control; }
-
-bool cyc_disk_status(CycDiskControl* c, u64, CycDiskStatus* out) {
-  *out = CycDiskStatus{};
-  out->visible = g_drive.visible;
-  out->swap_pending = c->target >= 0;
-  out->waiting_for_write = c->wait_write;
-  out->current_side = g_drive.current;
-  out->target_side = c->target;
-  out->side_count = (i32)g_fds_side_count;
-  out->motor_on = g_drive.motor;
-  out->save_status = g_drive.save;
-  return out->visible;
-}
-
-CycDiskAction cyc_disk_action_run(u64 ms, i32 frame) {
-  g_drive.calls.push_back("run " + std::to_string(ms) + " " + std::to_string(frame));
-  g_drive.visible = true;
-  return g_drive.run_result;
-}
-
-CycDiskAction cyc_disk_action_select(u64 ms, i32 frame, i32 side) {
-  g_drive.calls.push_back("select " + std::to_string(ms) + " " + std::to_string(frame) + " " + std::to_string(side));
-  if (side >= (i32)g_fds_side_count) return CYC_DISK_NONE;
-  if (side == g_drive.current) return CYC_DISK_PEEK;
-  g_control.target = side;
-  if (g_drive.current < 0) return CYC_DISK_INSERT;
-  g_disk_last_action_side = g_drive.current;
-  g_drive.current = -1;
-  return CYC_DISK_SWAP;
-}
-
-bool cyc_disk_eject(i32 frame) {
-  g_drive.calls.push_back("eject " + std::to_string(frame));
-  g_control.target = -1;
-  g_control.wait_write = 0;
-  if (g_drive.current < 0) return false;
-  g_disk_last_action_side = g_drive.current;
-  g_drive.current = -1;
-  return true;
-}
-
-bool cyc_disk_insert(i32 frame, i32 side) {
-  g_drive.calls.push_back("insert " + std::to_string(frame) + " " + std::to_string(side));
-  g_control.target = -1;
-  g_control.wait_write = 0;
-  if (g_drive.current >= 0 || side < 0 || side >= (i32)g_fds_side_count) return false;
-  g_drive.current = g_disk_last_action_side = side;
-  return true;
-}
-
-void cyc_fds_hle_toggle(u32 index, i32 value) {
-  g_drive.calls.push_back("hle " + std::to_string(index) + " " + std::to_string(value));
-  if (index == 0) g_fds_hle_resolved.auto_on = value == 1;
-  snprintf(g_fds_hle_status, sizeof g_fds_hle_status, "HLE%s", g_fds_hle_resolved.auto_on ? " SWAP" : " OFF");
-}
+namespace fm = fds_material;
 
 namespace {
 
+// The synthetic two-sided disk (swap.fds) running on the synthetic BIOS.
 class DiskRows : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_drive = FakeDrive{};
-    g_control = CycDiskControl{};
-    g_control.target = -1;
+    g_fds_side_count = s_sides;  // the set of the previous test, so the load frees it
+    const std::vector<u8> bios = fm::bios(true);
+    const std::vector<u8> image = fm::headered({fm::side(fm::program_blocks(fm::swap_program(1), 0), false),
+                                                fm::side(fm::program_blocks(fm::swap_program(0), 1), false)});
+    CycFdsOptions o = {};
+    o.boot_side = 0;
+    ASSERT_TRUE(cyc_fds_load_image(image.data(), image.size(), &o));
+    ASSERT_TRUE(cyc_fds_cart_load(bios.data()));
+    s_sides = g_fds_side_count;
+    g_fds_hle = CycFdsHle{};
+    cyc_machine_power_on(0);
+    g_cyc_cpu = CycCpu{};
+    g_cyc_cpu.reset_active = g_cyc_cpu.reset_request = 1;
+    for (int i = 0; i < 10; i++) cyc_run_frame();
+    CycDiskControl* c = cyc_disk_control();
+    c->target = -1;
+    c->wait_write = 0;
+    c->shown = 0;
     g_disk_last_action_side = -1;
-    g_fds_hle_resolved = CycFdsHleResolved{};
-    ASSERT_NE(build(4), nullptr);
+    CycFdsHleSources& src = g_fds_hle_sources;
+    src = CycFdsHleSources{-1, -1, -1, -1, -1, -1, -1, -1, 1, 0, 0, 0};
+    g_fds_hle_anchor = cyc_fds_hle_toml_load(nullptr, fm::k_bios_crc);
+    src.anchor_known = g_fds_hle_anchor != 0;
+    src.side_count = g_fds_side_count;
+    src.readable_sides = cyc_fds_hle_readable_sides();
+    cyc_fds_hle_apply();
+    ASSERT_NE(build(2), nullptr);
     g_world.ms = 5000;
-    g_drive.calls.clear();
   }
   void TearDown() override {
     teardown();
     g_disk_last_action_side = -1;
   }
+  friend class DiskTexts;
   static const CycMenuSetting* find(const char* id) {
     CycMenu* m = g_cyc_ui_menu;
     for (u64 i = 0; i < m->row_count; i++)
@@ -110,9 +65,106 @@ class DiskRows : public ::testing::Test {
     ADD_FAILURE() << id;
     return nullptr;
   }
+  static inline u32 s_sides = 0;
 };
 
-TEST_F(DiskRows, TextsOfEachDriveState) {
+TEST_F(DiskRows, ChoosingASideSwapsThroughTheController) {
+  const CycMenuSetting* side = find("cyc.disk.side");
+  int v = 9;
+  ASSERT_EQ(g_fds_current_side, 0);
+  EXPECT_EQ(cyc_ui_get_value(nullptr, side, &v), 1);
+  EXPECT_EQ(v, 0);
+  EXPECT_EQ(cyc_ui_set_value(nullptr, side, 1), 1);
+  EXPECT_EQ(g_fds_current_side, -1);  // out at once
+  EXPECT_EQ(cyc_disk_control()->target, 1);
+  EXPECT_EQ(cyc_ui_get_value(nullptr, side, &v), 1);
+  EXPECT_EQ(v, 1);  // the target while the swap is pending
+  cyc_ui_refresh_texts();
+  EXPECT_STREQ(side->help, "Swapping: the drive is empty for a moment.");
+  CycDiskStatus st;
+  EXPECT_TRUE(cyc_disk_status(cyc_disk_control(), g_world.ms, &st));
+  EXPECT_EQ(st.target_side, 1);
+  // 30 frames later side 1 is in.
+  for (i32 f = 78; f <= 107; f++) {
+    cyc_run_frame();
+    cyc_disk_action_frame(g_world.ms, f);
+  }
+  EXPECT_EQ(g_fds_current_side, 1);
+  EXPECT_EQ(cyc_ui_get_value(nullptr, side, &v), 1);
+  EXPECT_EQ(v, 1);
+  EXPECT_EQ(cyc_ui_set_value(nullptr, side, 7), 0);  // no such side
+  // "Empty" ejects.
+  EXPECT_EQ(cyc_ui_set_value(nullptr, side, -1), 1);
+  EXPECT_EQ(g_fds_current_side, -1);
+  EXPECT_EQ(g_disk_last_action_side, 1);
+}
+
+TEST_F(DiskRows, EjectWithTheDriveEmptyCancelsAPendingSwap) {
+  const CycMenuSetting* eject = find("cyc.disk.eject");
+  ASSERT_EQ(cyc_ui_set_value(nullptr, find("cyc.disk.side"), 1), 1);
+  ASSERT_EQ(g_fds_current_side, -1);
+  EXPECT_EQ(cyc_ui_run_action(nullptr, eject), 1);
+  EXPECT_EQ(cyc_disk_control()->target, -1);
+  for (i32 f = 78; f <= 120; f++) cyc_disk_action_frame(g_world.ms, f);
+  EXPECT_EQ(g_fds_current_side, -1);  // nothing went in
+  // Now the last side acted on goes in.
+  cyc_ui_refresh_texts();
+  EXPECT_STREQ(eject->label, "Insert DISK 1 SIDE A");
+  EXPECT_EQ(cyc_ui_run_action(nullptr, eject), 1);
+  EXPECT_EQ(g_fds_current_side, 0);
+}
+
+TEST_F(DiskRows, AssistSwitchChangesTheStatus) {
+  const CycMenuSetting* hle = find("cyc.hle.0");
+  EXPECT_STREQ(g_fds_hle_status, "HLE OFF");
+  EXPECT_EQ(cyc_ui_set_value(nullptr, hle, 1), 1);
+  EXPECT_EQ(g_settings.AutoSwap, 1);
+  EXPECT_STREQ(g_fds_hle_status, "HLE SWAP");
+  EXPECT_EQ(g_fds_hle.auto_swap, 1);
+  EXPECT_EQ(cyc_ui_set_value(nullptr, hle, -1), 1);
+  EXPECT_EQ(g_settings.AutoSwap, -1);
+  EXPECT_STREQ(g_fds_hle_status, "HLE OFF");
+  EXPECT_EQ(cyc_ui_set_value(nullptr, hle, 2), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The texts of each drive state: a four-sided drive behind the controller's
+// callbacks, its pending swap in the controller's own fields.
+struct FakeDrive {
+  i32 current = 0;
+  u8 motor = 0;
+  const char* save = nullptr;
+};
+FakeDrive g_drive;
+
+class DiskTexts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CycDiskControl* c = cyc_disk_control();
+    saved_ = *c;
+    g_drive = FakeDrive{};
+    c->current_side = [](u64) { return g_drive.current; };
+    c->side_count = [](u64) { return 4; };
+    c->motor_on = [](u64) { return g_drive.motor != 0; };
+    c->save_status = [](u64) { return g_drive.save; };
+    c->target = -1;
+    c->wait_write = 0;
+    g_fds_hle_resolved = CycFdsHleResolved{};
+    ASSERT_NE(build(4), nullptr);
+  }
+  void TearDown() override {
+    teardown();
+    *cyc_disk_control() = saved_;
+    g_disk_last_action_side = -1;
+  }
+  static const CycMenuSetting* find(const char* id) { return DiskRows::find(id); }
+  CycDiskControl saved_;
+};
+
+TEST_F(DiskTexts, TextsOfEachDriveState) {
   const struct {
     const char* name;
     i32 current, target, last;
@@ -133,8 +185,8 @@ TEST_F(DiskRows, TextsOfEachDriveState) {
     g_drive.current = c.current;
     g_drive.motor = c.motor;
     g_drive.save = c.save;
-    g_control.target = c.target;
-    g_control.wait_write = c.wait;
+    cyc_disk_control()->target = c.target;
+    cyc_disk_control()->wait_write = c.wait;
     g_disk_last_action_side = c.last;
     cyc_ui_refresh_texts();
     EXPECT_STREQ(find("cyc.disk.side")->help, c.help) << c.name;
@@ -142,7 +194,7 @@ TEST_F(DiskRows, TextsOfEachDriveState) {
   }
 }
 
-TEST_F(DiskRows, AssistHelpTexts) {
+TEST_F(DiskTexts, AssistHelpTexts) {
   CycFdsHleResolved& r = g_fds_hle_resolved;
   r.auto_refused = 1;
   r.auto_reason = "the image has one side";
@@ -161,92 +213,6 @@ TEST_F(DiskRows, AssistHelpTexts) {
   r.fast_on = 1;
   cyc_ui_toggle_menu();
   EXPECT_STREQ(find("cyc.hle.1")->help, "Run disk loads at full speed. Now on (cli).");
-}
-
-TEST_F(DiskRows, ChoosingASideSwapsThroughTheController) {
-  const CycMenuSetting* side = find("cyc.disk.side");
-  int v = 9;
-  EXPECT_EQ(cyc_ui_get_value(nullptr, side, &v), 1);
-  EXPECT_EQ(v, 0);
-  EXPECT_EQ(cyc_ui_set_value(nullptr, side, 1), 1);
-  EXPECT_EQ(g_drive.calls, (std::vector<std::string>{"select 5000 77 1"}));
-  EXPECT_EQ(cyc_ui_get_value(nullptr, side, &v), 1);
-  EXPECT_EQ(v, 1);  // the target while the swap is pending
-  cyc_ui_refresh_texts();
-  EXPECT_STREQ(side->help, "Swapping: the drive is empty for a moment.");
-  EXPECT_EQ(cyc_ui_set_value(nullptr, side, 7), 0);  // the controller says "none"
-  // "Empty" ejects.
-  g_control.target = -1;
-  g_drive.current = 2;
-  g_drive.calls.clear();
-  EXPECT_EQ(cyc_ui_set_value(nullptr, side, -1), 1);
-  EXPECT_EQ(g_drive.calls, (std::vector<std::string>{"eject 77"}));
-  EXPECT_EQ(cyc_ui_get_value(nullptr, side, &v), 1);
-  EXPECT_EQ(v, -1);
-}
-
-TEST_F(DiskRows, EjectRow) {
-  const CycMenuSetting* eject = find("cyc.disk.eject");
-  // Drive empty with a swap pending: the swap is cancelled.
-  g_drive.current = -1;
-  g_control.target = 2;
-  g_control.wait_write = 1;
-  EXPECT_EQ(cyc_ui_run_action(nullptr, eject), 1);
-  EXPECT_EQ(g_control.target, -1);
-  EXPECT_EQ(g_control.wait_write, 0);
-  EXPECT_TRUE(g_drive.calls.empty());
-  // Drive empty, nothing pending: the last side acted on goes in.
-  g_disk_last_action_side = 5;
-  EXPECT_EQ(cyc_ui_run_action(nullptr, eject), 1);
-  EXPECT_EQ(g_drive.calls, (std::vector<std::string>{"insert 77 1"}));
-  // A side in: it comes out.
-  g_drive.calls.clear();
-  EXPECT_EQ(cyc_ui_run_action(nullptr, eject), 1);
-  EXPECT_EQ(g_drive.calls, (std::vector<std::string>{"eject 77"}));
-  EXPECT_EQ(g_drive.current, -1);
-}
-
-TEST_F(DiskRows, NextSideShowsTheStatusFirst) {
-  const CycMenuSetting* next = find("cyc.disk.next");
-  g_drive.run_result = CYC_DISK_SWAP;
-  EXPECT_EQ(cyc_ui_run_action(nullptr, next), 1);
-  EXPECT_EQ(g_drive.calls, (std::vector<std::string>{"run 5000 77", "run 5000 77"}));
-  g_drive.calls.clear();
-  g_drive.run_result = CYC_DISK_NONE;
-  EXPECT_EQ(cyc_ui_run_action(nullptr, next), 0);  // visible now: one press
-  EXPECT_EQ(g_drive.calls.size(), 1u);
-}
-
-TEST_F(DiskRows, AssistSwitchChangesTheStatus) {
-  const CycMenuSetting* hle = find("cyc.hle.0");
-  EXPECT_EQ(cyc_ui_set_value(nullptr, hle, 1), 1);
-  EXPECT_EQ(g_settings.AutoSwap, 1);
-  EXPECT_STREQ(g_fds_hle_status, "HLE SWAP");
-  EXPECT_EQ(cyc_ui_set_value(nullptr, hle, -1), 1);
-  EXPECT_EQ(g_settings.AutoSwap, -1);
-  EXPECT_EQ(cyc_ui_set_value(nullptr, hle, 2), 0);
-  EXPECT_EQ(g_drive.calls, (std::vector<std::string>{"hle 0 1", "hle 0 -1"}));
-  int v = 0;
-  EXPECT_EQ(cyc_ui_get_value(nullptr, find("cyc.hle.1"), &v), 1);
-  EXPECT_EQ(v, g_settings.FastLoad);
-  // Stepping the row right from "Game default" through the menu goes to "On".
-  CycMenu* m = g_cyc_ui_menu;
-  cyc_ui_toggle_menu();
-  cyc_menu_command(CYC_MENU_CMD_DOWN, false);
-  cyc_menu_command(CYC_MENU_CMD_ACCEPT, false);  // Opciones
-  cyc_menu_command(CYC_MENU_CMD_DOWN, false);
-  cyc_menu_command(CYC_MENU_CMD_DOWN, false);
-  cyc_menu_command(CYC_MENU_CMD_ACCEPT, false);  // Gráficos
-  ASSERT_STREQ(m->path, "Opciones/Gráficos");
-  for (int i = 0; i < 6; i++) cyc_menu_command(CYC_MENU_CMD_DOWN, false);
-  const CycMenuSetting* r;
-  cyc_menu_row_at(m, m->current_row, &r, nullptr, nullptr);
-  ASSERT_NE(r, nullptr);
-  ASSERT_STREQ(r->id, "cyc.hle.0");
-  cyc_menu_command(CYC_MENU_CMD_RIGHT, false);
-  EXPECT_EQ(g_settings.AutoSwap, 1);
-  EXPECT_STREQ(m->status_text, "Saved");
-  EXPECT_EQ(g_world.persists, 1);
 }
 
 }  // namespace
