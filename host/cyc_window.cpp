@@ -31,6 +31,7 @@
 #include "host/cyc_script.h"
 #include "host/cyc_state.h"
 #include "host/cyc_window_standins.h"
+#include "host/menu/cyc_menu.h"
 
 u8 g_cyc_window_running;
 i32 g_cyc_shown_frame;
@@ -532,6 +533,10 @@ int cyc_window_run(const char* title, int scale) {
       if (!(g_cyc_disk_program &&
             cyc_window_disk_status(cyc_window_ticks_ms(), label, g_cyc_status_title, g_cyc_status_body)))
         cyc_window_toast(g_cyc_status_title, g_cyc_status_body);
+      if (g_cyc_ui_menu) {
+        snprintf(g_cyc_ui_menu->toast_title, sizeof g_cyc_ui_menu->toast_title, "%s", g_cyc_status_title);
+        snprintf(g_cyc_ui_menu->toast_body, sizeof g_cyc_ui_menu->toast_body, "%s", g_cyc_status_body);
+      }
     }
 
     bool paused = focus_paused();
