@@ -113,8 +113,7 @@ ImFont* cyc_overlay_pause_font() {
 
 // ------------------------------------------------------ 3. the standard window
 
-// Status ticks are 60ths of a second of real time, whatever the frame rate.
-static void count_down_status(CycMenu* m) {
+void cyc_overlay_count_down_status(CycMenu* m) {
   const float t = ImGui::GetIO().DeltaTime * 60.0f;
   if (t <= 0) return;
   const float a = t + m->status_tick_fraction;
@@ -127,9 +126,6 @@ static void count_down_status(CycMenu* m) {
     m->status_tick_fraction = a - whole;
   }
 }
-
-// Exported for the pause skin, which counts down the same way.
-void cyc_overlay_count_down_status(CycMenu* m) { count_down_status(m); }
 
 static void section_list(CycMenu* m, const CycMenuTheme* t, bool enter_on_activate) {
   for (u64 i = 0; i < m->section_count; i++) {
@@ -266,7 +262,7 @@ void cyc_overlay_draw(CycMenu* m, float x, float y, float w, float h) {
       ImGui::PushStyleColor(ImGuiCol_Text, v4(t.accent));
       ImGui::TextUnformatted(m->status_text);
       ImGui::PopStyleColor();
-      count_down_status(m);
+      cyc_overlay_count_down_status(m);
     }
     ImGui::SameLine();
     const float bw = std::ceil(ImGui::CalcTextSize("Reanudar").x) + 2 * t.window_padding;

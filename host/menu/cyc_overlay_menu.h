@@ -41,6 +41,8 @@ void cyc_overlay_apply_theme(const CycMenuTheme* theme, float opacity);
 void cyc_overlay_toast(CycMenu* menu, const CycMenuTheme* theme);
 // The atlas font named "Arcade Pause", else the current font.
 ImFont* cyc_overlay_pause_font();
+// One frame off the status countdown (ticks are 60ths of a second of real time).
+void cyc_overlay_count_down_status(CycMenu* menu);
 
 // ---- setting rows
 

@@ -19,8 +19,6 @@
 
 #include "game/arcade_color_preview.h"
 
-void cyc_overlay_count_down_status(CycMenu* m);  // host/menu/cyc_overlay_menu.cpp
-
 namespace {
 
 constexpr u32 k_white = IM_COL32(255, 255, 255, 255);

@@ -166,7 +166,7 @@ void cyc_ui_shutdown() {
 
 // --------------------------------------------------------------- 3. frame
 
-static void finish_capture() {
+static void end_of_frame() {
   if (g_cyc_ui_after_frame) g_cyc_ui_after_frame();
   if (!s_capture.pending || !g_cyc_ui_renderer) return;
   s_capture.pending = false;
@@ -180,7 +180,7 @@ void cyc_ui_frame(bool start_pending, bool english) {
   CycMenu* m = g_cyc_ui_menu;
   if (!g_cyc_ui_ready || !m) return;
   if (!start_pending && !m->open && !m->toast_title[0] && !m->toast_body[0]) {
-    finish_capture();
+    end_of_frame();
     return;
   }
   cyc_ui_refresh_texts();
@@ -232,7 +232,7 @@ void cyc_ui_frame(bool start_pending, bool english) {
   cyc_overlay_draw(m, (float)x0, (float)y0, (float)(x1 - x0), (float)(y1 - y0));
   ImGui::Render();
   ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
-  finish_capture();
+  end_of_frame();
 
   SDL_RenderSetLogicalSize(r, lw, lh);
   SDL_RenderSetScale(r, 1, 1);
