@@ -34,6 +34,7 @@
 #include "core/fds/cyc_disk_control.h"
 #include "core/fds/cyc_fds_hle.h"
 #include "core/fds/cyc_fds_save.h"
+#include "host/menu/cyc_menu.h"
 
 u8 g_cyc_window_running;
 i32 g_cyc_shown_frame;
@@ -540,6 +541,10 @@ int cyc_window_run(const char* title, int scale) {
         cyc_disk_status_text(&st, label, g_cyc_status_title, g_cyc_status_body);
       else
         cyc_window_toast(g_cyc_status_title, g_cyc_status_body);
+      if (g_cyc_ui_menu) {
+        snprintf(g_cyc_ui_menu->toast_title, sizeof g_cyc_ui_menu->toast_title, "%s", g_cyc_status_title);
+        snprintf(g_cyc_ui_menu->toast_body, sizeof g_cyc_ui_menu->toast_body, "%s", g_cyc_status_body);
+      }
     }
 
     bool paused = focus_paused();

@@ -1,5 +1,5 @@
-// Bodies for the modules that come later: the in-game menu, the control
-// server and the save-state toast. Each is the least the window can use.
+// Bodies for the modules that come later: the control server and the
+// disk-button controller. Each is the least the window can use.
 #include "host/cyc_window_standins.h"
 
 #include <cstdio>
@@ -9,19 +9,6 @@
 #include "core/fds/cyc_disk_control.h"
 #include "core/fds/cyc_fds_hle.h"
 #include "core/fds/cyc_fds_save.h"
-
-// stand-in: menu overlay not built yet; no menu is made, so the machine never
-// pauses behind a menu nobody can see (toggle, commands and the open flag are
-// the menu model's, host/menu/).
-bool cyc_ui_init(const CycUiConfig*) { return false; }
-// stand-in: in-game menu not built yet.
-void cyc_ui_shutdown() {}
-// stand-in: in-game menu not built yet; it draws nothing.
-void cyc_ui_frame(bool, bool) {}
-// stand-in: in-game menu not built yet; it never captures input.
-bool cyc_ui_wants_input() { return false; }
-// stand-in: in-game menu not built yet.
-void cyc_ui_process_event(const SDL_Event*) {}
 
 // stand-in: control server not built yet; nothing is ever held.
 i32 g_cyc_key_holds[512];

@@ -8,8 +8,8 @@
 union SDL_Event;
 struct CycUiConfig;
 
-// In-game menu (the overlay's stand-ins; toggle, command and the open flag
-// are the menu model's, host/menu/).
+// In-game menu: the overlay's entry points (host/menu/cyc_ui.cpp); toggle,
+// command and the open flag are the menu model's, host/menu/.
 bool cyc_ui_init(const CycUiConfig* config);
 void cyc_ui_shutdown();
 void cyc_ui_frame(bool start_pending, bool english);

@@ -9,9 +9,9 @@ pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 # Colour emoji: the colour font through FreeType, shaped by HarfBuzz, found by fontconfig.
 pkg_check_modules(EMOJI REQUIRED IMPORTED_TARGET freetype2 harfbuzz fontconfig)
 
-# The SDL2 and OpenGL 3 backends ship as sources with the package.
-set(IMGUI_BACKENDS /usr/share/doc/libimgui-dev/examples/backends)
-add_library(mxu_imgui_backends STATIC ${IMGUI_BACKENDS}/imgui_impl_sdl.cpp ${IMGUI_BACKENDS}/imgui_impl_opengl3.cpp)
+# The OpenGL 3 backend ships as a source with the package; the SDL2 one is
+# the host's copy (host/sdl.cmake).
+add_library(mxu_imgui_backends STATIC ${IMGUI_BACKENDS}/imgui_impl_opengl3.cpp)
 target_include_directories(mxu_imgui_backends PUBLIC /usr/include/imgui/backends)
 target_compile_options(mxu_imgui_backends PRIVATE -w)
 # The package's GL loader indexes one past its table of entry points while it
@@ -19,7 +19,7 @@ target_compile_options(mxu_imgui_backends PRIVATE -w)
 if(CYC_SANITIZE)
   target_compile_options(mxu_imgui_backends PRIVATE -fno-sanitize=undefined)
 endif()
-target_link_libraries(mxu_imgui_backends PUBLIC PkgConfig::IMGUI PkgConfig::SDL2 ${CMAKE_DL_LIBS})
+target_link_libraries(mxu_imgui_backends PUBLIC cyc_imgui_sdl PkgConfig::IMGUI PkgConfig::SDL2 ${CMAKE_DL_LIBS})
 
 set(MXU_UI_SRC)
 foreach(m ${MXU_UI_MODULES})
