@@ -1,5 +1,5 @@
-// Bodies for the modules that come later: the in-game menu, the control
-// server and the save-state toast. Each is the least the window can use.
+// Bodies for the modules that come later: the in-game menu and the
+// disk-button controller. Each is the least the window can use.
 #include "host/cyc_window_standins.h"
 
 #include <cstdio>
@@ -20,23 +20,8 @@ bool cyc_ui_wants_input() { return false; }
 // stand-in: in-game menu not built yet.
 void cyc_ui_process_event(const SDL_Event*) {}
 
-// stand-in: control server not built yet; nothing is ever held.
-i32 g_cyc_key_holds[512];
-i32 g_cyc_button_holds[2][8];
-i32 g_cyc_shortcut_holds[7];
-u8 g_cyc_zapper_remote;
-int g_cyc_zapper_remote_aim[2] = {-1, -1};
-
-// stand-in: control server not built yet; says so instead of silently not listening.
-void cyc_tcp_start() {
-  if (g_cyc_tcp_port != 0) fprintf(stderr, "[cyc tcp] the control server is not available in this build\n");
-}
-// stand-in: control server not built yet.
-void cyc_tcp_poll() {}
-// stand-in: control server not built yet.
-void cyc_tcp_tick_holds() {}
-// stand-in: control server not built yet.
-void cyc_tcp_close() {}
+// stand-in: menu overlay not built yet; never ready.
+u8 g_cyc_ui_ready;
 
 
 // stand-in: disk-button controller not built yet; no swap is ever pending.
