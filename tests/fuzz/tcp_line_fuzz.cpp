@@ -15,6 +15,7 @@
 #include <string>
 
 #include "host/cyc_tcp.h"
+#include "tests/host/tcp_client.h"
 
 namespace {
 
@@ -155,14 +156,6 @@ void check_replies(const std::string& all, bool dropped) {
   }
 }
 
-std::string drain(int fd) {
-  std::string s;
-  char buf[65536];
-  ssize_t n;
-  while ((n = recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0) s.append(buf, (size_t)n);
-  return s;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -184,12 +177,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t off = 1; off < size && g_cyc_tcp_client_socket >= 0; off += piece) {
     size_t n = size - off < piece ? size - off : piece;
     bool open = cyc_tcp_feed((const char*)data + off, n);
-    replies += drain(sv[1]);
+    replies += tcpc::drain(sv[1]);
     if (!open) break;
   }
   bool dropped = g_cyc_tcp_client_socket < 0;
   cyc_tcp_close_client();
-  replies += drain(sv[1]);
+  replies += tcpc::drain(sv[1]);
   close(sv[1]);
   check_replies(replies, dropped);
   return 0;

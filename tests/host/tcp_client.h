@@ -39,6 +39,15 @@ inline int free_port() {
   return port;
 }
 
+// What a socket holds now, without waiting.
+inline std::string drain(int fd) {
+  std::string s;
+  char buf[65536];
+  ssize_t n;
+  while ((n = recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0) s.append(buf, (size_t)n);
+  return s;
+}
+
 struct Client {
   int fd = -1;
   std::string pending;

@@ -65,15 +65,20 @@ bool replied_ok(const std::string& r, int id) {
 
 #define REQUIRE_PROGRAM() ASSERT_EQ(0, access(progrun::k_program.c_str(), X_OK)) << "build the program first"
 
+// The program on nestest with a client connected: `run` and `c`.
+#define START_ON_NESTEST(...)                                   \
+  REQUIRE_PROGRAM();                                            \
+  CYC_TESTROM_OR_SKIP(rom, "other/nestest.nes");                \
+  Running run;                                                  \
+  const std::vector<std::string> extra_args = {__VA_ARGS__};    \
+  ASSERT_TRUE(run.start(rom, extra_args));                      \
+  Client c;                                                     \
+  ASSERT_TRUE(c.connect_to(run.port)) << run.err()
+
 // The protocol: help, ids, errors, framing, backlog, web requests, other
 // users, clients that vanish, quit.
 TEST(TcpProgram, ProtocolOverRealSockets) {
-  REQUIRE_PROGRAM();
-  CYC_TESTROM_OR_SKIP(rom, "other/nestest.nes");
-  Running run;
-  ASSERT_TRUE(run.start(rom));
-  Client c;
-  ASSERT_TRUE(c.connect_to(run.port)) << run.err();
+  START_ON_NESTEST();
   std::string r = c.ask("{\"cmd\":\"ping\",\"id\":1}");
   EXPECT_TRUE(std::regex_match(r, std::regex(R"(\{"id":1,"ok":true,"frame":[0-9]+\})"))) << r;
   EXPECT_NE(std::string::npos, run.out().find("[cyc tcp] listening on 127.0.0.1:" + std::to_string(run.port)));
@@ -169,12 +174,7 @@ TEST(TcpProgram, ProtocolOverRealSockets) {
 
 // Every command on a cartridge.
 TEST(TcpProgram, CommandsOnACartridge) {
-  REQUIRE_PROGRAM();
-  CYC_TESTROM_OR_SKIP(rom, "other/nestest.nes");
-  Running run;
-  ASSERT_TRUE(run.start(rom, {"--zapper-port", "2"}));
-  Client c;
-  ASSERT_TRUE(c.connect_to(run.port)) << run.err();
+  START_ON_NESTEST("--zapper-port", "2");
   auto ask = [&](const std::string& line) { return c.ask(line); };
 
   // read_ram gives the program ROM at $C000 (NROM-128) and keeps its limits.
@@ -293,12 +293,7 @@ TEST(TcpProgram, CommandsOnACartridge) {
 
 // The pause menu through the server, and its screenshot of the window.
 TEST(TcpProgram, MenuAndWindowScreenshot) {
-  REQUIRE_PROGRAM();
-  CYC_TESTROM_OR_SKIP(rom, "other/nestest.nes");
-  Running run;
-  ASSERT_TRUE(run.start(rom));
-  Client c;
-  ASSERT_TRUE(c.connect_to(run.port)) << run.err();
+  START_ON_NESTEST();
   std::string menu = c.ask(R"({"cmd":"menu","open":true})");
   // stand-in: the menu overlay is not in this build yet, so the window has no runtime menu.
   EXPECT_EQ("{\"id\":0,\"ok\":false,\"err\":\"menu: this window has no runtime menu\"}", menu);

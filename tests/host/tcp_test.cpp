@@ -190,13 +190,7 @@ struct Pair : ::testing::Test {
     cyc_tcp_feed(bytes.data(), bytes.size());
     return take();
   }
-  std::string take() {
-    std::string s;
-    char buf[65536];
-    ssize_t n;
-    while ((n = recv(peer, buf, sizeof buf, MSG_DONTWAIT)) > 0) s.append(buf, (size_t)n);
-    return s;
-  }
+  std::string take() { return tcpc::drain(peer); }
 };
 
 TEST_F(Pair, LinesIdsAndErrors) {
@@ -392,28 +386,16 @@ struct Machine : Sdl {
   }
   std::string ask(const char* line) {
     run(line);
-    std::string s;
-    char buf[65536];
-    ssize_t n;
-    while ((n = recv(peer, buf, sizeof buf, MSG_DONTWAIT)) > 0) s.append(buf, (size_t)n);
-    return s;
+    return tcpc::drain(peer);
   }
 };
 
 TEST_F(Machine, ReadRamGivesTheBusBytesWithinItsLimits) {
   for (int i = 0; i < 16; i++) g_cyc_hw.ram[i] = (u8)(0xA0 + i);
-  std::string want = "{\"id\":2,\"ok\":true,\"hex\":\"";
-  for (u32 a = 0x07FE; a < 0x0806; a++) {
-    u8 v = 0;
-    cyc_bus_peek((u16)a, &v);
-    char b[3];
-    snprintf(b, sizeof b, "%02X", v);
-    want += b;
-  }
-  want += "\"}\n";
-  EXPECT_EQ(want, ask(R"({"cmd":"read_ram","id":2,"addr":2046,"len":8})"));
-  // The mirror of RAM 0..7 at $0800 holds the bytes written.
-  EXPECT_NE(std::string::npos, want.find("A0A1A2A3A4A5"));
+  g_cyc_hw.ram[0x7FE] = 0x5A;
+  g_cyc_hw.ram[0x7FF] = 0x3C;
+  // The end of RAM, then its mirror at $0800.
+  EXPECT_EQ("{\"id\":2,\"ok\":true,\"hex\":\"5A3CA0A1A2A3A4A5\"}\n", ask(R"({"cmd":"read_ram","id":2,"addr":2046,"len":8})"));
   std::string rom = ask(R"({"cmd":"read_ram","addr":0xFFFE,"len":2})");
   EXPECT_EQ("{\"id\":0,\"ok\":true,\"hex\":\"00C0\"}\n", rom);
   const char* refused[] = {R"({"cmd":"read_ram","addr":0xFFFF,"len":2})", R"({"cmd":"read_ram","len":0})",
