@@ -25,6 +25,7 @@
 #include "host/cyc_game.h"
 #include "host/cyc_input.h"
 #include "host/cyc_options.h"
+#include "host/cyc_overlay.h"
 #include "platform/cyc_net.h"
 #include "platform/cyc_os.h"
 
@@ -233,6 +234,8 @@ void cyc_tcp_close() {
     }
     cyc_tcp_close_client();
   }
+  // A "ui" screenshot still pending belonged to the client that just went.
+  g_cyc_screenshot_reply_id = -1;
   cyc_net_close(g_cyc_tcp_listen_socket);
   g_cyc_tcp_listen_socket = -1;
 }
