@@ -382,47 +382,6 @@ void cyc_present_take_screenshot() {
   }
 }
 
-int cyc_json_escape(const char* text, char* out, int size) {
-  int n = 0;
-  auto put = [&](char c) {
-    if (n < size - 1) out[n++] = c;
-  };
-  int limit = size - 1 < 1100 ? size - 1 : 1100;
-  put('"');
-  for (const unsigned char* p = (const unsigned char*)text; p && *p && n < limit - 1; p++) {
-    if (*p == '"' || *p == '\\') {
-      put('\\');
-      put((char)*p);
-    } else if (*p == '\n') {
-      put('\\');
-      put('n');
-    } else if (*p < 0x20) {
-      char u[8];
-      snprintf(u, sizeof u, "\\u%04x", *p);
-      for (char* q = u; *q; q++) put(*q);
-    } else {
-      put((char)*p);
-    }
-  }
-  put('"');
-  out[n] = 0;
-  return n;
-}
-
-// stand-in: control server not built yet; replies go to stdout instead of the client.
-static void reply_screenshot(int id, bool ok, const char* path, int w, int h) {
-  if (ok) {
-    char esc[1200];
-    cyc_json_escape(path, esc, sizeof esc);
-    printf("{\"id\":%d,\"ok\":true,\"path\":%s,\"size\":[%d,%d]}\n", id, esc, w, h);
-  } else {
-    char esc[600];
-    cyc_json_escape(SDL_GetError(), esc, sizeof esc);
-    printf("{\"id\":%d,\"ok\":false,\"err\":%s}\n", id, esc);
-  }
-  fflush(stdout);
-}
-
 void cyc_present_draw_overlays() {
   SDL_Renderer* r = g_cyc_sdl_renderer;
   if (!r) return;
@@ -531,7 +490,7 @@ void cyc_present_draw_overlays() {
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(r, &ow, &oh);
     bool ok = cyc_present_read_back_png(g_cyc_screenshot_path, ow, oh);
-    reply_screenshot(g_cyc_screenshot_reply_id, ok, g_cyc_screenshot_path, ow, oh);
+    cyc_tcp_reply_screenshot(g_cyc_screenshot_reply_id, ok, g_cyc_screenshot_path, ow, oh, SDL_GetError());
     g_cyc_screenshot_reply_id = -1;
   }
 }

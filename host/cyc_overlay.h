@@ -70,7 +70,3 @@ bool cyc_present_read_back_png(const char* path, int width, int height);
 
 // Writes the next free "cyc_shot_%04u.png" in the current folder.
 void cyc_present_take_screenshot();
-
-// Escapes text as a JSON string (quotes included) into out, at most 1,100
-// characters; returns the length written.
-int cyc_json_escape(const char* text, char* out, int size);

@@ -450,6 +450,11 @@ const u32* cyc_present_frame_picture(int* out_w, int* out_h) {
   return cyc_present_picture(out_w, out_h);
 }
 
+int cyc_present_console_offset(int logical_w) {
+  if (logical_w <= 256) return 0;
+  return s_built_width == logical_w ? g_cyc_present_offset : (logical_w - 256) / 2;
+}
+
 void cyc_present_window_to_nes(int wx, int wy, int* nes_x, int* nes_y, int* logical_x, int* logical_y) {
   float fx = (float)wx, fy = (float)wy;
   if (g_cyc_sdl_renderer) SDL_RenderWindowToLogical(g_cyc_sdl_renderer, wx, wy, &fx, &fy);
@@ -463,6 +468,6 @@ void cyc_present_window_to_nes(int wx, int wy, int* nes_x, int* nes_y, int* logi
   bool inside = lx >= 0 && ly >= 0 && lx < lw && ly < lh;
   if (logical_x) *logical_x = inside ? lx : -1;
   if (logical_y) *logical_y = inside ? ly : -1;
-  int offset = (s_built_width == lw) ? g_cyc_present_offset : (lw - 256) / 2;
+  int offset = lw > 256 ? cyc_present_console_offset(lw) : (lw - 256) / 2;
   cyc_present_logical_to_nes(lx, ly, lw, offset, nes_x, nes_y);
 }

@@ -118,6 +118,11 @@ const u32* cyc_present_frame_picture(int* out_w, int* out_h);
 // optional logical outputs give the point inside the logical picture or -1.
 void cyc_present_window_to_nes(int wx, int wy, int* nes_x, int* nes_y, int* logical_x, int* logical_y);
 
+// x of the console picture inside a logical picture of that width: 0 up to
+// 256, the presented offset when the presented picture was built at that
+// width, else centred.
+int cyc_present_console_offset(int logical_w);
+
 // Pure part of the mapping: logical point to console pixel for a logical
 // picture width with the console picture at x offset.
 void cyc_present_logical_to_nes(int lx, int ly, int logical_w, int offset, int* nes_x, int* nes_y);

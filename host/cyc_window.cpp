@@ -30,6 +30,7 @@
 #include "host/cyc_runtime.h"
 #include "host/cyc_script.h"
 #include "host/cyc_state.h"
+#include "host/cyc_tcp.h"
 #include "host/cyc_window_standins.h"
 #include "core/fds/cyc_disk_control.h"
 #include "core/fds/cyc_fds_hle.h"

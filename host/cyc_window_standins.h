@@ -1,9 +1,9 @@
-// Names of modules that come later (in-game menu, control server, disk-button
-// controller, save-state toast), called by the window loop. Their bodies in
-// cyc_window_standins.cpp are stand-ins until those modules exist.
+// The in-game menu's entry points the window loop calls; their bodies are in
+// host/menu/cyc_ui.cpp and the menu model.
 #pragma once
 
 #include "core/cyc_types.h"
+#include "host/cyc_tcp.h"
 
 union SDL_Event;
 struct CycUiConfig;
@@ -21,14 +21,6 @@ bool cyc_ui_wants_input();
 // Gives an event to the menu's ImGui context.
 void cyc_ui_process_event(const SDL_Event* e);
 
-// Control server.
-extern i32 g_cyc_key_holds[512];
-extern i32 g_cyc_button_holds[2][8];
-extern i32 g_cyc_shortcut_holds[7];
-extern u8 g_cyc_zapper_remote;
-extern int g_cyc_zapper_remote_aim[2];
-void cyc_tcp_start();
-void cyc_tcp_poll();
-void cyc_tcp_tick_holds();
-void cyc_tcp_close();
+// The overlay's context and both backends are up (the menu can be driven).
+extern u8 g_cyc_ui_ready;
 

@@ -2,8 +2,9 @@
 # Builds a fuzz target with clang (libFuzzer, ASan and UBSan) and runs it for
 # a fixed time. A finding fails the script.
 #   CYC_FUZZ_TARGET   state (the save-state reader, default), fds (the disk
-#                     image probe and load) or disksave (the disk-save and
-#                     IPS readers)
+#                     image probe and load), disksave (the disk-save and
+#                     IPS readers) or tcp (the control server's framing and
+#                     line dispatcher)
 #   CYC_FUZZ_BUILD    build folder (default: build-fuzz in the project)
 #   CYC_FUZZ_SECONDS  whole run time, shared by the boards below (default 30)
 #   CYC_FUZZ_BOARDS   boards the machine is booted with (default "0 4 5 16 19 20 85")
@@ -17,7 +18,8 @@ case "$TARGET" in
   state) SRC=state_read_fuzz ;;
   fds) SRC=fds_image_fuzz; BOARDS=20 ;;
   disksave) SRC=disk_save_fuzz; BOARDS=20 ;;
-  *) echo "CYC_FUZZ_TARGET: state, fds or disksave" >&2; exit 2 ;;
+  tcp) SRC=tcp_line_fuzz; BOARDS=0 ;;
+  *) echo "CYC_FUZZ_TARGET: state, fds, disksave or tcp" >&2; exit 2 ;;
 esac
 
 fuzz_build_libs cyc_host cyc_core cyc_platform arcade_shared
@@ -36,6 +38,7 @@ for board in $BOARDS; do
   LEN=4096
   [ "$TARGET" = fds ] && LEN=140000
   [ "$TARGET" = disksave ] && LEN=140000
+  [ "$TARGET" = tcp ] && LEN=20000
   CYC_FUZZ_MAPPER=$board "./$SRC" -max_total_time="$EACH" -max_len="$LEN" -timeout=20 \
     -rss_limit_mb=4096 -print_final_stats=1 "$CORPUS"
 done

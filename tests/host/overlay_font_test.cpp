@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/cyc_overlay.h"
+#include "host/cyc_tcp.h"
 
 namespace {
 // The glyph rows as drawn: '#' set, '.' clear.

@@ -30,6 +30,7 @@
 #include "host/cyc_state.h"
 #include "host/cyc_window.h"
 #include "host/cyc_window_standins.h"
+#include "tests/host/tiny_cart.h"
 #include "tests/support/testroms.h"
 
 extern char** environ;
@@ -109,22 +110,6 @@ RunResult run_program(std::vector<std::string> args, const std::string& term_whe
 }
 
 bool have_program() { return access(program().c_str(), X_OK) == 0; }
-
-// An NROM cartridge whose program only loops, rendering off.
-std::vector<u8> tiny_cart() {
-  std::vector<u8> img(16 + 16384 + 8192, 0);
-  memcpy(img.data(), "NES\x1a", 4);
-  img[4] = 1;  // 16 KB PRG
-  img[5] = 1;  // 8 KB CHR
-  u8* prg = &img[16];
-  const u8 code[] = {0x78, 0xD8, 0xA2, 0xFF, 0x9A, 0x4C, 0x05, 0xC0};  // SEI CLD LDX #$FF TXS loop: JMP loop
-  memcpy(prg, code, sizeof code);
-  for (int v = 0x3FFA; v < 0x4000; v += 2) {
-    prg[v] = 0x00;
-    prg[v + 1] = 0xC0;
-  }
-  return img;
-}
 
 void power_on_tiny() {
   std::vector<u8> img = tiny_cart();
@@ -271,7 +256,7 @@ TEST(WindowProgram, UncappedNeedsExitAfterAndBenchmarkLine) {
   EXPECT_NE(std::string::npos, r.out.find("audio_device=1 audio_enabled=1"));
   r = run_program({rom, "--hidden", "--exit-after", "2", "--tcp", "5599", "--config", cfg});
   EXPECT_EQ(0, r.code);
-  EXPECT_NE(std::string::npos, r.err.find("control server is not available"));
+  EXPECT_NE(std::string::npos, r.out.find("[cyc tcp] listening on 127.0.0.1:5599\n")) << r.err;
 }
 
 TEST_F(InProcess, ExitAfterZeroRunsOneIterationAndShowsTheToast) {

@@ -30,6 +30,7 @@
 #include "host/cyc_input.h"
 #include "host/cyc_options.h"
 #include "host/cyc_window.h"
+#include "tests/host/tiny_cart.h"
 #include "tests/support/testroms.h"
 #include "tests/support/xvfb.h"
 
@@ -103,18 +104,6 @@ struct Xvfb : ::testing::Test {
 };
 
 // ---- the tiny cartridge and the test game layer ----------------------------
-
-std::vector<u8> tiny_cart() {
-  std::vector<u8> img(16 + 16384 + 8192, 0);
-  memcpy(img.data(), "NES\x1a", 4);
-  img[4] = 1;
-  img[5] = 1;
-  u8* prg = &img[16];
-  const u8 code[] = {0x78, 0xD8, 0xA2, 0xFF, 0x9A, 0x4C, 0x05, 0xC0};
-  memcpy(prg, code, sizeof code);
-  for (int v = 0x3FFA; v < 0x4000; v += 2) prg[v + 1] = 0xC0;
-  return img;
-}
 
 struct Script {
   int mode = 0;  // 0 no title ever; 1 title, Start, gameplay, title again; 2 the same without gameplay
