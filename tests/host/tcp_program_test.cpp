@@ -294,9 +294,12 @@ TEST(TcpProgram, CommandsOnACartridge) {
 // The pause menu through the server, and its screenshot of the window.
 TEST(TcpProgram, MenuAndWindowScreenshot) {
   START_ON_NESTEST();
-  std::string menu = c.ask(R"({"cmd":"menu","open":true})");
-  // stand-in: the menu overlay is not in this build yet, so the window has no runtime menu.
-  EXPECT_EQ("{\"id\":0,\"ok\":false,\"err\":\"menu: this window has no runtime menu\"}", menu);
+  EXPECT_EQ("{\"id\":0,\"ok\":true,\"open\":true}", c.ask(R"({"cmd":"menu","open":true})"));
+  // Opening an open menu leaves it open; a move keeps it open.
+  EXPECT_EQ("{\"id\":2,\"ok\":true,\"open\":true}", c.ask(R"({"cmd":"menu","open":true,"id":2})"));
+  EXPECT_EQ("{\"id\":0,\"ok\":true,\"open\":true}", c.ask(R"({"cmd":"menu","nav":"down"})"));
+  EXPECT_EQ("{\"id\":0,\"ok\":false,\"err\":\"menu: nav is toggle, back, up, down, left, right or accept\"}",
+            c.ask(R"({"cmd":"menu","nav":"sideways"})"));
   // "ui" replies only after the next presented frame: the ping sent behind it answers first.
   const std::string name = "menu_" + std::to_string(getpid()) + ".png";
   ASSERT_TRUE(c.send_text("{\"cmd\":\"screenshot\",\"id\":8,\"layer\":\"ui\",\"path\":\"" + name +
@@ -311,6 +314,7 @@ TEST(TcpProgram, MenuAndWindowScreenshot) {
   std::string png = progrun::slurp(k_control + "/" + name);
   ASSERT_GT(png.size(), 8u);
   EXPECT_EQ(0, memcmp(png.data(), "\x89PNG", 4));
+  EXPECT_EQ("{\"id\":0,\"ok\":true,\"open\":false}", c.ask(R"({"cmd":"menu","open":false})"));
   run.quit(c);
 }
 
