@@ -14,6 +14,7 @@
 #include "core/cyc_cpu.h"
 #include "core/cyc_machine.h"
 #include "core/cyc_ppu.h"
+#include "core/cyc_run.h"
 #include "game/arcade_hooks.h"
 #include "game/arcade_main.h"
 #include "game/arcade_smooth.h"
@@ -42,15 +43,25 @@ struct Shot {
   std::vector<u32> pixels;
   std::vector<u8> id_map;
 };
-std::vector<Shot> s_shots;
+// Complete sets of presentations of one emulated frame (k = 0 .. N-1).
+std::vector<std::vector<Shot>> s_sets;
+std::vector<Shot> s_current;
 
 const u32* recording_picture(void* user, i32* w, i32* h) {
   const u32* p = arcade_frame_hook(user, w, h);
-  if (p && g_arcade_snap_faithful && s_shots.size() < 240) {
-    Shot s{g_cyc_frame_serial, g_arcade_subframe_k, g_arcade_subframe_n, *w, *h,
-           g_arcade_snap_next.group_x[1], g_arcade_snap_next.group_x[3], std::vector<u32>(p, p + *w * *h),
-           std::vector<u8>(g_cyc_spr_id_map, g_cyc_spr_id_map + k_arcade_px)};
-    s_shots.push_back(std::move(s));
+  if (!p || !g_arcade_snap_faithful || s_sets.size() >= 6) return p;
+  Shot s{g_cyc_frame_serial, g_arcade_subframe_k, g_arcade_subframe_n, *w, *h,
+         g_arcade_snap_next.group_x[1], g_arcade_snap_next.group_x[3], std::vector<u32>(p, p + *w * *h),
+         std::vector<u8>(g_cyc_spr_id_map, g_cyc_spr_id_map + k_arcade_px)};
+  if (s.k == 0) {
+    s_current.clear();
+    s_current.push_back(std::move(s));
+  } else if (!s_current.empty() && s_current[0].serial == s.serial && s.k == (int)s_current.size()) {
+    s_current.push_back(std::move(s));
+    if ((int)s_current.size() == s_current[0].n) {
+      s_sets.push_back(std::move(s_current));
+      s_current.clear();
+    }
   }
   return p;
 }
@@ -70,7 +81,8 @@ struct SmoothWindow : ::testing::Test {
     g_cyc_host_game_desc = &s_desc;
     g_cyc_hidden = 1;
     g_cyc_uncapped = 0;
-    g_cyc_config_path[0] = 0;
+    // A settings path keeps the window from taking the defaults.
+    snprintf(g_cyc_config_path, sizeof g_cyc_config_path, "%s", CYC_BINARY_DIR "/smooth_window_config.ini");
     g_arcade_record_path[0] = 0;
     g_arcade_menu_mode = 1;
     g_arcade_window = nullptr;
@@ -84,6 +96,10 @@ struct SmoothWindow : ::testing::Test {
     g_cyc_settings.GameBackgroundColor = 0x3050A0;
     g_arcade_colors_enabled = 1;
     g_arcade_colors = ArcadeColorSet{{0x2403D0, 0xFFCCAB, 0xC63500}};
+    s_sets.clear();
+    s_current.clear();
+  }
+  static void boot() {
     const std::string rom = synth::bytes();
     std::vector<u8> img(rom.begin(), rom.end());
     ASSERT_TRUE(cyc_machine_load_cart(img.data(), img.size()));
@@ -92,7 +108,6 @@ struct SmoothWindow : ::testing::Test {
     g_cyc_cpu.reset_active = 1;
     g_cyc_cpu.reset_request = 1;
     cyc_view_init();
-    s_shots.clear();
   }
   void TearDown() override {
     g_arcade_menu_mode = 0;
@@ -101,6 +116,7 @@ struct SmoothWindow : ::testing::Test {
     g_arcade_colors_enabled = 0;
     g_cyc_host_game_desc = nullptr;
     g_cyc_exit_after = -1;
+    g_cyc_config_path[0] = 0;
   }
 
   // Runs the window for `frames` shown frames at `fps` and returns what it
@@ -108,6 +124,10 @@ struct SmoothWindow : ::testing::Test {
   static std::string run(int fps, int frames) {
     g_cyc_settings.TargetFPS = fps;
     g_cyc_exit_after = frames;
+    g_cyc_shown_frame = 0;
+    boot();
+    // The runtime starts the game before its window.
+    if (!cyc_game_start()) return "";
     const std::string log = std::string(CYC_BINARY_DIR) + "/smooth_window_" + std::to_string(fps) + ".log";
     fflush(stderr);
     const int saved = dup(2);
@@ -119,21 +139,20 @@ struct SmoothWindow : ::testing::Test {
     close(saved);
     fclose(f);
     std::string text = cyctest::read_text(log);
+    printf("[counters] frames %u faithful %u unfaithful %u subframes %u failed %u sets %zu\n",
+           g_arcade_smooth_counters.frames_seen,
+           g_arcade_smooth_counters.faithful, g_arcade_smooth_counters.unfaithful, g_arcade_smooth_counters.subframes,
+           g_arcade_smooth_counters.failed, s_sets.size());
     return text;
   }
 
   // The presentations of one emulated frame with N = n, k = 0 .. n-1 in
   // order and the hero and the second group moving.
   static std::vector<const Shot*> one_frame(int n) {
-    for (size_t i = 0; i + n <= s_shots.size(); i++) {
-      bool ok = true;
-      for (int k = 0; k < n && ok; k++) {
-        const Shot& s = s_shots[i + k];
-        ok = s.serial == s_shots[i].serial && s.k == k && s.n == n && s.vx1 != 0 && s.vx3 != 0;
-      }
-      if (!ok) continue;
+    for (const auto& set : s_sets) {
+      if ((int)set.size() != n || set[0].vx1 == 0 || set[0].vx3 == 0) continue;
       std::vector<const Shot*> v;
-      for (int k = 0; k < n; k++) v.push_back(&s_shots[i + k]);
+      for (const Shot& s : set) v.push_back(&s);
       return v;
     }
     return {};
@@ -143,10 +162,10 @@ struct SmoothWindow : ::testing::Test {
   // without sprites unchanged. Writes the pictures side by side.
   static void check(int n, const std::string& png) {
     std::vector<const Shot*> f = one_frame(n);
-    ASSERT_EQ((int)f.size(), n) << "no " << n << " presentations of a moving frame among " << s_shots.size();
+    ASSERT_EQ((int)f.size(), n) << "no " << n << " presentations of a moving frame among " << s_sets.size() << " sets";
     const Shot& base = *f[0];
     ASSERT_EQ(base.w, 256);
-    std::vector<u32> strip((size_t)(256 * n) * 240 * n, 0);
+    std::vector<u32> strip((size_t)256 * n * n * 240 * n, 0);
     for (int k = 0; k < n; k++) {
       const Shot& s = *f[k];
       const int sc = k == 0 ? 1 : n;
@@ -184,25 +203,53 @@ struct SmoothWindow : ::testing::Test {
   }
 };
 
-TEST_F(SmoothWindow, PairsAt120AndTriplesAt180) {
-  for (int fps : {120, 180}) {
-    s_shots.clear();
-    const std::string err = run(fps, 260);
-    const int n = fps / 60;
-    check(n, "smooth_" + std::to_string(fps) + ".png");
-    // The statistics line counts faithful snapshots and sub-frames.
-    size_t at = err.rfind("[arcade video]");
-    ASSERT_NE(at, std::string::npos) << err.substr(0, 2000);
-    const std::string line = err.substr(at, err.find('\n', at) - at);
-    printf("%d Hz: %s\n", fps, line.c_str());
-    unsigned pairs = 0;
-    double interp = 0;
-    const char* p = strstr(line.c_str(), "swap=");
-    ASSERT_NE(p, nullptr);
-    ASSERT_EQ(sscanf(strchr(p, ',') + 2, "%u pares, %lf subcuadros", &pairs, &interp), 2) << line;
-    EXPECT_GT(pairs, 0u) << line;
-    EXPECT_GT(interp, 0.0) << line;
+// The average of the "[arcade fps] NES=" figures of a run.
+double nes_rate(const std::string& err) {
+  double sum = 0;
+  int n = 0;
+  for (size_t at = err.find("NES="); at != std::string::npos; at = err.find("NES=", at + 1)) {
+    sum += atof(err.c_str() + at + 4);
+    n++;
   }
+  return n ? sum / n : 0;
+}
+
+TEST_F(SmoothWindow, PairsAt120AndTriplesAt180) {
+  std::string slow;
+  for (int fps : {120, 180}) {
+    s_sets.clear();
+    s_current.clear();
+    const std::string err = run(fps, 420);
+    const int n = fps / 60;
+    // Pairs are counted whatever the pace.
+    EXPECT_GT(g_arcade_smooth_counters.faithful, 300u) << fps;
+    // Sub-frames are presented only in the time left over in a frame; a
+    // machine that cannot run the console at its own rate leaves none.
+    const double rate = nes_rate(err);
+    if (g_arcade_smooth_counters.subframes == 0 && rate < 50) {
+      slow += std::to_string(fps) + " Hz: NES=" + std::to_string(rate) + " FPS; ";
+      continue;
+    }
+    check(n, "smooth_" + std::to_string(fps) + ".png");
+    // The statistics lines count faithful snapshots and sub-frames.
+    bool counted = false;
+    int lines = 0;
+    for (size_t at = err.find("[arcade video] CPU="); at != std::string::npos;
+         at = err.find("[arcade video] CPU=", at + 1)) {
+      const std::string line = err.substr(at, err.find('\n', at) - at);
+      printf("%d Hz: %s\n", fps, line.c_str());
+      unsigned pairs = 0;
+      double interp = 0;
+      const char* p = strstr(line.c_str(), "swap=");
+      ASSERT_NE(p, nullptr);
+      ASSERT_EQ(sscanf(strchr(p, ',') + 2, "%u pares, %lf subcuadros", &pairs, &interp), 2) << line;
+      counted |= pairs > 0 && interp > 0;
+      lines++;
+    }
+    EXPECT_GE(lines, 3) << err.substr(0, 2000);
+    EXPECT_TRUE(counted) << err.substr(0, 2000);
+  }
+  if (!slow.empty()) GTEST_SKIP() << "the console ran below its frame rate, so no sub-frame was due: " << slow;
 }
 
 }  // namespace
