@@ -491,7 +491,7 @@ const u32* arcade_frame_hook(void*, i32* w, i32* h) {
   if (!g_arcade_gameplay || !g_cyc_ppu_spr_capture) return nullptr;
   const u32 colours_flag = g_arcade_colors_enabled;
   u32 colours[3];
-  for (int c = 0; c < 3; c++) colours[c] = k_arcade_black | (g_arcade_colors.colors[c] & 0xFFFFFF);
+  for (int c = 0; c < 3; c++) colours[c] = k_arcade_black | (g_arcade_colors.c[c] & 0xFFFFFF);
   const u32 shadow = g_cyc_game_shadows ? g_cyc_game_shadow_intensity : 0;
   if (const u32* pic = arcade_smooth_render_subframe(colours_flag, colours, shadow, g_cyc_spr_id_map, w, h)) return pic;
   const HookCache key = {true,

@@ -6,7 +6,7 @@
 
 // Three colours 0xRRGGBB, colour 1 to 3.
 struct ArcadeColorSet {
-  u32 colors[3];
+  u32 c[3];
 };
 
 extern ArcadeColorSet g_arcade_colors;

@@ -265,7 +265,7 @@ TEST_F(Capture, FrameHookCacheAndCustomColoursInTheHostsByteOrder) {
   for (int i = 0; i < k_arcade_px; i++) {
     const u8 v = g_cyc_spr_id_map[i];
     if ((v >> 2) != 1 || !(v & 3)) continue;
-    EXPECT_EQ(p[i], 0xFF000000u | g_arcade_colors.colors[(v & 3) - 1]) << i;
+    EXPECT_EQ(p[i], 0xFF000000u | g_arcade_colors.c[(v & 3) - 1]) << i;
     custom++;
   }
   EXPECT_GT(custom, 0);
@@ -304,7 +304,7 @@ TEST_F(Capture, SubFramesCarryTheCustomColoursToo) {
   for (int i = 0; i < k_arcade_px; i++) {
     const u8 v = g_cyc_spr_id_map[i];
     if ((v >> 2) != 1 || !(v & 3)) continue;
-    EXPECT_EQ(p[i], 0xFF000000u | g_arcade_colors.colors[(v & 3) - 1]);
+    EXPECT_EQ(p[i], 0xFF000000u | g_arcade_colors.c[(v & 3) - 1]);
     custom++;
   }
   EXPECT_GT(custom, 0);
