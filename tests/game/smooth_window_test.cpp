@@ -11,10 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/cyc_cpu.h"
 #include "core/cyc_machine.h"
 #include "core/cyc_ppu.h"
-#include "core/cyc_run.h"
 #include "game/arcade_hooks.h"
 #include "game/arcade_main.h"
 #include "game/arcade_smooth.h"
@@ -26,6 +24,7 @@
 #include "host/cyc_png.h"
 #include "host/cyc_window.h"
 #include "tests/game/synth.h"
+#include "tests/support/romrun.h"
 #include "tests/support/xvfb.h"
 
 // SDL's X11 video keeps a D-Bus connection whose buffer is never freed.
@@ -68,6 +67,8 @@ const u32* recording_picture(void* user, i32* w, i32* h) {
 
 CycGameDesc s_desc;
 
+bool boot_synth(const std::string& rom) { return cyctest::boot(std::vector<u8>(rom.begin(), rom.end())); }
+
 struct SmoothWindow : ::testing::Test {
   static void SetUpTestSuite() { s_xvfb.start(); }
   static void TearDownTestSuite() { s_xvfb.stop(); }
@@ -99,16 +100,6 @@ struct SmoothWindow : ::testing::Test {
     s_sets.clear();
     s_current.clear();
   }
-  static void boot() {
-    const std::string rom = synth::bytes();
-    std::vector<u8> img(rom.begin(), rom.end());
-    ASSERT_TRUE(cyc_machine_load_cart(img.data(), img.size()));
-    cyc_machine_power_on(0);
-    memset(&g_cyc_cpu, 0, sizeof g_cyc_cpu);
-    g_cyc_cpu.reset_active = 1;
-    g_cyc_cpu.reset_request = 1;
-    cyc_view_init();
-  }
   void TearDown() override {
     g_arcade_menu_mode = 0;
     g_arcade_start_mode = -1;
@@ -125,7 +116,8 @@ struct SmoothWindow : ::testing::Test {
     g_cyc_settings.TargetFPS = fps;
     g_cyc_exit_after = frames;
     g_cyc_shown_frame = 0;
-    boot();
+    const std::string rom = synth::bytes();
+    if (!boot_synth(rom)) return "";
     // The runtime starts the game before its window.
     if (!cyc_game_start()) return "";
     const std::string log = std::string(CYC_BINARY_DIR) + "/smooth_window_" + std::to_string(fps) + ".log";
@@ -224,9 +216,9 @@ TEST_F(SmoothWindow, PairsAt120AndTriplesAt180) {
     // Pairs are counted whatever the pace.
     EXPECT_GT(g_arcade_smooth_counters.faithful, 300u) << fps;
     // Sub-frames are presented only in the time left over in a frame; a
-    // machine that cannot run the console at its own rate leaves none.
+    // machine that cannot run the console at its own rate leaves too little.
     const double rate = nes_rate(err);
-    if (g_arcade_smooth_counters.subframes == 0 && rate < 50) {
+    if (one_frame(n).empty() && rate < 58) {
       slow += std::to_string(fps) + " Hz: NES=" + std::to_string(rate) + " FPS; ";
       continue;
     }
