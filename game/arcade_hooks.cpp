@@ -19,10 +19,11 @@ uint64_t g_arcade_music_pos = 0;
 static void slot_start(void* user) { arcade_game_init(user); }
 static void slot_before_frame(void* user) { arcade_music_poll(user); }
 static void slot_after_frame(void* user) { arcade_game_frame(user); }
+static int slot_picture_scale(void*) { return arcade_picture_scale(); }
 
 const CycGameDesc g_arcade_game_desc = {
     nullptr,            // user_data
-    nullptr,            // picture: stand-in: the game's picture hook is not built
+    arcade_frame_hook,  // picture
     0,                  // view_modes
     nullptr,            // get_view_mode
     nullptr,            // set_view_mode
@@ -44,8 +45,8 @@ const CycGameDesc g_arcade_game_desc = {
     arcade_audio_mix,   // mix_audio
     nullptr,            // after_state_load
     arcade_music_settings,  // music_settings
-    nullptr,            // set_subframe: stand-in: motion smoothing is not built
-    nullptr,            // picture_scale: stand-in: motion smoothing is not built
+    arcade_set_subframe,  // set_subframe
+    slot_picture_scale,   // picture_scale
 };
 
 // ---- game facts ---------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "game/shared/arcade_shared.h"
 #include "host/cyc_window.h"
 #include "platform/cyc_os.h"
 
@@ -27,6 +28,8 @@ void cyc_pacing_init(CycPacing* p, u64 f, u64 now, bool pal) {
   p->loop_start = now;
   p->last_stats = now;
   p->timer = true;  // a relative monotonic sleep is always there on Linux
+  p->faithful_base = g_arcade_smooth_counters.faithful;
+  p->subframe_base = g_arcade_smooth_counters.subframes;
 }
 
 bool cyc_pacing_unpaced(const CycPaceInput* in) { return in->fast_load || in->uncapped; }
@@ -56,6 +59,9 @@ bool cyc_pacing_present_now(const CycPaceInput* in, const CycPacing* p, bool vsy
 }
 
 // ---- one iteration --------------------------------------------------------
+
+// Growth of a game counter since base; a game start resets the counters.
+static u32 growth(u32 now, u32 base) { return now >= base ? now - base : now; }
 
 static void present_one(CycPacing* p, const CycPaceOps* ops, bool measured) {
   u64 t0 = ops->now(ops->user);
@@ -156,10 +162,13 @@ int cyc_pacing_end_iteration(CycPacing* p, const CycPaceInput* in, const CycPace
       double ms = 1000.0 / (double)f;
       double draw = p->measured_presents ? p->draw_ticks * ms / p->measured_presents : 0.0;
       double swap = p->measured_presents ? p->swap_ticks * ms / p->measured_presents : 0.0;
-      // stand-in: the game layer's count of new sprite pairs is not built yet; 0.
+      // The game layer's counters, read only: faithful snapshots over the
+      // interval and its sub-frames drawn with k != 0 per second.
+      const ArcadeSmoothCounters& c = g_arcade_smooth_counters;
       fprintf(stderr,
               "[arcade video] CPU=%.2f ms, dibujo=%.2f ms, swap=%.2f ms, %u pares, %.1f subcuadros interpolados/s\n",
-              p->emu_ticks * ms / p->measured, draw, swap, 0u, interp);
+              p->emu_ticks * ms / p->measured, draw, swap, growth(c.faithful, p->faithful_base),
+              (double)growth(c.subframes, p->subframe_base) / secs);
     }
     extern double g_cyc_fps_nes, g_cyc_fps_present, g_cyc_fps_interp;
     g_cyc_fps_nes = nes;
@@ -169,6 +178,8 @@ int cyc_pacing_end_iteration(CycPacing* p, const CycPaceInput* in, const CycPace
     p->emu_ticks = p->draw_ticks = p->swap_ticks = 0;
     p->measured_presents = p->presents = p->nes_frames = p->interp_pictures = 0;
     p->last_stats = now;
+    p->faithful_base = g_arcade_smooth_counters.faithful;
+    p->subframe_base = g_arcade_smooth_counters.subframes;
   }
   if (p->D > now) {
     if ((in->target_fps == 120 || in->target_fps == 180) && !in->menu && !in->paused) {

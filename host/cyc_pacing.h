@@ -51,6 +51,9 @@ struct CycPacing {
   u32 presents;
   u32 nes_frames;
   u32 interp_pictures;
+  // The game layer's counters at the start of the statistics interval.
+  u32 faithful_base;
+  u32 subframe_base;
   // Totals.
   u64 total_presents;
 };

@@ -12,6 +12,7 @@ uint8_t g_arcade_preview_started = 0;
 uint8_t g_arcade_smooth_enabled = 0;
 uint8_t g_arcade_snap_faithful = 0;
 uint8_t g_arcade_oam_shadow_valid = 0;
+ArcadeSmoothCounters g_arcade_smooth_counters = {};
 uint8_t g_arcade_music_playing = 0;
 uint8_t g_arcade_datos_active = 0;
 

@@ -33,6 +33,17 @@ extern uint8_t g_arcade_smooth_enabled;
 extern uint8_t g_arcade_snap_faithful;
 // The game's sprite page copy is from the previous frame.
 extern uint8_t g_arcade_oam_shadow_valid;
+// The motion smoothing's counters since the game started. The host's
+// statistics line shows the growth of faithful and subframes; it never
+// writes them.
+struct ArcadeSmoothCounters {
+  uint32_t frames_seen;
+  uint32_t faithful;    // snapshots that re-drew the frame exactly
+  uint32_t subframes;   // sub-frames drawn with k != 0
+  uint32_t failed;      // renders refused
+  uint32_t unfaithful;  // snapshots whose re-drawing differed
+};
+extern ArcadeSmoothCounters g_arcade_smooth_counters;
 // The replacement music plays (the bus filters the game's reads of $00FC).
 extern uint8_t g_arcade_music_playing;
 // The data folder "Datos" was prepared and made the current folder.
