@@ -17,7 +17,7 @@
 #include "core/cyc_machine.h"
 #include "core/cyc_ppu.h"
 #include "game/arcade_hooks.h"
-#include "game/arcade_smooth_colors.h"
+#include "game/arcade_color.h"
 #include "game/shared/arcade_shared.h"
 #include "host/cyc_game.h"
 #include "host/cyc_present.h"
@@ -25,7 +25,6 @@
 
 // ---- state ----------------------------------------------------------------------
 
-ArcadePlayerMask g_arcade_player_mask;
 uint8_t g_arcade_gameplay = 0;
 int32_t g_arcade_subframe_k = 0;
 int32_t g_arcade_subframe_n = 1;

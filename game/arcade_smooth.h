@@ -9,14 +9,8 @@
 #include "core/cyc_types.h"
 #include "game/arcade_smooth_render.h"
 
-// The hero's sprite as colour indices 0..3, row by row (at most 32 x 32);
-// width 0 until gameplay showed it.
-struct ArcadePlayerMask {
-  u32 width;
-  u32 height;
-  u8 pixels[1024];
-};
-extern ArcadePlayerMask g_arcade_player_mask;
+// g_arcade_player_mask, which the capture fills, is the colours' record.
+#include "game/arcade_color.h"
 
 // Gameplay is on screen (not the title screen).
 extern uint8_t g_arcade_gameplay;

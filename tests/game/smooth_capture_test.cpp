@@ -18,7 +18,7 @@
 #include "game/arcade_hooks.h"
 #include "game/arcade_main.h"
 #include "game/arcade_smooth.h"
-#include "game/arcade_smooth_colors.h"
+#include "game/arcade_color.h"
 #include "game/shared/arcade_shared.h"
 #include "host/cyc_game.h"
 #include "host/cyc_present.h"
