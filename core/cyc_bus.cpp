@@ -84,6 +84,15 @@ constexpr u32 kRestPhases = (A & 1) ? 6 : 5;
 template <u32 A>
 constexpr bool kRestFirstP2 = A == 0 || A == 1;
 
+// The first of `n` phases owed from nothing: whether it is a phase 2, and
+// its master tick (a single phase is tick 0's; ticks 1..11 start with tick 1
+// at odd alignments, tick 2 at even ones). The catch-up gives a board hook
+// the CPU cycle and tick each dot ran at from it.
+static CYC_HOT void owe_start(u32 n, bool p2) {
+  g_cyc_ppu_owed_p2 = p2;
+  g_cyc_ppu_owed_at = g_cyc_hw.cycles * 12 + (n == 1 ? 0 : ((g_cyc_hw.align & 1) ? 1 : 2));
+}
+
 // owe_phases with deferred running known to be on; the catch-up at the
 // horizon is out of line.
 static __attribute__((noinline)) bool owe_phases_resync(u32 n, bool p2) {
@@ -93,7 +102,7 @@ static __attribute__((noinline)) bool owe_phases_resync(u32 n, bool p2) {
     g_cyc_ppu_horizon = 0;
     return false;
   }
-  if (g_cyc_ppu_owed == 0) g_cyc_ppu_owed_p2 = p2;
+  if (g_cyc_ppu_owed == 0) owe_start(n, p2);
   g_cyc_ppu_owed += n;
   return true;
 }
@@ -101,7 +110,7 @@ static __attribute__((noinline)) bool owe_phases_resync(u32 n, bool p2) {
 static CYC_HOT bool owe_phases_lazy(u32 n, bool p2) {
   const u32 owed = g_cyc_ppu_owed;
   if (__builtin_expect(owed + n > g_cyc_ppu_horizon, 0)) return owe_phases_resync(n, p2);
-  if (owed == 0) g_cyc_ppu_owed_p2 = p2;
+  if (owed == 0) owe_start(n, p2);
   g_cyc_ppu_owed = owed + n;
   return true;
 }

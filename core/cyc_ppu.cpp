@@ -29,6 +29,7 @@ u8 g_cyc_ppu_no_fast;
 u8 g_cyc_ppu_lazy;
 u32 g_cyc_ppu_owed;
 u8 g_cyc_ppu_owed_p2;
+u64 g_cyc_ppu_owed_at;
 u32 g_cyc_ppu_horizon;
 u64 g_cyc_ppu_owed_total;
 u8 g_cyc_ppu_no_lazy;
@@ -596,11 +597,13 @@ void cyc_ppu_phase2() {
 bool cyc_ppu_lazy_allowed() {
   if (g_cyc_ppu_no_lazy || g_cyc_region.pal || g_cyc_trace_on || g_cyc_zapper.attached) return false;
   const CycCart& c = g_cyc_cart;
-  if (c.watches_ppu_bus || c.cycle_tick || c.is_fds) return false;
+  if (c.cycle_tick || c.is_fds) return false;
   // Boards whose PPU-side reads have no side effects and whose state only
-  // CPU writes change (each write to the board catches the PPU up first).
+  // CPU writes change (each write to the board catches the PPU up first),
+  // and the watching boards that tell how long their watch may run late
+  // (cyc_board_ppu_quiet_phases: MMC1, MMC3).
   switch (c.mapper) {
-    case 0: case 1: case 2: case 3: case 7: case 11: case 66: case 71:
+    case 0: case 1: case 2: case 3: case 4: case 7: case 11: case 66: case 71: case 155:
       return true;
     default:
       return false;
@@ -1068,15 +1071,21 @@ static void off_run(u32 k) {
 
 // Runs up to `dots` whole dots from the current position through a steady
 // run; returns how many it ran (0 when the state or position does not allow).
-static u32 steady_run(u32 dots) {
+// With a12_still the run must keep PPU A12 at the level the board's watch
+// last saw on every dot (the watch would do nothing): rendering off with v
+// on that level, idle lines with the bus on it, or the first 256 dots of a
+// render line with the background at $0000 and the level low.
+static u32 steady_run(u32 dots, bool a12_still = false) {
   CycPpu& p = g_cyc_ppu;
   if (p.dot < 1 || p.dot >= 339 || g_cyc_region.pal) return 0;
   u32 k = 339u - p.dot;
   if (k > dots) k = dots;
+  const u32 level = g_cyc_cart.a12_level;
   if (!(p.show_bg | p.show_spr)) {
     if (g_cyc_ppu_spr_capture | g_cyc_ppu_bg_capture | p.read2002 | p.vblank_pending | p.vset |
         p.oam2_reset | p.s0hit_pending1 | p.s0hit_pending2 || !cyc_ppu_can_skip())
       return 0;
+    if (a12_still && ((p.v >> 12) & 1) != level) return 0;
     g_cyc_ppu_path = 1;
     off_run(k);
     return k;
@@ -1086,6 +1095,10 @@ static u32 steady_run(u32 dots) {
   const u32 pre = cyc_ppu_pre_line();
   if (line < 240 || line == pre) {
     const bool visible = line < 240, is_pre = line == pre;
+    if (a12_still) {
+      if (p.bg_table || level || p.dot >= 256) return 0;
+      if (k > 256u - p.dot) k = 256u - p.dot;
+    }
     const u32 end = p.dot + k;
     while (p.dot < end) {
       const u32 d = p.dot + 1u;
@@ -1111,8 +1124,53 @@ static u32 steady_run(u32 dots) {
     return k;
   }
   if (p.oam2_reset | p.s0hit_pending1 | p.s0hit_pending2 | p.commit) return 0;
+  if (a12_still && ((p.vbus >> 12) & 1) != level) return 0;
   idle_run(k);
   return k;
+}
+
+// The catch-up of a board that watches the PPU bus: the watch sees every
+// dot at the CPU cycle and tick it fell on; a timeless watch lets steady
+// runs through and sees only the address they end on (a steady run leaves
+// the bus as its last phase 1 did); any other takes only steady runs on
+// which it would see nothing change.
+static __attribute__((noinline)) void sync_watched(u32 n) {
+  CycHw& hw = g_cyc_hw;
+  const u64 cycles = hw.cycles;
+  const u8 tick = hw.tick;
+  const bool timeless = cyc_board_ppu_watch_timeless();
+  u64 at = g_cyc_ppu_owed_at;
+  auto clock_at = [&hw](u64 t) {
+    hw.cycles = t / 12;
+    hw.tick = (u8)(t % 12 + 1);
+  };
+  if (g_cyc_ppu_owed_p2) {
+    phase2_body();
+    n--;
+    at += 2;
+  }
+  while (n >= 2) {
+    if (!g_cyc_ppu_no_fast) {
+      const u32 k = steady_run(n / 2, !timeless);
+      if (k) {
+        if (timeless) cyc_board_ppu_bus_watch(g_cyc_ppu.vbus);
+        n -= 2 * k;
+        at += 4 * (u64)k;
+        continue;
+      }
+    }
+    clock_at(at);
+    phase1_body();
+    phase2_body();
+    n -= 2;
+    at += 4;
+  }
+  if (n) {
+    clock_at(at);
+    phase1_body();
+  }
+  hw.cycles = cycles;
+  hw.tick = tick;
 }
 
 void cyc_ppu_sync() {
@@ -1122,6 +1180,10 @@ void cyc_ppu_sync() {
   g_cyc_ppu_owed = 0;
   g_cyc_ppu_owed_total += n;
   s_fetch.built = 0;
+  if (g_cyc_cart.watches_ppu_bus) {
+    sync_watched(n);
+    return;
+  }
   if (g_cyc_ppu_owed_p2) {
     phase2_body();
     n--;
@@ -1160,6 +1222,10 @@ u32 cyc_ppu_horizon_from(bool next_p2) {
   if (cb >= 0 && (u32)cb <= pre) {
     const u32 c = before((u32)cb, 0);
     if (c < h) h = c;
+  }
+  if (g_cyc_cart.watches_ppu_bus) {
+    const u32 b = cyc_board_ppu_quiet_phases();
+    if (b < h) h = b;
   }
   return h;
 }

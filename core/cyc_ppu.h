@@ -279,6 +279,7 @@ extern u8 g_cyc_ppu_no_fast;
 extern u8 g_cyc_ppu_lazy;        // deferred running is on (set by the frame runner)
 extern u32 g_cyc_ppu_owed;       // clock phases owed
 extern u8 g_cyc_ppu_owed_p2;     // the first owed phase is a phase 2
+extern u64 g_cyc_ppu_owed_at;    // its master tick, CPU cycles * 12 + tick (phases follow 2 ticks apart)
 extern u32 g_cyc_ppu_horizon;    // phases that may be owed before an observable dot
 extern u64 g_cyc_ppu_owed_total; // phases ever run by catch-ups (statistics, tests)
 // Test switch: with it set the PPU always runs in step with the CPU.

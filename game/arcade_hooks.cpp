@@ -4,6 +4,7 @@
 #include "core/cyc_bus.h"
 #include "core/cyc_machine.h"
 #include "core/cyc_ppu.h"
+#include "game/arcade_color.h"
 #include "game/arcade_music.h"
 #include "game/arcade_smooth.h"
 #include "game/shared/arcade_shared.h"
@@ -25,11 +26,11 @@ const CycGameDesc g_arcade_game_desc = {
     0,                  // view_modes
     nullptr,            // get_view_mode
     nullptr,            // set_view_mode
-    nullptr,            // menu_rows: stand-in: the colour rows are not built
-    0,                  // menu_row_count
-    nullptr,            // menu_ops: stand-in: the colour options are not built
-    nullptr,            // config_read: stand-in: the colour keys are not built
-    nullptr,            // config_write: stand-in: the colour keys are not built
+    g_arcade_color_rows,        // menu_rows
+    k_arcade_color_row_count,   // menu_row_count
+    &g_arcade_color_ops,        // menu_ops
+    arcade_color_config_load,   // config_read
+    arcade_color_config_save,   // config_write
     slot_start,         // start
     slot_before_frame,  // before_frame
     slot_after_frame,   // after_frame

@@ -1,15 +1,8 @@
 // Least honest bodies of the game layer's parts that are not built yet.
 #include <cstdio>
-#include <vector>
 
-#include "game/arcade_music.h"
 #include "game/shared/arcade_shared.h"
 #include "host/cyc_runtime.h"
-
-// stand-in: the music decoder is not built; the track stays empty.
-std::vector<int16_t> g_arcade_music;
-int arcade_music_load() { return 0; }  // stand-in: the music decoder is not built
-void arcade_music_mix(int16_t*, uint32_t, int32_t) {}  // stand-in: the music decoder is not built
 
 // stand-in: the launcher bridge is not built; the hand-over starts the ROM
 // named on the command line or chosen for the arcade menu, else ends the run.

@@ -21,11 +21,15 @@
 
 #include "game/arcade_draw.h"
 #include "launcher/mxu_dbg.h"
+#include "launcher/mxu_emoji.h"
+#include "launcher/mxu_fonts.h"
 #include "launcher/mxu_input.h"
 #include "launcher/mxu_model.h"
+#include "launcher/mxu_shell.h"
 
 #include "launcher/mxu_theme.h"
 #include "launcher/binds/mxu_binds.h"
+#include "launcher/mxu_ui.h"
 #include "launcher/mxu_ui_standins.h"
 
 MxuTextureSlots g_mxu_textures;
@@ -483,8 +487,8 @@ MxuAction mxu_backend_run(MxuPlatform* p, MxuLauncherState* st, const MxuTheme* 
     // 11. Draw.
     const bool live_before = L.live_shown;
     if (L.commit_running) {
-      mxu_ui_background(st, theme);
       const ImGuiViewport* vp = ImGui::GetMainViewport();
+      mxu_ui_background(vp->Pos, vp->Size);
       ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f), ImGuiCond_Always,
                               ImVec2(0.5f, 0.5f));
       ImGui::SetNextWindowSize(ImVec2(420, 0));

@@ -4,7 +4,6 @@
 #include "launcher/mxu_ui_standins.h"
 
 #include <imgui.h>
-#include <imgui_impl_opengl3.h>
 
 #include <cstdio>
 
@@ -13,63 +12,117 @@
 #include "launcher/mxu_state.h"
 #include "launcher/mxu_theme.h"
 
-u8 g_mxu_fonts_dirty = 0;
 MxuModCommitJob* g_mxu_commit_job = nullptr;
 
-void mxu_ui_setup_fonts(const MxuTheme* theme, float scale, const char* main_font, const char* japanese,
-                        const char* symbols, const char* emoji, bool arcade) {
-  // stand-in: the launcher's fonts and colour emoji (ImGui's default font at the theme's size times the scale)
-  (void)main_font;
-  (void)japanese;
-  (void)symbols;
-  (void)emoji;
-  (void)arcade;
-  const float s = scale > 0 ? scale : 1.0f;
-  ImGuiIO& io = ImGui::GetIO();
-  io.Fonts->Clear();
-  ImFontConfig cfg;
-  cfg.SizePixels = theme->font_size * s;
-  io.Fonts->AddFontDefault(&cfg);
-  // Baked at the display's density, laid out in logical pixels.
-  io.FontGlobalScale = 1.0f / s;
-  ImGui_ImplOpenGL3_DestroyFontsTexture();
-  ImGui_ImplOpenGL3_CreateFontsTexture();
-  g_mxu_fonts_dirty = 0;
+namespace {
+// One muted line naming a page that is not built yet.
+void not_built(const MxuTheme* theme, const char* what) {
+  const MxuColor& m = theme->muted;
+  ImGui::TextColored(ImVec4(m.r, m.g, m.b, m.a), "%s", what);
+}
+}  // namespace
+
+void mxu_page_dashboard(MxuLauncherState* state, const MxuTheme* theme) {
+  (void)state;
+  not_built(theme, "Dashboard: not built yet.");  // stand-in: the dashboard panels
 }
 
-bool mxu_flag_atlas_load(const char* path) {
-  (void)path;
-  return false;  // stand-in: the flag sheet
+void mxu_page_settings_column(MxuLauncherState* state, const MxuTheme* theme) {
+  (void)state;
+  not_built(theme, "Settings: not built yet.");  // stand-in: the settings panels
 }
 
-const char* mxu_ui_tr(const char* label) {
-  return label;  // stand-in: label translation
+const MxuPanelDesc* mxu_page_find_panel(const char* const* list, const char* id) {
+  (void)list;
+  (void)id;
+  not_built(&g_mxu_theme, "Controller configuration: not built yet.");  // stand-in: the panel registry
+  return nullptr;
 }
 
-void mxu_ui_background(MxuLauncherState* state, const MxuTheme* theme) {
-  // stand-in: the launcher background
+void assist_tools_page(MxuLauncherState* state, const MxuTheme* theme) {
+  (void)state;
+  not_built(theme, "Assist tools: not built yet.");  // stand-in: the assist tools page
+}
+
+void mxu_net_page_lobbies(MxuLauncherState* state, const MxuTheme* theme) {
+  (void)theme;
+  if (!state->net_service) return;  // stand-in: the lobby browser (its no-service path)
+}
+
+void mxu_mods_page(MxuLauncherState* state, const MxuTheme* theme) {
+  (void)theme;
+  if (!state->mods_service) return;  // stand-in: the mods page (its no-service path)
+}
+
+void mxu_net_page_room(MxuLauncherState* state, const MxuTheme* theme) {
+  (void)theme;
+  if (!state->net_service) return;  // stand-in: the lobby room (its no-service path)
+}
+
+void mxu_net_page_mode(MxuLauncherState* state, const MxuTheme* theme) {
+  (void)theme;
+  if (!state->net_service) return;  // stand-in: the netplay mode page (its no-service path)
+}
+
+void mxu_net_page_sign_in(MxuLauncherState* state, const MxuTheme* theme) {
+  (void)theme;
+  if (!state->net_service) return;  // stand-in: the sign-in page (its no-service path)
+}
+
+void mxu_net_room_footer(MxuLauncherState* state, const MxuTheme* theme, float row_y, float button_h, float width) {
+  (void)theme;
+  (void)row_y;
+  (void)button_h;
+  (void)width;
+  if (!state->net_service) return;  // stand-in: the room footer (its no-service path)
+}
+
+void mxu_net_automatch_toggle(MxuLauncherState* state) {
+  if (!state->net_service) return;  // stand-in: automatch (its no-service path)
+}
+
+void mxu_net_open_host_dialog(MxuLauncherState* state) {
+  if (!state->net_service) return;  // stand-in: the Host Lobby dialog (its no-service path)
+}
+
+void mxu_net_apply_mode(MxuLauncherState* state) {
+  if (!state->net_service) return;  // stand-in: the netplay mode switch (its no-service path)
+}
+
+void mxu_setup_wizard(MxuLauncherState* state, const MxuTheme* theme) {
+  (void)state;
+  (void)theme;  // stand-in: the setup wizard (draws nothing)
+}
+
+void mxu_confirm_setup_dialogs(MxuLauncherState* state, const MxuTheme* theme) {
+  // stand-in: the "Switch BIOS?", "BIOS not ready to Play" and "Optimize FMV Playback?" confirmations
   (void)state;
   (void)theme;
 }
 
-void mxu_shell_root_window(MxuLauncherState* state, const MxuTheme* theme, float w, float h, ArcadeMenuState* arcade) {
-  // stand-in: the root window, its pages and footer (one window with the title and the verdict report)
+bool mxu_picker_builtin_open() {
+  return false;  // stand-in: the built-in file browser (never open)
+}
+
+void mxu_picker_builtin_window(MxuLauncherState* state, const MxuTheme* theme) {
+  (void)state;
+  (void)theme;  // stand-in: the built-in file browser
+}
+
+void mxu_net_dialogs(MxuLauncherState* state, const MxuTheme* theme) {
+  // stand-in: Player Name, Network Settings, Host, Join, Join Direct, Automatch, Match found, moderation list and
+  // Report Message (their no-service path)
   (void)theme;
-  if (state->arcade_hook) {
-    arcade_menu_screen(state, arcade);
-    return;
-  }
-  ImGui::SetNextWindowPos(ImVec2(0, 0));
-  ImGui::SetNextWindowSize(ImVec2(w, h));
-  ImGui::Begin("##root", nullptr,
-               ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings);
-  ImGui::TextUnformatted(state->title ? state->title : "");
-  ImGui::Separator();
-  char report[2048];
-  mxu_verify_report(state, report);
-  ImGui::TextWrapped("%s", report);
-  ImGui::End();
+  if (!state->net_service) return;
+}
+
+void mxu_confirm_request_restore(MxuLauncherState* state) {
+  (void)state;  // stand-in: the "Restore default settings?" confirmation (not asked)
+}
+
+void mxu_confirm_restore_dialog(MxuLauncherState* state, const MxuTheme* theme) {
+  (void)state;
+  (void)theme;  // stand-in: the "Restore default settings?" confirmation
 }
 
 void mxu_host_cfg_load(const MxuLauncherDesc* desc) {
@@ -100,6 +153,12 @@ void mxu_mods_commit_job_join(MxuModCommitJob* job) {
 bool mxu_mods_commit_sync(MxuLauncherState* state) {
   (void)state;
   return true;  // stand-in: the mods commit (nothing to commit without a mods service)
+}
+
+void mxu_mods_commit_on_play(MxuLauncherState* state) {
+  // stand-in: the mods commit worker (without a mods service: the commit, then play)
+  if (g_mxu_commit_job && (g_mxu_commit_job->running || g_mxu_commit_job->start_requested)) return;
+  if (mxu_mods_commit_sync(state)) state->action = MXU_ACTION_PLAY;
 }
 
 bool mxu_picker_native_available() {

@@ -1,5 +1,5 @@
-// Names of launcher modules that come later (fonts and flags, widgets and
-// labels, the root window, the host configuration bridge, bindings, seats,
+// Names of launcher modules that come later (the pages, netplay and mods
+// pages and dialogs, the setup wizard and confirmations, the host configuration bridge, bindings, seats,
 // the moderation list, the mods commit, the native file dialog), called by
 // the entry and the run loop. Their bodies in mxu_ui_standins.cpp are
 // stand-ins until those modules exist.
@@ -16,18 +16,39 @@ struct MxuLauncherSettings;
 struct MxuTheme;
 struct ArcadeMenuState;
 
-// Fonts and the flag sheet.
-extern u8 g_mxu_fonts_dirty;
-void mxu_ui_setup_fonts(const MxuTheme* theme, float scale, const char* main_font, const char* japanese,
-                        const char* symbols, const char* emoji, bool arcade);
-bool mxu_flag_atlas_load(const char* path);
+// The pages of later issues, drawn by the root window.
+struct MxuPanelDesc {
+  const char* id;
+  i32 page;
+  i32 column;
+  bool (*visible)(const MxuLauncherState* state);
+  void (*draw)(MxuLauncherState* state, const MxuTheme* theme);
+};
+void mxu_page_dashboard(MxuLauncherState* state, const MxuTheme* theme);
+void mxu_page_settings_column(MxuLauncherState* state, const MxuTheme* theme);
+const MxuPanelDesc* mxu_page_find_panel(const char* const* list, const char* id);
+void assist_tools_page(MxuLauncherState* state, const MxuTheme* theme);
 
-// Labels and the launcher background.
-const char* mxu_ui_tr(const char* label);
-void mxu_ui_background(MxuLauncherState* state, const MxuTheme* theme);
+// Netplay and mods pages, the room footer and the netplay actions (they
+// return at once without a service).
+void mxu_net_page_lobbies(MxuLauncherState* state, const MxuTheme* theme);
+void mxu_mods_page(MxuLauncherState* state, const MxuTheme* theme);
+void mxu_net_page_room(MxuLauncherState* state, const MxuTheme* theme);
+void mxu_net_page_mode(MxuLauncherState* state, const MxuTheme* theme);
+void mxu_net_page_sign_in(MxuLauncherState* state, const MxuTheme* theme);
+void mxu_net_room_footer(MxuLauncherState* state, const MxuTheme* theme, float row_y, float button_h, float width);
+void mxu_net_automatch_toggle(MxuLauncherState* state);
+void mxu_net_open_host_dialog(MxuLauncherState* state);
+void mxu_net_apply_mode(MxuLauncherState* state);
 
-// The root window.
-void mxu_shell_root_window(MxuLauncherState* state, const MxuTheme* theme, float w, float h, ArcadeMenuState* arcade);
+// Dialogs of the root window, in its order.
+void mxu_setup_wizard(MxuLauncherState* state, const MxuTheme* theme);
+void mxu_confirm_setup_dialogs(MxuLauncherState* state, const MxuTheme* theme);
+bool mxu_picker_builtin_open();
+void mxu_picker_builtin_window(MxuLauncherState* state, const MxuTheme* theme);
+void mxu_net_dialogs(MxuLauncherState* state, const MxuTheme* theme);
+void mxu_confirm_request_restore(MxuLauncherState* state);
+void mxu_confirm_restore_dialog(MxuLauncherState* state, const MxuTheme* theme);
 
 // The host configuration bridge of the snes family.
 void mxu_host_cfg_load(const MxuLauncherDesc* desc);
@@ -49,6 +70,8 @@ extern MxuModCommitJob* g_mxu_commit_job;
 bool mxu_mods_commit_job_start(MxuModCommitJob* job, MxuLauncherState* state);
 void mxu_mods_commit_job_join(MxuModCommitJob* job);
 bool mxu_mods_commit_sync(MxuLauncherState* state);
+// PLAY: the commit, then the play action.
+void mxu_mods_commit_on_play(MxuLauncherState* state);
 
 // The native open-file dialog.
 bool mxu_picker_native_available();

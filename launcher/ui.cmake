@@ -6,6 +6,8 @@
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 pkg_check_modules(GL REQUIRED IMPORTED_TARGET gl)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+# Colour emoji: the colour font through FreeType, shaped by HarfBuzz, found by fontconfig.
+pkg_check_modules(EMOJI REQUIRED IMPORTED_TARGET freetype2 harfbuzz fontconfig)
 
 # The SDL2 and OpenGL 3 backends ship as sources with the package.
 set(IMGUI_BACKENDS /usr/share/doc/libimgui-dev/examples/backends)
@@ -25,4 +27,4 @@ foreach(m ${MXU_UI_MODULES})
 endforeach()
 add_library(mxu_launcher_ui STATIC ${MXU_UI_SRC})
 target_include_directories(mxu_launcher_ui PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(mxu_launcher_ui PUBLIC mxu_launcher mxu_imgui_backends PkgConfig::GL PkgConfig::STB cyc_host)
+target_link_libraries(mxu_launcher_ui PUBLIC mxu_launcher mxu_imgui_backends PkgConfig::GL PkgConfig::STB PkgConfig::EMOJI cyc_host)

@@ -337,6 +337,20 @@ void cyc_board_ppu_bus_watch(u16 address) {
   }
 }
 
+u32 cyc_board_ppu_quiet_phases() {
+  switch (g_cyc_cart.mapper) {
+    case 1: case 155: case 4:
+      return cyc_mmc_ppu_quiet_phases();
+    default:  // a board with a watch nobody taught to predict
+      return g_cyc_cart.watches_ppu_bus ? 0 : ~0u;
+  }
+}
+
+bool cyc_board_ppu_watch_timeless() {
+  const u16 m = g_cyc_cart.mapper;
+  return m == 1 || m == 155;
+}
+
 void cyc_board_cpu_cycle() {
   switch (g_cyc_cart.mapper) {
     case 40:

@@ -17,6 +17,30 @@ static bool mmc1a_behaviour() {
   return g_cyc_cart.mapper == 155 || g_cyc_cart.info.submapper == 3;
 }
 
+namespace {
+
+// What a CHR bank register gives the CPU side: the PRG outer bank, the PRG
+// RAM bank, the RAM disable of the small boards.
+struct Mmc1Outer {
+  u32 prg;
+  u32 ram_bank;
+  bool ram_off;
+  bool operator==(const Mmc1Outer& o) const { return prg == o.prg && ram_bank == o.ram_bank && ram_off == o.ram_off; }
+};
+
+Mmc1Outer mmc1_outer(u8 r) {
+  const CycCart& c = g_cyc_cart;
+  Mmc1Outer out{c.prg_banks > 64 ? (r & 0x10u) : 0u, 0, false};
+  if (c.chr_banks > 8 && c.prg_ram_size >= 16384) out.ram_bank = (r >> 4) & 1;
+  else if (c.prg_ram_size == 32768) out.ram_bank = (r >> 2) & 3;
+  else if (c.prg_ram_size == 16384) out.ram_bank = (r >> 3) & 1;
+  const bool small = c.chr_banks <= 8 && c.prg_banks <= 64 && c.prg_ram_size == 8192;
+  out.ram_off = small && (r & 0x10);
+  return out;
+}
+
+}  // namespace
+
 void cyc_board_mmc1_sync() {
   CycCart& c = g_cyc_cart;
   if (c.info.submapper == 7) {
@@ -28,7 +52,8 @@ void cyc_board_mmc1_sync() {
 
   // In 4 KB CHR mode the outer bits follow the pattern half being fetched.
   const u8 r = ((c.control & 0x10) && c.a12_level) ? c.aux_c : c.aux_b;
-  const u32 o = c.prg_banks > 64 ? (r & 0x10u) : 0u;
+  const Mmc1Outer out = mmc1_outer(r);
+  const u32 o = out.prg;
   const u32 p = c.prg_reg & 15u;
   const bool alt = mmc1a_behaviour() && (c.prg_reg & 0x10);
 
@@ -57,14 +82,8 @@ void cyc_board_mmc1_sync() {
     cyc_board_chr8(c.aux_b >> 1);
   }
 
-  u32 k = 0;
-  if (c.chr_banks > 8 && c.prg_ram_size >= 16384) k = (r >> 4) & 1;
-  else if (c.prg_ram_size == 32768) k = (r >> 2) & 3;
-  else if (c.prg_ram_size == 16384) k = (r >> 3) & 1;
-  c.prg_ram_bank = 8192 * k;
-
-  const bool small = c.chr_banks <= 8 && c.prg_banks <= 64 && c.prg_ram_size == 8192;
-  const bool disabled = (!mmc1a_behaviour() && (c.prg_reg & 0x10)) || (small && (r & 0x10));
+  c.prg_ram_bank = 8192 * out.ram_bank;
+  const bool disabled = (!mmc1a_behaviour() && (c.prg_reg & 0x10)) || out.ram_off;
   c.ram_readable = c.ram_writable = !disabled;
 }
 
@@ -357,6 +376,22 @@ void cyc_mmc_a12_edge(u16 address) {
     case 4: case 118: case 119: cyc_board_mmc3_a12(address); break;
     default: break;
   }
+}
+
+u32 cyc_mmc_ppu_quiet_phases() {
+  const CycCart& c = g_cyc_cart;
+  if (c.mapper == 1 || c.mapper == 155) {
+    // The watch only re-applies the registers; it changes nothing while
+    // both pattern halves give the same outer bits.
+    return (!(c.control & 0x10) || mmc1_outer(c.aux_b) == mmc1_outer(c.aux_c)) ? ~0u : 0u;
+  }
+  // Clocks with /IRQ off or already low change nothing the CPU sees.
+  if (!c.irq_enabled || c.irq_pending) return ~0u;
+  // Clocks up to the one that raises /IRQ.
+  const u32 n = (c.irq_counter == 0 || c.irq_reload) ? 1u + c.irq_latch : c.irq_counter;
+  // Phase k from now falls at most 2k ticks on, the n-th clock at least
+  // 25 (n - 1) ticks on.
+  return n < 2 ? 0 : 12 * (n - 1) - 2;
 }
 
 u16 cyc_mmc_nametable_a10(u16 address) {

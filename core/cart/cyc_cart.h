@@ -782,6 +782,14 @@ void cyc_board_write(u16 address, u8 value);
 bool cyc_board_read(u16 address, u8* value);
 // Every PPU dot with the PPU address bus, when `watches_ppu_bus` is set.
 void cyc_board_ppu_bus_watch(u16 address);
+// For a watching board the PPU may run deferred on: how many PPU clock
+// phases from now its watch, run late by a catch-up (at the CPU cycle and
+// tick each dot fell on), cannot change anything the CPU sees. ~0u: never;
+// 0: it cannot tell, the PPU runs in step.
+u32 cyc_board_ppu_quiet_phases();
+// The watch depends only on the last address it saw, not on when it ran nor
+// on the addresses in between (a catch-up may skip to the last one).
+bool cyc_board_ppu_watch_timeless();
 // Every CPU cycle at master tick 0, when `cycle_tick` is set.
 void cyc_board_cpu_cycle();
 // Nametable RAM address bit 10 (0 or 0x400) for the boards of

@@ -445,10 +445,28 @@ const RomCase kRoms[] = {
     {"sprite_hit_tests_2005.10.05/11.edge_timing.nes", false, kDefers, 100, 3, kNoInput},
     {"blargg_ppu_tests_2005.09.15b/vram_access.nes", false, kDefers, 40, 1, kNoInput},
     {"blargg_ppu_tests_2005.09.15b/sprite_ram.nes", false, kDefers, 40, 2, kNoInput},
-    // MMC3 watches the PPU bus: never deferred, nothing may change either.
-    {"mmc3_test_2/rom_singles/4-scanline_timing.nes", true, kNeverDefers, 60, 0, kNoInput},
+    // MMC3 watches the PPU bus: deferred up to the counter clock that could
+    // raise /IRQ, which runs in step.
+    {"mmc3_test_2/rom_singles/4-scanline_timing.nes", true, kDefers, 60, 0, kNoInput},
     // MMC1 with CHR RAM (deferred when the board does not watch the PPU bus).
     {"instr_timing/instr_timing.nes", true, kBoardDecides, 100, 3, kNoInput},
+    {"instr_timing/instr_timing.nes", true, kDefers, 60, 0, kNoInput},
+    {"instr_timing/instr_timing.nes", true, kDefers, 60, 1, kNoInput},
+    {"instr_timing/instr_timing.nes", true, kDefers, 60, 2, kNoInput},
+    // MMC3 counter clocking and IRQ timing at every alignment.
+    {"mmc3_test_2/rom_singles/1-clocking.nes", true, kDefers, 60, 0, kNoInput},
+    {"mmc3_test_2/rom_singles/1-clocking.nes", true, kDefers, 60, 1, kNoInput},
+    {"mmc3_test_2/rom_singles/2-details.nes", true, kDefers, 60, 2, kNoInput},
+    {"mmc3_test_2/rom_singles/2-details.nes", true, kDefers, 60, 3, kNoInput},
+    {"mmc3_test_2/rom_singles/3-A12_clocking.nes", true, kDefers, 60, 0, kNoInput},
+    {"mmc3_test_2/rom_singles/3-A12_clocking.nes", true, kDefers, 60, 3, kNoInput},
+    {"mmc3_test_2/rom_singles/4-scanline_timing.nes", true, kDefers, 60, 1, kNoInput},
+    {"mmc3_test_2/rom_singles/4-scanline_timing.nes", true, kDefers, 60, 2, kNoInput},
+    {"mmc3_test_2/rom_singles/4-scanline_timing.nes", true, kDefers, 60, 3, kNoInput},
+    {"mmc3_test_2/rom_singles/5-MMC3.nes", true, kDefers, 60, 1, kNoInput},
+    {"mmc3_test_2/rom_singles/5-MMC3.nes", true, kDefers, 60, 2, kNoInput},
+    {"mmc3_test_2/rom_singles/6-MMC3_alt.nes", true, kDefers, 60, 0, kNoInput},
+    {"mmc3_test_2/rom_singles/6-MMC3_alt.nes", true, kDefers, 60, 3, kNoInput},
 };
 
 std::string rom_name(const ::testing::TestParamInfo<RomCase>& info) {
@@ -553,7 +571,7 @@ struct Prog {
   u8 period;     // CPU cycles from one access to the next (about)
   u32 frames;
   u8 aligns[2];  // the two alignments run
-  u8 mapper = 0; // 3: CNROM, four CHR banks; 7: AxROM, one-screen nametables
+  u8 mapper = 0; // 1: MMC1; 3: CNROM, four CHR banks; 4: MMC3; 7: AxROM, one-screen nametables
   // Sprite 0 alone on lines 101-108 with one opaque pixel a row (its right
   // column), moving 3 pixels a frame: the hit falls on its last pixel, at
   // every place in a background tile.
@@ -769,6 +787,8 @@ std::vector<u8> build_program(const Prog& p) {
   if (code.empty() || code.size() > kPalette - 0x8000) return {};
   u8* prg = img.data() + 16;
   memcpy(prg, code.data(), code.size());
+  // MMC1 switches the 16 KB bank at $8000: the other holds the same code.
+  if (p.mapper == 1) memcpy(prg + 0x4000, code.data(), code.size());
   for (u32 i = 0; i < 32; i++) prg[kPalette - 0x8000 + i] = (u8)((i * 7 + 3) & 0x3F);
   memcpy(prg + (kValues - 0x8000) + 32 * p.action, kActionValues[p.action], 32);
   std::vector<u8> spr = sprite_page();
@@ -826,6 +846,16 @@ const Prog kProgs[] = {
     // Board registers that change what the PPU fetches: CHR banks, nametable page.
     {"cnrom_chr",       0x08, 0x1E, false, false, 0,  kBoard,  250, 116, 100, {0, 3}, 3},
     {"axrom_page",      0x00, 0x1E, true,  true,  10, kBoard,  100, 150, 100, {1, 2}, 7},
+    // MMC1 PRG bank writes (both banks hold the code); MMC3 /IRQ enable and
+    // acknowledge writes while the counter clocks on every line (the
+    // program runs with interrupts masked, so /IRQ only shows in the state),
+    // with 8x8 sprites from $1000 and with 8x16 sprites from both tables.
+    {"mmc1_prg",        0x08, 0x1E, false, false, 0,  kBoard,  250, 116, 100, {0, 3}, 1},
+    {"mmc1_prg_nmi",    0x10, 0x1E, true,  true,  10, kBoard,  100, 150, 100, {1, 2}, 1},
+    {"mmc3_irq",        0x08, 0x1E, false, false, 0,  kBoard,  250, 116, 100, {0, 1}, 4},
+    {"mmc3_irq_nmi",    0x08, 0x1E, true,  true,  10, kBoard,  100, 150, 100, {2, 3}, 4},
+    {"mmc3_irq16",      0x20, 0x1E, false, false, 0,  kBoard,  250, 116, 100, {3, 2}, 4},
+    {"mmc3_irq16_nmi",  0x30, 0x1E, true,  false, 20, kBoard,  60,  180, 100, {1, 0}, 4},
     // The sprite 0 hit on the sprite's last opaque pixel (a catch-up that
     // starts a whole tile with the hit still pending shows at alignment 3).
     {"s0_edge",         0x08, 0x1E, false, true,  0,  kNone,   0,   0,   150, {0, 3}, 0, true},

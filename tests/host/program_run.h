@@ -33,7 +33,18 @@ inline Result run(const std::vector<std::string>& args, int seconds = 300,
     all.push_back("--config");
     all.push_back(temp_dir() + "/config.ini");
   }
-  return cyctest::run_process(k_program, all, "", env, seconds, term_when);
+  Result r = cyctest::run_process(k_program, all, "", env, seconds, term_when);
+  // Every game start logs the replacement music's outcome (no track beside
+  // a test build); the runtime's own messages are what these tests compare.
+  std::string kept;
+  for (size_t at = 0; at < r.err.size();) {
+    size_t end = r.err.find('\n', at);
+    end = end == std::string::npos ? r.err.size() : end + 1;
+    if (r.err.compare(at, 15, "[arcade music] ") != 0) kept.append(r.err, at, end - at);
+    at = end;
+  }
+  r.err = kept;
+  return r;
 }
 
 }  // namespace progrun

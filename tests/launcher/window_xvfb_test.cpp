@@ -14,7 +14,23 @@
 #include <string>
 #include <vector>
 
+#include <imgui.h>
+#include <GL/gl.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+#include <stb_image.h>
+#include <time.h>
+
+#include <chrono>
+
+#include "game/arcade_draw.h"
+#include "launcher/mxu_dbg.h"
+#include "launcher/mxu_emoji.h"
+#include "launcher/mxu_fonts.h"
+#include "launcher/mxu_model.h"
 #include "launcher/mxu_platform.h"
+#include "launcher/mxu_shell.h"
+#include "launcher/mxu_theme.h"
 #include "tests/support/testroms.h"
 #include "tests/support/xvfb.h"
 
@@ -93,6 +109,10 @@ struct LauncherXvfb : ::testing::Test {
     dir = work_dir() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     mkdir(dir.c_str(), 0755);
     remove((dir + "/launcher-window.ini").c_str());
+    // A verified game played or quit by an earlier run is remembered beside
+    // the host and in the working folder; a run must not find it.
+    remove((std::string(CYC_BINARY_DIR) + "/tests/tools/rom.cfg").c_str());
+    remove("rom.cfg");
   }
   HostRun run(const std::vector<std::string>& args, const std::vector<std::string>& vars) {
     std::vector<std::string> a = {"--config", dir + "/config.ini"};
@@ -103,6 +123,17 @@ struct LauncherXvfb : ::testing::Test {
   std::string ini() { return slurp(dir + "/launcher-window.ini"); }
   std::string dir;
 };
+
+// The launcher's platform opened in this process on a hidden window.
+bool open_hidden(MxuPlatform* p, const char* title, int w, int h) {
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  setenv("ZOV_SCRIPT", "x", 1);
+  setenv("ZOV_TEST_HIDDEN", "1", 1);
+  const bool ok = mxu_platform_open(p, title, w, h, nullptr);
+  unsetenv("ZOV_SCRIPT");
+  unsetenv("ZOV_TEST_HIDDEN");
+  return ok;
+}
 
 std::string ini_text(int w, int h) {
   return "# Launcher dimensions in logical UI units.\nlogical_width=" + std::to_string(w) +
@@ -304,13 +335,8 @@ TEST(LauncherPads, VirtualControllerIsOpenedReadAndClosed) {
 }
 
 TEST_F(LauncherXvfb, MissingAndCorruptPicturesLeaveNoTexture) {
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  setenv("ZOV_SCRIPT", "x", 1);
-  setenv("ZOV_TEST_HIDDEN", "1", 1);
   MxuPlatform p;
-  ASSERT_TRUE(mxu_platform_open(&p, "textures", 320, 240, nullptr));
-  unsetenv("ZOV_SCRIPT");
-  unsetenv("ZOV_TEST_HIDDEN");
+  ASSERT_TRUE(open_hidden(&p, "textures", 320, 240));
   EXPECT_TRUE(SDL_GetWindowFlags(p.window) & SDL_WINDOW_HIDDEN);
   EXPECT_EQ(p.logical_w, 320);
   EXPECT_FLOAT_EQ(p.scale, 1.0f);
@@ -347,3 +373,204 @@ TEST_F(LauncherXvfb, MissingAndCorruptPicturesLeaveNoTexture) {
 }
 
 }  // namespace
+
+// ---- the root window ------------------------------------------------------------
+
+std::string synth_rom() { return std::string(CYC_BINARY_DIR) + "/tests/synth.nes"; }
+std::string synth_sha256() {
+  std::string s = slurp(std::string(CYC_BINARY_DIR) + "/tests/synth.sha256");
+  return s.substr(0, 64);
+}
+
+TEST_F(LauncherXvfb, RootWindowShotOfEveryViewAndTheBackendLineOnce) {
+  const char* views[] = {"dashboard", "settings", "controller", "assist_tools", "credits",
+                         "netplay_mode", "netplay", "lobby"};
+  std::string script = "wait:3";
+  for (const char* v : views) script += std::string(";view:") + v + ";wait:2;shot:" + dir + "/" + v + ".png";
+  script += ";quit";
+  HostRun r = run({"--console", "NINTENDO ENTERTAINMENT SYSTEM", "--id", "nes", "--title", "Arcade Vorn"},
+                  {"ZOV_SCRIPT=" + script});
+  EXPECT_EQ(r.code, 1) << r.log;
+  for (const char* v : views) {
+    int w, h;
+    png_size(dir + "/" + v + ".png", &w, &h);
+    EXPECT_EQ(w, 1100) << v;
+    EXPECT_EQ(h, 880) << v;
+  }
+  EXPECT_EQ(count(r.log, "[mxu] color emoji backend: freetype; flags: provider\n"), 1) << r.log;
+  // Two launcher runs in one process: the line stays single.
+  HostRun two = run({"--slot", "2"}, {"ZOV_SMOKE_FRAMES=2"});
+  EXPECT_EQ(count(two.log, "slot run="), 2) << two.log;
+  EXPECT_EQ(count(two.log, "[mxu] color emoji backend: "), 1) << two.log;
+}
+
+TEST_F(LauncherXvfb, PlayCardDisabledWithItsTooltipThenEnterPlaysAVerifiedImage) {
+  const std::string shot = dir + "/play_disabled.png";
+  HostRun off = run({"--console", "NINTENDO ENTERTAINMENT SYSTEM", "--id", "nes"},
+                    {"ZOV_SCRIPT=wait:3;key:return;click:970,810;wait:1;shot:" + shot + ";quit"});
+  EXPECT_NE(off.log.find("action=2 result=1 launch=[]"), std::string::npos) << off.log;
+  int w, h;
+  png_size(shot, &w, &h);
+  EXPECT_EQ(w, 1100);
+  HostRun on = run({"--console", "NINTENDO ENTERTAINMENT SYSTEM", "--id", "nes", "--rom", synth_rom(), "--sha256",
+                    synth_sha256()},
+                   {"ZOV_SCRIPT=wait:3;key:return;wait:3;quit"});
+  EXPECT_EQ(on.code, 0) << on.log;
+  EXPECT_NE(on.log.find("action=1 result=0 launch=[" + synth_rom() + "]"), std::string::npos) << on.log;
+  remove((std::string(CYC_BINARY_DIR) + "/tests/tools/rom.cfg").c_str());
+  remove("rom.cfg");
+}
+
+TEST_F(LauncherXvfb, ClickOnCreditsOpensTheCreditsPage) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> vars;
+    int x, y;
+  } cases[] = {
+      {"shown", {}, 1015, 41},
+      {"hidden", {"ZOV_TEST_HIDDEN=1"}, 1015, 41},
+      // 1536 x 936 window pixels on the 1600 x 1000 screen, 768 x 468 logical.
+      {"scale2", {"ZOV_FORCE_SCALE=2"}, 1367, 81},
+  };
+  for (const Case& c : cases) {
+    const std::string base = dir + "/" + c.name;
+    std::vector<std::string> vars = c.vars;
+    // The page after the click, then the page the script's view opens, from
+    // the same mouse position: the same picture.
+    vars.push_back("ZOV_SCRIPT=wait:3;shot:" + base + "_dash.png;click:" + std::to_string(c.x) + "," +
+                   std::to_string(c.y) + ";wait:3;shot:" + base + "_click.png;view:credits;wait:3;shot:" + base +
+                   "_view.png;quit");
+    HostRun r = run({"--console", "NINTENDO ENTERTAINMENT SYSTEM", "--id", "nes", "--credits", "The Vorn team"}, vars);
+    EXPECT_EQ(r.code, 1) << c.name << r.log;
+    const auto dash = cyctest::read_file(base + "_dash.png"), click = cyctest::read_file(base + "_click.png"),
+               view = cyctest::read_file(base + "_view.png");
+    ASSERT_FALSE(click.empty()) << c.name << r.log;
+    EXPECT_TRUE(click == view) << c.name;
+    EXPECT_FALSE(click == dash) << c.name;
+  }
+}
+
+TEST_F(LauncherXvfb, CreditsPageWithoutCreditsShowsTheNote) {
+  const std::string shot = dir + "/no_credits.png";
+  HostRun r = run({"--console", "NINTENDO ENTERTAINMENT SYSTEM", "--id", "nes"},
+                  {"ZOV_SCRIPT=view:credits;wait:3;shot:" + shot + ";quit"});
+  EXPECT_EQ(r.code, 1) << r.log;
+  int w, h;
+  png_size(shot, &w, &h);
+  EXPECT_EQ(w, 1100);
+}
+
+// ---- colour emoji through the atlas, and the figures ------------------------------
+
+double cpu_ms() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+TEST_F(LauncherXvfb, EmojiInALineOfTextThroughTheAtlas) {
+  MxuPlatform p;
+  ASSERT_TRUE(open_hidden(&p, "emoji", 900, 640));
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  ImGui_ImplSDL2_InitForOpenGL(p.window, p.gl_context);
+  ImGui_ImplOpenGL3_Init(nullptr);
+  ImGui_ImplOpenGL3_CreateDeviceObjects();
+  MxuTheme theme;
+  mxu_theme_apply(&theme, "nes");
+  g_mxu_theme = theme;
+  const std::string fonts = std::string(CYC_BINARY_DIR) + "/assets/fonts/";
+  const std::string lato = fonts + "LatoLatin-Regular.ttf", symbols = fonts + "NotoSansSymbols2-Regular.ttf";
+
+  // Figures: the atlas at scale 1 and 2 (the font texture made again each
+  // time); the first build also probes the colour font.
+  for (float scale : {1.0f, 2.0f, 1.0f}) {
+    const auto t0 = std::chrono::steady_clock::now();
+    mxu_ui_setup_fonts(&theme, scale, lato.c_str(), nullptr, symbols.c_str(), nullptr, false);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    printf("[figures] atlas at scale %.0f: %.1f ms, texture %dx%d\n", scale, ms, io.Fonts->TexWidth, io.Fonts->TexHeight);
+  }
+
+  // A big font so the line is easy to look at.
+  theme.font_size = 40;
+  mxu_ui_setup_fonts(&theme, 1.0f, lato.c_str(), nullptr, symbols.c_str(), nullptr, false);
+  const char* line = "Hola \xF0\x9F\x98\x80 familia \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D"
+                     "\xF0\x9F\x91\xA7 Espa\xC3\xB1" "a \xF0\x9F\x87\xAA\xF0\x9F\x87\xB8 tecla 1\xEF\xB8\x8F\xE2\x83\xA3";
+  char text[256];
+  mxu_emoji_to_pua(line, text, sizeof text);
+  EXPECT_EQ(g_mxu_fonts_dirty, 1);
+  int made = 0;
+  for (const MxuEmojiGlyph& g : g_mxu_emoji_glyphs) made += g.ok;
+  EXPECT_EQ(made, 4);
+  mxu_ui_setup_fonts(&theme, 1.0f, lato.c_str(), nullptr, symbols.c_str(), nullptr, false);
+  for (int f = 0; f < 2; f++) {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(io.DisplaySize);
+    ImGui::Begin("emoji", nullptr, ImGuiWindowFlags_NoDecoration);
+    ImGui::TextUnformatted(text);
+    ImGui::End();
+    ImGui::Render();
+    glViewport(0, 0, p.drawable_w, p.drawable_h);
+    glClearColor(0.05f, 0.05f, 0.08f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  }
+  const std::string shot = dir + "/emoji.png";
+  ASSERT_TRUE(mxu_dbg_screenshot(shot.c_str(), p.drawable_w, p.drawable_h));
+  int w = 0, h = 0, n = 0;
+  unsigned char* px = stbi_load(shot.c_str(), &w, &h, &n, 3);
+  ASSERT_NE(px, nullptr);
+  // Colour on the text line: the yellow face and the flag's red.
+  int yellow = 0, red = 0;
+  for (int y = 0; y < 80 && y < h; y++)
+    for (int x = 0; x < w; x++) {
+      const unsigned char* q = px + ((size_t)y * w + x) * 3;
+      yellow += q[0] > 200 && q[1] > 150 && q[2] < 90;
+      red += q[0] > 150 && q[1] < 60 && q[2] < 60;
+    }
+  stbi_image_free(px);
+  EXPECT_GT(yellow, 100);
+  EXPECT_GT(red, 50);
+
+  // Figure: CPU time of a dashboard frame of the root window (draw and render).
+  theme.font_size = 17;
+  mxu_ui_setup_fonts(&theme, 1.0f, lato.c_str(), nullptr, symbols.c_str(), nullptr, false);
+  static MxuLauncherDesc desc;
+  memset(&desc, 0, sizeof desc);
+  desc.console_name = "NINTENDO ENTERTAINMENT SYSTEM";
+  desc.console_id = "nes";
+  desc.title = "Arcade Vorn";
+  desc.credits_text = "The Vorn team";
+  static MxuLauncherState st;
+  mxu_model_init(&st, nullptr, &desc, nullptr);
+  ArcadeMenuState menu;
+  memset(&menu, 0, sizeof menu);
+  const int frames = 120;
+  double total = 0, ui = 0;
+  for (int f = 0; f < frames; f++) {
+    const double t0 = cpu_ms();
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    mxu_shell_root_window(&st, &theme, io.DisplaySize.x, io.DisplaySize.y, &menu);
+    ImGui::Render();
+    if (f >= 20) ui += cpu_ms() - t0;
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    glFinish();
+    if (f >= 20) total += cpu_ms() - t0;
+  }
+  printf("[figures] dashboard frame: %.3f ms CPU to build, %.3f ms with drawing (mean of %d, Mesa software GL)\n",
+         ui / (frames - 20), total / (frames - 20), frames - 20);
+  EXPECT_EQ(st.action, MXU_ACTION_CLOSED);
+
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplSDL2_Shutdown();
+  ImGui::DestroyContext();
+  mxu_emoji_reset();
+  mxu_platform_close(&p);
+}
