@@ -56,6 +56,16 @@ void take_device(MxuLauncherState* st, int t, const MxuPadDevice& d) {
   mxu_input_toggle_player_device(st, t);
 }
 
+// The first connected device no other gamepad seat below `limit` remembers
+// (with a GUID when `need_guid`), else the first one; at least one exists.
+const MxuPadDevice* free_device(const MxuLauncherState* st, int t, bool need_guid, int limit) {
+  for (int i = 0; i < device_count(); i++) {
+    const MxuPadDevice& dev = g_mxu_pad_devices[i];
+    if ((!need_guid || dev.guid[0]) && !remembered_elsewhere(st, t, dev.guid, limit)) return &dev;
+  }
+  return &g_mxu_pad_devices[0];
+}
+
 MxuPadBindStore* psx_store() { return pad_binds_load(&g_mxu_pad_spec_psx, mxu_binds_input_ini_path()); }
 
 // The in-use profile of exactly this GUID, or null.
@@ -129,13 +139,7 @@ void mxu_binds_psx_autoassign_pads(MxuLauncherState* st) {
     char* guid = st->settings.pad_guid[t];
     char* name = st->pad_names[t];
     if (!guid[0] && d > 0) {
-      const MxuPadDevice* pick = &g_mxu_pad_devices[0];
-      for (int i = 0; i < d; i++)
-        if (g_mxu_pad_devices[i].guid[0] && !remembered_elsewhere(st, t, g_mxu_pad_devices[i].guid)) {
-          pick = &g_mxu_pad_devices[i];
-          break;
-        }
-      take_device(st, t, *pick);
+      take_device(st, t, *free_device(st, t, true, 8));
       continue;
     }
     if (!guid[0]) {
@@ -215,13 +219,7 @@ void mxu_binds_psx_assign_free_pads(MxuLauncherState* st) {
     char* guid = st->settings.pad_guid[t];
     char* name = st->pad_names[t];
     if (!guid[0] && d > 0) {
-      const MxuPadDevice* pick = &g_mxu_pad_devices[0];
-      for (int i = 0; i < d; i++)
-        if (!remembered_elsewhere(st, t, g_mxu_pad_devices[i].guid, t)) {
-          pick = &g_mxu_pad_devices[i];
-          break;
-        }
-      take_device(st, t, *pick);
+      take_device(st, t, *free_device(st, t, false, t));
     }
     if (!guid[0]) continue;
     MxuPadBindStore* store = psx_store();
