@@ -183,18 +183,18 @@ static bool pad_code_pressed(const CycInputSnapshot* snap, int c, i32 code, int 
   *mask = 0;
   if (code <= 0) return false;
   u32 held = snap->buttons[c];
-  if (code < 100) {
+  if (code < CYC_PAD_CODE_AXIS) {
     u32 m = (code - 1) < 32 ? 1u << (code - 1) : 0;
     *mask = m;
     return m && (held & m);
   }
-  if (code < 1000) {
-    int axis = (code - 100) / 2;
+  if (code < CYC_PAD_CODE_CHORD) {
+    int axis = (code - CYC_PAD_CODE_AXIS) / 2;
     if (axis > 5) return false;
     int v = snap->axes[c][axis];
     return (code & 1) ? v >= t : v <= -t;
   }
-  u32 m = (u32)(code - 1000);
+  u32 m = (u32)(code - CYC_PAD_CODE_CHORD);
   *mask = m;
   return m != 0 && (held & m) == m;
 }
@@ -344,7 +344,7 @@ bool cyc_input_binding_from_text(const char* text, i32* code) {
     if (!buf[0]) return false;
     SDL_GameControllerAxis a = SDL_GameControllerGetAxisFromString(buf);
     if (a == SDL_CONTROLLER_AXIS_INVALID) return false;
-    *code = 100 + 2 * (i32)a + (last == '+' ? 1 : 0);
+    *code = cyc_pad_code_axis((int)a, last == '+');
     return true;
   }
   u32 mask = 0;
@@ -364,7 +364,7 @@ bool cyc_input_binding_from_text(const char* text, i32* code) {
     part = plus + 1;
   }
   if (count == 0) return false;
-  *code = count == 1 ? single + 1 : 1000 + (i32)mask;
+  *code = count == 1 ? cyc_pad_code_button(single) : cyc_pad_code_chord(mask);
   return true;
 }
 

@@ -40,6 +40,12 @@ enum {
 };
 
 // Player input sources.
+// The pad code layout, shared with the launcher's binding capture.
+enum { CYC_PAD_CODE_NONE = 0, CYC_PAD_CODE_AXIS = 100, CYC_PAD_CODE_CHORD = 1000 };
+inline i32 cyc_pad_code_button(int b) { return b + 1; }
+inline i32 cyc_pad_code_axis(int axis, bool positive) { return CYC_PAD_CODE_AXIS + 2 * axis + (positive ? 1 : 0); }
+inline i32 cyc_pad_code_chord(u32 mask) { return CYC_PAD_CODE_CHORD + (i32)mask; }
+
 enum { CYC_SOURCE_NONE = 0, CYC_SOURCE_KEYBOARD = 1, CYC_SOURCE_GAMEPAD = 2 };
 
 enum { CYC_INPUT_KEYS = 512, CYC_INPUT_MAX_PADS = 8, CYC_INPUT_BUTTONS = 21, CYC_INPUT_AXES = 6 };

@@ -28,6 +28,7 @@
 #include "launcher/mxu_shell.h"
 
 #include "launcher/mxu_theme.h"
+#include "launcher/binds/mxu_binds.h"
 #include "launcher/mxu_ui.h"
 #include "launcher/mxu_ui_standins.h"
 
@@ -314,7 +315,7 @@ void pads_and_capture(Loop& L) {
   // Direction rows 0..3 take the d-pad buttons up, down, left, right.
   const int button = SDL_CONTROLLER_BUTTON_DPAD_UP + st->capture_row;
   if (!(mxu_platform_pad_buttons(pad) & (1u << button))) return;
-  mxu_binds_set_pad_button(st, player, st->capture_row, button);
+  mxu_binds_set_pad_button(st, player + 1, st->capture_row, 1, button, 0);
   if (st->capture_all) {
     mxu_input_capture_step(st);
   } else {

@@ -17,6 +17,7 @@
 #include "launcher/mxu_platform.h"
 #include "launcher/mxu_state.h"
 #include "launcher/mxu_theme.h"
+#include "launcher/binds/mxu_binds.h"
 #include "launcher/mxu_ui_standins.h"
 
 MxuLauncherSettings* g_mxu_settings_exchange = nullptr;

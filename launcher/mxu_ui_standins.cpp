@@ -136,43 +136,6 @@ void mxu_host_cfg_save(const MxuLauncherSettings* now, const MxuLauncherSettings
   (void)desc;
 }
 
-void mxu_binds_load_for_console(MxuLauncherState* state, const char* config_path, const char* binds_path) {
-  // stand-in: binding dispatch
-  (void)state;
-  (void)config_path;
-  (void)binds_path;
-}
-
-void mxu_binds_set_pad_button(MxuLauncherState* state, int player, int row, int button) {
-  // stand-in: binding setters
-  (void)state;
-  (void)player;
-  (void)row;
-  (void)button;
-}
-
-bool mxu_binds_capture_event(MxuLauncherState* state, const SDL_Event* e) {
-  (void)state;
-  (void)e;
-  return false;  // stand-in: binding capture (takes no event)
-}
-
-void mxu_binds_psx_autoassign_pads(MxuLauncherState* state) {
-  (void)state;  // stand-in: seat assignment
-}
-
-void mxu_binds_snes_autoassign_pads(MxuLauncherState* state) {
-  (void)state;  // stand-in: seat assignment
-}
-
-void mxu_binds_autoassign_pads(MxuLauncherState* state) {
-  (void)state;  // stand-in: seat assignment
-}
-
-void mxu_binds_psx_assign_free_pads(MxuLauncherState* state) {
-  (void)state;  // stand-in: seat assignment
-}
-
 void mxu_net_moderation_load(const char* folder) {
   (void)folder;  // stand-in: the moderation list
 }

@@ -54,17 +54,6 @@ void mxu_confirm_restore_dialog(MxuLauncherState* state, const MxuTheme* theme);
 void mxu_host_cfg_load(const MxuLauncherDesc* desc);
 void mxu_host_cfg_save(const MxuLauncherSettings* now, const MxuLauncherSettings* at_start, const MxuLauncherDesc* desc);
 
-// Bindings and their capture.
-void mxu_binds_load_for_console(MxuLauncherState* state, const char* config_path, const char* binds_path);
-void mxu_binds_set_pad_button(MxuLauncherState* state, int player, int row, int button);
-bool mxu_binds_capture_event(MxuLauncherState* state, const SDL_Event* e);
-
-// Seats.
-void mxu_binds_psx_autoassign_pads(MxuLauncherState* state);
-void mxu_binds_snes_autoassign_pads(MxuLauncherState* state);
-void mxu_binds_autoassign_pads(MxuLauncherState* state);
-void mxu_binds_psx_assign_free_pads(MxuLauncherState* state);
-
 // Moderation list.
 void mxu_net_moderation_load(const char* folder);
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 extern const char* const MxuGenericButtons[16];  // a b x y l r start select up down left right l2 r2 l3 r3
+extern const int32_t MxuGenericDefaults[16];  // of each player
 extern int32_t g_mxu_generic_keys[2][16];
 // The generic file: always this relative name, never the dispatcher's path.
 extern char g_mxu_generic_path[1024];

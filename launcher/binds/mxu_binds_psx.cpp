@@ -36,11 +36,15 @@ std::string key_text(int32_t code) {
 }  // namespace
 
 void mxu_binds_psx_defaults() {
-  for (int p = 0; p < 5; p++)
-    for (int i = 0; i < 24; i++) {
-      g_mxu_psx_keys[p][i] = kDefaults[i];
-      g_mxu_psx_keys_alt[p][i] = 0;
-    }
+  for (int p = 0; p < 5; p++) mxu_binds_psx_defaults(p);
+}
+
+void mxu_binds_psx_defaults(int player) {
+  if (player < 0 || player > 4) return;
+  for (int i = 0; i < 24; i++) {
+    g_mxu_psx_keys[player][i] = kDefaults[i];
+    g_mxu_psx_keys_alt[player][i] = 0;
+  }
 }
 
 int mxu_binds_psx_read(const char* path) {

@@ -11,6 +11,8 @@ extern int32_t g_mxu_psx_loaded;
 
 // Every player's primary keys := the defaults, second keys := 0.
 void mxu_binds_psx_defaults();
+// The same for player 0..4 alone.
+void mxu_binds_psx_defaults(int player);
 // Parses the file; the number of recognised lines naming a face button,
 // l1, r1 or a stick input (-1 when the file cannot be read).
 int mxu_binds_psx_read(const char* path);

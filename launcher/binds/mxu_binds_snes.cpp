@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/binds/mxu_binds.h"
 #include "launcher/binds/mxu_ini.h"
 #include "launcher/mxu_state.h"
 
@@ -89,12 +90,7 @@ bool snes_seat(const MxuLauncherState* state, int seat) {
 
 std::string controller_section(const char* guid) { return std::string("Controller.") + guid; }
 
-void seat_pad_labels(MxuLauncherState* state, int seat) {
-  char map[12][48];
-  mxu_binds_snes_read_gamepad_map_ui(seat - 1, map);
-  for (int r = 0; r < 12; r++) mxu_binds_snes_button_label(map[r], state->pad_labels[seat - 1][r]);
-  // stand-in: the seat's key labels (binding dispatch rebuilds them)
-}
+void seat_pad_labels(MxuLauncherState* state, int seat) { mxu_binds_label(state, seat); }
 
 }  // namespace
 
