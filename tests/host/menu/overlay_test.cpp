@@ -920,7 +920,8 @@ bool g_open_seen, g_editor_seen, g_captured;
 TEST_F(LoopTest, OpenMenuHoldsTheMachineAndItsClosingButtonIsNotPressed) {
   g_open_seen = false;
   g_step = [](int it) {
-    if (it == 3) g_cyc_shortcut_holds[CYC_SHORTCUT_MENU] = 1;
+    // Holds count down a frame at a time: two frames are seen by one mapping.
+    if (it == 3) g_cyc_shortcut_holds[CYC_SHORTCUT_MENU] = 2;
     if (it == 4) {
       g_cyc_shortcut_holds[CYC_SHORTCUT_MENU] = 0;
       g_open_seen = cyc_ui_menu_open();
@@ -928,8 +929,8 @@ TEST_F(LoopTest, OpenMenuHoldsTheMachineAndItsClosingButtonIsNotPressed) {
     }
     if (it == 12) {
       EXPECT_EQ(g_open_frames, g_loop_pads.size()) << "the machine ran behind the open menu";
-      // Enter on "Reanudar" closes the menu while pad A is held.
-      g_cyc_button_holds[0][0] = 1;
+      // Enter on "Reanudar" closes the menu while pad A is held (until iteration 25).
+      g_cyc_button_holds[0][0] = 1000;
       SDL_Event e{};
       e.type = SDL_KEYDOWN;
       e.key.state = SDL_PRESSED;
@@ -961,7 +962,7 @@ TEST_F(LoopTest, ShortcutWhileTheEditorHoldsTheKeyboardDoesNothing) {
     }
     if (it == 4) {
       g_editor_seen = m->colour_editor != 0;
-      g_cyc_shortcut_holds[CYC_SHORTCUT_FULLSCREEN] = 1;
+      g_cyc_shortcut_holds[CYC_SHORTCUT_FULLSCREEN] = 2;  // seen by one mapping
     }
     if (it == 8) g_captured = cyc_ui_wants_input();
     if (it == 10) g_cyc_window_running = 0;
