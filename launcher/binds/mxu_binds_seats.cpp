@@ -270,7 +270,7 @@ void mxu_binds_psx_seat_pad_names(MxuLauncherState* st) {
 
 namespace {
 
-void save_profile(MxuLauncherState* st, int s, const MxuPadBindSpec* spec, const char* ini) {
+void save_profile(MxuLauncherState* st, int s, const MxuPadBindSpec* layout, const char* ini) {
   if (s < 1 || s > 8) return;
   const int t = s - 1;
   const char* guid = st->settings.pad_guid[t];
@@ -280,7 +280,7 @@ void save_profile(MxuLauncherState* st, int s, const MxuPadBindSpec* spec, const
     copy(name, 64, st->pad_names[t]);
   else
     mxu_binds_fallback_pad_name(guid, name);
-  MxuPadBindStore* store = pad_binds_load(spec, ini);
+  MxuPadBindStore* store = pad_binds_load(layout, ini);
   if (!store) return;
   MxuPadProfile* prof = find_profile(store, guid);
   const int32_t custom = prof ? prof->name_custom : 0;
@@ -294,12 +294,12 @@ void save_profile(MxuLauncherState* st, int s, const MxuPadBindSpec* spec, const
   copy(st->pad_names[t], 64, name);
 }
 
-void delete_profile(MxuLauncherState* st, int s, const MxuPadBindSpec* spec, const char* ini) {
+void delete_profile(MxuLauncherState* st, int s, const MxuPadBindSpec* layout, const char* ini) {
   if (s < 1 || s > 8 || !st->settings.pad_guid[s - 1][0]) return;
   // Seats are compared with the GUID as it was before any of them changed.
   char guid[40];
   copy(guid, sizeof guid, st->settings.pad_guid[s - 1]);
-  if (MxuPadBindStore* store = pad_binds_load(spec, ini)) {
+  if (MxuPadBindStore* store = pad_binds_load(layout, ini)) {
     if (MxuPadProfile* prof = find_profile(store, guid)) {
       prof->in_use = 0;
       pad_binds_write(store, ini);

@@ -44,7 +44,7 @@ struct Asm {
     b({opcode, 0});
     fixes.push_back({code.size() - 1, target, true});
   }
-  // An immediate operand: the low (part 1) or high (part 2) byte of a label.
+  // An immediate operand: the low (half 1) or high (half 2) byte of a label.
   void imm(u8 opcode, const std::string& target, int part) {
     b({opcode, 0});
     fixes.push_back({code.size() - 1, target, false, part});
