@@ -31,8 +31,8 @@ configure_and_build() {
   cmake -S "$ROOT" -B "$BUILD" -G Ninja "${EXTRA[@]}" >/dev/null
   # Arguments name the targets to build (scripts/run builds the program alone).
   if [ $# -gt 0 ]; then
-    cmake --build "$BUILD" -j "$(nproc)" --target "$@"
+    cmake --build "$BUILD" -j "${JOBS:-$(nproc)}" --target "$@"
   else
-    cmake --build "$BUILD" -j "$(nproc)"
+    cmake --build "$BUILD" -j "${JOBS:-$(nproc)}"
   fi
 }
