@@ -153,6 +153,7 @@ int main(int argc, char** argv) {
       snprintf(settings.memcard_paths[0], sizeof settings.memcard_paths[0], "/cards/card1.mcd");
       snprintf(settings.memcard_paths[1], sizeof settings.memcard_paths[1], "/cards/card2.mcd");
       settings.memcard_enabled[0] = 1;
+      settings.memcard_enabled[1] = -1;  // taken out: drawn dimmed
     } else if (a == "--cart" && v) {
       desc.cart_info_fn = fake_cart;
       desc.opt_pak = 1;
