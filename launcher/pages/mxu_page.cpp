@@ -252,6 +252,14 @@ void copy_cut(char* out, size_t size, const char* s) {
 
 }  // namespace
 
+void mxu_page_grid_place(int index, int per_row, float gap) {
+  if (index <= 0) return;
+  if (index % per_row)
+    ImGui::SameLine(0, gap);
+  else
+    ImGui::Dummy(ImVec2(0, gap));
+}
+
 const char* mxu_page_file_name(const char* path) {
   const char* s = path ? path : "";
   for (const char* p = s; *p; p++)

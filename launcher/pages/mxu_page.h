@@ -47,6 +47,11 @@ const char* mxu_page_file_name(const char* path);
 // character (its length).
 size_t mxu_page_utf8_prefix(const char* text, size_t n);
 
+// Before cell `index` of a grid `per_row` cells wide: after the first, on
+// the same line `gap` away, or below an empty space of `gap` when the row
+// is full.
+void mxu_page_grid_place(int index, int per_row, float gap);
+
 // ---- Registry entries of panels drawn elsewhere ----
 
 void mxu_page_controller_draw(MxuLauncherState* state, const MxuTheme* theme);

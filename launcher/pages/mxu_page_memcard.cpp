@@ -188,12 +188,7 @@ void mxu_page_save_memcard_grid(MxuLauncherState* st, const MxuTheme* t) {
   const bool fill = g_mxu_dash_save_fill && avail.y > 180;
   g_mxu_dash_save_fill = fill;
   for (int i = 0; i < slots; i++) {
-    if (i > 0) {
-      if (i % per_row)
-        ImGui::SameLine(0, g);
-      else
-        ImGui::Dummy(ImVec2(0, g));
-    }
+    mxu_page_grid_place(i, per_row, g);
     char outer[16], inner[16];
     snprintf(outer, sizeof outer, "mcc%d", i);
     snprintf(inner, sizeof inner, "mcp%d", i);

@@ -202,12 +202,7 @@ void mxu_page_tpak_draw(MxuLauncherState* st, const MxuTheme* t) {
   float cell = (w - (float)(cols - 1) * g) / (float)cols;
   if (cell < 1) cell = w;
   for (int k = 0; k < n; k++) {
-    if (k > 0) {
-      if (k % cols)
-        ImGui::SameLine(0, g);
-      else
-        ImGui::Dummy(ImVec2(0, g));
-    }
+    mxu_page_grid_place(k, cols, g);
     mxu_page_tpak_tabs(st, t, players[k], cell);
   }
 }

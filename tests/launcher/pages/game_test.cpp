@@ -43,24 +43,19 @@ bool exists(const std::string& path) {
 
 struct Game : mxutest::PageFrames {
   MxuLauncherState st;
+  mxutest::TempDir temp;
   std::string dir;
   void SetUp() override {
     PageFrames::SetUp();
     memset(&st, 0, sizeof st);
     st.console = &g_mxu_consoles[MXU_CONSOLE_NES];
     strcpy(st.file_name, "(none)");
-    char tmpl[] = "/tmp/mxu_pages_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = temp.path;
+    ASSERT_FALSE(dir.empty());
     display = ImVec2(400, 1000);
     g_mxu_dash_window_height = 1000;
     g_mxu_dash_game_fill = 0;
     g_mxu_password_editing = false;
-  }
-  void TearDown() override {
-    const std::string cmd = "rm -rf '" + dir + "'";
-    EXPECT_EQ(system(cmd.c_str()), 0);
-    PageFrames::TearDown();
   }
   void game() { settle([&] { mxu_page_game_body(&st, &theme); }); }
   void click_in_game(const char* label) {

@@ -28,6 +28,7 @@ namespace {
 struct Cards : mxutest::PageFrames {
   MxuLauncherState st;
   MxuConsoleDesc custom;
+  mxutest::TempDir temp;
   std::string dir;
   void SetUp() override {
     PageFrames::SetUp();
@@ -35,15 +36,9 @@ struct Cards : mxutest::PageFrames {
     st.console = &g_mxu_consoles[MXU_CONSOLE_PSX];
     st.max_ports = 4;
     st.player_count = 1;
-    char tmpl[] = "/tmp/mxu_cards_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = temp.path;
+    ASSERT_FALSE(dir.empty());
     display = ImVec2(1000, 700);
-  }
-  void TearDown() override {
-    const std::string cmd = "rm -rf '" + dir + "'";
-    EXPECT_EQ(system(cmd.c_str()), 0);
-    PageFrames::TearDown();
   }
   void grid() { settle([&] { mxu_page_save_draw(&st, &theme); }); }
 };

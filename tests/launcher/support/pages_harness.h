@@ -11,6 +11,7 @@
 #include <imgui_internal.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -19,6 +20,20 @@
 #include "tests/launcher/imgui_fixture.h"
 
 namespace mxutest {
+
+// A fresh folder below /tmp, removed with everything in it.
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char tmpl[] = "/tmp/mxu_pages_XXXXXX";
+    if (mkdtemp(tmpl)) path = tmpl;
+  }
+  ~TempDir() {
+    if (!path.empty()) {
+      EXPECT_EQ(system(("rm -rf '" + path + "'").c_str()), 0);
+    }
+  }
+};
 
 inline const char* dejavu_sans_path() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; }
 
