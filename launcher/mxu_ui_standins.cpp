@@ -100,15 +100,6 @@ void mxu_confirm_setup_dialogs(MxuLauncherState* state, const MxuTheme* theme) {
   (void)theme;
 }
 
-bool mxu_picker_builtin_open() {
-  return false;  // stand-in: the built-in file browser (never open)
-}
-
-void mxu_picker_builtin_window(MxuLauncherState* state, const MxuTheme* theme) {
-  (void)state;
-  (void)theme;  // stand-in: the built-in file browser
-}
-
 void mxu_net_dialogs(MxuLauncherState* state, const MxuTheme* theme) {
   // stand-in: Player Name, Network Settings, Host, Join, Join Direct, Automatch, Match found, moderation list and
   // Report Message (their no-service path)
@@ -123,17 +114,6 @@ void mxu_confirm_request_restore(MxuLauncherState* state) {
 void mxu_confirm_restore_dialog(MxuLauncherState* state, const MxuTheme* theme) {
   (void)state;
   (void)theme;  // stand-in: the "Restore default settings?" confirmation
-}
-
-void mxu_host_cfg_load(const MxuLauncherDesc* desc) {
-  (void)desc;  // stand-in: the snes-family host configuration bridge (nothing outside that family)
-}
-
-void mxu_host_cfg_save(const MxuLauncherSettings* now, const MxuLauncherSettings* at_start, const MxuLauncherDesc* desc) {
-  // stand-in: the snes-family host configuration bridge (nothing outside that family)
-  (void)now;
-  (void)at_start;
-  (void)desc;
 }
 
 void mxu_net_moderation_load(const char* folder) {
@@ -159,18 +139,6 @@ void mxu_mods_commit_on_play(MxuLauncherState* state) {
   // stand-in: the mods commit worker (without a mods service: the commit, then play)
   if (g_mxu_commit_job && (g_mxu_commit_job->running || g_mxu_commit_job->start_requested)) return;
   if (mxu_mods_commit_sync(state)) state->action = MXU_ACTION_PLAY;
-}
-
-bool mxu_picker_native_available() {
-  return false;  // stand-in: the native file dialog (unavailable until the file pickers exist)
-}
-
-bool mxu_picker_native_open(const char* title, const char* default_path, char* out, size_t size) {
-  // stand-in: the native file dialog
-  (void)title;
-  (void)default_path;
-  if (size) out[0] = 0;
-  return false;
 }
 
 // ---- the game layer's arcade menu ------------------------------------------------
