@@ -72,5 +72,11 @@ int arcade_run_launcher(CycSettings* settings, const char** image, const CycBios
 // the stored ROM stopped passing the check (path cleared). mode > 3: -1.
 int32_t arcade_launcher_open_rom(int32_t mode);
 
+// What the hook does with a chosen file: -2 unless it is strict UTF-8,
+// under 1,024 bytes and the supported ROM; else 1, the ROM chosen,
+// remembered in rom.cfg (unless the name holds a line break, which rom.cfg's
+// one line cannot keep) and the preview restarted.
+int32_t arcade_launcher_take_rom(const char* path);
+
 // Strict UTF-8 (no overlongs, surrogates or code points past U+10FFFF).
 bool arcade_utf8_valid(const char* text, size_t length);

@@ -5,13 +5,23 @@
 // Sections: 1. names, 2. rom.cfg, 3. the dialogs, 4. the hook.
 #include "game/arcade_launcher.h"
 
+#include <GL/gl.h>
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 #include "game/arcade_main.h"
 #include "game/arcade_preview.h"
 #include "game/shared/arcade_shared.h"
+#include "launcher/mxu_dbg.h"
+#include "launcher/mxu_picker.h"
+#include "launcher/mxu_platform.h"
+#include "launcher/mxu_theme.h"
 #include "platform/cyc_os.h"
 
 // ------------------------------------------------------------------ 1. names
@@ -77,9 +87,116 @@ void restart_preview() {
 
 enum DialogAnswer { DIALOG_CHOSEN, DIALOG_CANCELLED, DIALOG_FAILED };
 
+const char* const k_patterns[1] = {"*.nes"};
+const char* const k_filter_label = "NES ROM (*.nes)";
+
+// The built-in browser in a loop of its own on the launcher's window (the
+// current OpenGL window), with an ImGui context of its own: the hook is
+// called in the middle of the launcher's frame. The UI test script's window
+// commands step here too; its "quit", like closing the window, cancels (the
+// launcher then sees the quit itself).
+DialogAnswer browse_builtin(char* out, size_t size) {
+  SDL_Window* window = SDL_GL_GetCurrentWindow();
+  SDL_GLContext gl = SDL_GL_GetCurrentContext();
+  if (!window || !gl) return DIALOG_FAILED;
+  MxuPlatform p;
+  memset(&p, 0, sizeof p);
+  p.shared_window = 1;
+  p.window = window;
+  p.gl_context = gl;
+  mxu_platform_update_scale(&p);
+
+  ImGuiContext* outer = ImGui::GetCurrentContext();
+  ImFontAtlas* atlas = outer ? ImGui::GetIO().Fonts : nullptr;
+  const ImTextureID outer_texture = atlas ? atlas->TexID : nullptr;
+  ImGuiContext* inner = ImGui::CreateContext(atlas);
+  ImGui::SetCurrentContext(inner);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+  ImGui_ImplSDL2_InitForOpenGL(window, gl);
+  ImGui_ImplOpenGL3_Init(nullptr);
+
+  bool finished = false, chosen = false, quit = false;
+  MxuPickerRequest request;
+  request.mode = MXU_PICKER_OPEN;
+  request.patterns.assign(k_patterns, k_patterns + 1);
+  request.filter_label = k_filter_label;
+  request.completion = [&](const char* path) {
+    finished = true;
+    chosen = path != nullptr;
+    if (path) snprintf(out, size, "%s", path);
+  };
+  mxu_picker_open_builtin(nullptr, std::move(request));
+  while (!finished && !quit) {
+    SDL_Event e;
+    bool have = SDL_WaitEventTimeout(&e, 16) != 0;
+    for (; have; have = SDL_PollEvent(&e) != 0) {
+      if (e.type == SDL_QUIT) quit = true;
+      ImGui_ImplSDL2_ProcessEvent(&e);
+    }
+    mxu_platform_update_scale(&p);
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    if (p.window_ratio != 1.0f && p.logical_w > 0 && p.logical_h > 0) {
+      io.DisplaySize = ImVec2((float)p.logical_w, (float)p.logical_h);
+      io.DisplayFramebufferScale = ImVec2(p.scale, p.scale);
+    }
+    ImGui::NewFrame();
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    if (!ImGui::IsPopupOpen("##builtin_picker_modal")) ImGui::OpenPopup("##builtin_picker_modal");
+    ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f), ImGuiCond_Always,
+                            ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowSize(ImVec2(720, 0));
+    if (ImGui::BeginPopupModal("##builtin_picker_modal", nullptr,
+                               ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove)) {
+      mxu_picker_builtin_window(nullptr, &g_mxu_theme, true);
+      ImGui::EndPopup();
+    }
+    ImGui::Render();
+    glViewport(0, 0, p.drawable_w, p.drawable_h);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (mxu_dbg_script_step(&p, nullptr)) quit = true;
+    SDL_GL_SwapWindow(window);
+  }
+  if (!finished) {
+    // Closed without an answer: drop the request uncalled.
+    g_mxu_picker.completion = nullptr;
+    g_mxu_picker.active = false;
+  }
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplSDL2_Shutdown();
+  ImGui::DestroyContext(inner);
+  ImGui::SetCurrentContext(outer);
+  if (outer) {
+    // The font texture is the outer backend's again; the keys pressed
+    // meanwhile never reached its context, so none counts as held.
+    atlas->SetTexID(outer_texture);
+    ImGui::GetIO().AddFocusEvent(false);
+    ImGui::GetIO().AddFocusEvent(true);
+  }
+  if (quit) {
+    SDL_Event e;
+    memset(&e, 0, sizeof e);
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+  }
+  return chosen ? DIALOG_CHOSEN : DIALOG_CANCELLED;
+}
+
+// The desktop's dialog (zenity), else the built-in browser.
 DialogAnswer choose_file(char* out, size_t size) {
   if (size) out[0] = 0;
-  return DIALOG_FAILED;  // stand-in: the desktop's file dialog and the built-in browser
+  switch (mxu_picker_zenity(nullptr, MXU_PICKER_OPEN, k_patterns, 1, k_filter_label, out, size)) {
+    case MXU_NATIVE_CHOSEN:
+      return DIALOG_CHOSEN;
+    case MXU_NATIVE_CANCELLED:
+      return DIALOG_CANCELLED;
+    default:
+      return browse_builtin(out, size);
+  }
 }
 
 }  // namespace
@@ -103,6 +220,10 @@ int32_t arcade_launcher_open_rom(int32_t mode) {
   const DialogAnswer a = choose_file(path, sizeof path);
   if (a == DIALOG_CANCELLED) return -3;
   if (a != DIALOG_CHOSEN) return -1;
+  return arcade_launcher_take_rom(path);
+}
+
+int32_t arcade_launcher_take_rom(const char* path) {
   const size_t n = strlen(path);
   if (n >= sizeof g_arcade_rom_path || !arcade_utf8_valid(path, n) || !arcade_rom_is_valid(path)) return -2;
   memcpy(g_arcade_rom_path, path, n + 1);
