@@ -59,6 +59,18 @@ void wait_frames(Client& c, int frames) {
   for (int i = 0; i < 1000 && frame_of(c.ask(R"({"cmd":"ping"})")) < start + frames; i++) usleep(2000);
 }
 
+// The menu is open after a few more polls. The paused game's frame counter
+// stands still, so the wait is counted in pings (one a poll).
+bool menu_opened(Client& c) {
+  std::string state;
+  for (int i = 0; i < 40; i++) {
+    state = c.ask(R"({"cmd":"state"})");
+    if (i >= 10 && state.find("\"menu_open\":true") != std::string::npos) return true;
+    usleep(20000);
+  }
+  return false;
+}
+
 bool replied_ok(const std::string& r, int id) {
   return r.rfind("{\"id\":" + std::to_string(id) + ",\"ok\":true", 0) == 0;
 }
@@ -210,6 +222,9 @@ TEST(TcpProgram, CommandsOnACartridge) {
   EXPECT_EQ("{\"id\":0,\"ok\":true}", ask(R"({"cmd":"key","name":"Return","frames":1})"));
   EXPECT_NE(std::string::npos, ask(R"({"cmd":"key","name":"NoSuchKey"})").find("key: name must be an SDL key name"));
   EXPECT_EQ("{\"id\":0,\"ok\":true}", ask(R"({"cmd":"action","name":"menu","frames":2})"));
+  // Closed again: the paused game would stop the frame waits below.
+  EXPECT_TRUE(menu_opened(c));
+  EXPECT_EQ("{\"id\":0,\"ok\":true,\"open\":false}", ask(R"({"cmd":"menu","open":false})"));
   EXPECT_EQ("{\"id\":0,\"ok\":true}", ask(R"({"cmd":"action","name":"b","player":2})"));
   const std::string action_err =
       "{\"id\":0,\"ok\":false,\"err\":\"action: a shortcut (disk, menu, fast_forward, screenshot, fullscreen) or a "
@@ -294,10 +309,10 @@ TEST(TcpProgram, CommandsOnACartridge) {
 // The pause menu through the server, and its screenshot of the window.
 TEST(TcpProgram, MenuAndWindowScreenshot) {
   START_ON_NESTEST();
-  // A shortcut held for several frames opens the menu once, not once a frame.
-  EXPECT_EQ("{\"id\":0,\"ok\":true}", c.ask(R"({"cmd":"action","name":"menu","frames":6})"));
-  wait_frames(c, 10);
-  EXPECT_NE(std::string::npos, c.ask(R"({"cmd":"state"})").find("\"menu_open\":true")) << run.out();
+  // A shortcut held for five frames (four mappings) opens the menu once: a
+  // toggle each frame would leave it closed.
+  EXPECT_EQ("{\"id\":0,\"ok\":true}", c.ask(R"({"cmd":"action","name":"menu","frames":5})"));
+  EXPECT_TRUE(menu_opened(c));
   EXPECT_EQ("{\"id\":0,\"ok\":true,\"open\":false}", c.ask(R"({"cmd":"menu","open":false})"));
   EXPECT_EQ("{\"id\":0,\"ok\":true,\"open\":true}", c.ask(R"({"cmd":"menu","open":true})"));
   // Opening an open menu leaves it open; a move keeps it open.
