@@ -21,7 +21,10 @@ install_missing() {
 }
 
 configure_and_build() {
-  if [ "${SANITIZE:-0}" = "1" ]; then
+  if [ "${TSAN:-0}" = "1" ]; then
+    BUILD="$ROOT/build-tsan"
+    EXTRA=(-DCYC_TSAN=ON -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1")
+  elif [ "${SANITIZE:-0}" = "1" ]; then
     BUILD="$ROOT/build-asan"
     EXTRA=(-DCYC_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1")
   else
