@@ -11,11 +11,11 @@
 #include <string>
 #include <thread>
 
-#include "launcher/mxu_fonts.h"
 #include "launcher/mxu_job.h"
 #include "launcher/mxu_model.h"
 #include "launcher/mxu_shell.h"
 #include "launcher/mxu_theme.h"
+#include "tests/launcher/imgui_fixture.h"
 #include "tests/launcher/launcher_fixture.h"
 
 namespace {
@@ -384,15 +384,8 @@ TEST_F(Jobs, RunThatEndsDuringItsJob) {
 }
 
 TEST_F(Jobs, FmvJobWithoutSetupIsCollectedByTheRootWindow) {
-  ImGui::CreateContext();
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.DisplaySize = ImVec2(1100, 880);
-  io.DeltaTime = 1.0f / 60;
   MxuTheme theme;
-  mxu_theme_apply(&theme, "nes");
-  g_mxu_theme = theme;
-  mxu_ui_setup_fonts(&theme, 1.0f, nullptr, nullptr, nullptr, nullptr, false);
+  mxutest::imgui_context(&theme, ImVec2(1100, 880));
 
   st()->setup_enabled = 0;
   st()->fmv_optimize_fn = fake_job;

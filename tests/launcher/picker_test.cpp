@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "launcher/mxu_fonts.h"
 #include "launcher/mxu_model.h"
 #include "launcher/mxu_picker.h"
 #include "launcher/mxu_theme.h"
 #include "launcher/mxu_ui.h"
+#include "tests/launcher/imgui_fixture.h"
 #include "tests/launcher/launcher_fixture.h"
 
 namespace {
@@ -422,17 +422,11 @@ class PickerBrowser : public Picker {
   void SetUp() override {
     Picker::SetUp();
     use_none();
-    ImGui::CreateContext();
+    mxutest::imgui_context(&theme_, ImVec2(1000, 900));
     ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(1000, 900);
-    io.DeltaTime = 1.0f / 60;
     io.KeyMap[ImGuiKey_Backspace] = kBackspace;
     io.KeyMap[ImGuiKey_End] = kEnd;
     io.KeyMap[ImGuiKey_Enter] = kEnter;
-    mxu_theme_apply(&theme_, "nes");
-    g_mxu_theme = theme_;
-    mxu_ui_setup_fonts(&theme_, 1.0f, nullptr, nullptr, nullptr, nullptr, false);
     dir_ = work_ + "/roms";
     mkdir(dir_.c_str(), 0700);
     mkdir((dir_ + "/sub").c_str(), 0700);
@@ -444,16 +438,8 @@ class PickerBrowser : public Picker {
     Picker::TearDown();
   }
   void frame(float x, float y, bool down) {
-    ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = ImVec2(x, y);
-    io.MouseDown[0] = down;
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(900, 880));
-    ImGui::Begin("browser", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoSavedSettings);
-    mxu_picker_builtin_window(state_.get(), &theme_, false);
-    ImGui::End();
-    ImGui::Render();
+    mxutest::imgui_frame("browser", ImVec2(900, 880), x, y, down,
+                         [&] { mxu_picker_builtin_window(state_.get(), &theme_, false); });
   }
   ImGuiWindow* window_named(const char* part) {
     for (ImGuiWindow* w : GImGui->Windows)
