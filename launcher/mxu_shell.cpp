@@ -22,6 +22,7 @@
 #include "launcher/mxu_theme.h"
 #include "launcher/mxu_ui.h"
 #include "launcher/mxu_ui_standins.h"
+#include "launcher/net/mxu_net.h"
 
 namespace {
 
