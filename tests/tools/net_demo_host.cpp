@@ -14,7 +14,6 @@
 #include <string>
 #include <unistd.h>
 
-#include "launcher/binds/mxu_binds.h"
 #include "launcher/mxu_backend.h"
 #include "launcher/mxu_model.h"
 #include "launcher/mxu_platform.h"
@@ -65,7 +64,6 @@ int main(int argc, char** argv) {
   if (!mxu_platform_open(&platform, "Netplay Demo", 1100, 880, nullptr)) return 2;
   platform.windowed_w = 1100;
   platform.windowed_h = 880;
-  mxu_binds_load_for_console(&state, nullptr, nullptr);
   MxuTheme theme;
   mxu_theme_apply(&theme, desc.console_id);
   const MxuAction action = mxu_backend_run(&platform, &state, &theme);
