@@ -14,6 +14,7 @@
 
 #include "launcher/mods/mxu_mods_service.h"
 #include "launcher/mxu_model.h"
+#include "launcher/mxu_shell.h"
 #include "launcher/mxu_theme.h"
 #include "launcher/mxu_ui.h"
 #include "platform/cyc_net.h"
@@ -111,12 +112,8 @@ MxuNetLocals g_mxu_net_locals;
 void mxu_net_locals_reset() { memset(&g_mxu_net_locals, 0, sizeof g_mxu_net_locals); }
 
 void mxu_net_goto_page(MxuLauncherState* st, MxuPage page) {
-  if (st->netplay_enabled && !st->room_flag) {
-    st->room_flag = 1;
-    if (st->room_notify) st->room_notify(1);
-  }
-  if (st->page == MXU_PAGE_LOBBIES && page != MXU_PAGE_LOBBIES) st->mode_applied = 0;
-  st->page = page;
+  if (st->netplay_enabled) mxu_shell_set_room(st, true);
+  mxu_shell_set_page(st, page);
 }
 
 // ---- connection and mode ------------------------------------------------------------------

@@ -11,6 +11,10 @@
 
 #include "tests/support/xvfb.h"
 
+// Checking the X server goes through SDL, whose X11 video keeps a D-Bus
+// buffer it never frees (as in the other window tests).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 cyctest::XvfbServer s_xvfb;

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -386,26 +385,6 @@ struct LaunchCase {
   const char* stderr_line;
 };
 
-std::string capture_stderr(const std::function<void()>& fn) {
-  fflush(stderr);
-  char path[] = "/tmp/mxu_net_err_XXXXXX";
-  const int fd = mkstemp(path);
-  const int saved = dup(2);
-  dup2(fd, 2);
-  fn();
-  fflush(stderr);
-  dup2(saved, 2);
-  close(saved);
-  std::string out;
-  lseek(fd, 0, SEEK_SET);
-  char buf[512];
-  ssize_t r;
-  while ((r = read(fd, buf, sizeof buf)) > 0) out.append(buf, (size_t)r);
-  close(fd);
-  unlink(path);
-  return out;
-}
-
 TEST(NetService, MatchLaunchTable) {
   const LaunchCase cases[] = {
       {false, true, -1, "", "", false, MXU_ACTION_CLOSED, "", ""},
@@ -440,7 +419,9 @@ TEST(NetService, MatchLaunchTable) {
     n.fake.record.session = 77;
     for (int i = 0; i < 132; i++) n.fake.record.service_a[i] = (uint8_t)(i + 3);
     for (int i = 0; i < 104; i++) n.fake.record.service_b[i] = (uint8_t)(200 - i);
-    const std::string err = capture_stderr([&] { mxu_net_launch_match(n.st.get()); });
+    testing::internal::CaptureStderr();  // dup2 of the error stream into a file
+    mxu_net_launch_match(n.st.get());
+    const std::string err = testing::internal::GetCapturedStderr();
     SCOPED_TRACE(testing::Message() << c.valid << c.can_launch << c.mods << c.last_error << c.noun);
     EXPECT_EQ(n.fake.acks, c.acked ? 1 : 0);
     EXPECT_EQ(n.st->action, c.action);
