@@ -31,6 +31,7 @@
 #include "launcher/binds/mxu_binds.h"
 #include "launcher/mxu_ui.h"
 #include "launcher/mxu_ui_standins.h"
+#include "launcher/net/mxu_net.h"
 
 MxuTextureSlots g_mxu_textures;
 u8 g_mxu_pad_nav = 0;
@@ -448,7 +449,10 @@ MxuAction mxu_backend_run(MxuPlatform* p, MxuLauncherState* st, const MxuTheme* 
         if (L.commit.from_play) st->action = MXU_ACTION_PLAY;
       } else {
         snprintf(st->status_line, sizeof st->status_line, "%.255s", L.commit.error);
-        if (st->page == MXU_PAGE_LOBBIES) st->lobbies_active = 0;
+        if (st->page == MXU_PAGE_LOBBIES) {
+          st->lobbies_active = 0;
+          g_mxu_net_locals.lobbies_seen = 0;  // its first-view calls run again on the next visit
+        }
         st->page = MXU_PAGE_MODS;
       }
       if (st->action != 0 || p->quit_requested) break;

@@ -2,7 +2,7 @@
 // for the host afterwards.
 #pragma once
 
-#include "launcher/mxu_net.h"
+#include "launcher/net/mxu_net_service.h"
 
 struct MxuLauncherDesc;
 struct MxuLauncherSettings;

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "launcher/mxu_desc.h"
-#include "launcher/mxu_mods.h"
-#include "launcher/mxu_net.h"
+#include "launcher/mods/mxu_mods_service.h"
+#include "launcher/net/mxu_net_service.h"
 #include "launcher/mxu_entry.h"
 
 // The host's results (declared with the entry, which sets them too).

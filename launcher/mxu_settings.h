@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "launcher/mxu_net.h"
+#include "launcher/net/mxu_net_service.h"
 
 struct MxuLauncherSettings {
   int32_t output_method;  // 0 SDL, 1 SDL software, 2 OpenGL

@@ -16,7 +16,7 @@
 
 #include "launcher/mxu_console.h"
 #include "launcher/mxu_desc.h"
-#include "launcher/mxu_net.h"
+#include "launcher/net/mxu_net_service.h"
 #include "launcher/mxu_settings.h"
 
 struct MxuModsService;
@@ -338,7 +338,7 @@ struct MxuLauncherState {
   char start_lobby[96];
   int32_t host_max_players;
   int32_t room_max_players;
-  char status_line[256];
+  char status_line[512];  // holds every netplay message whole, service texts included
   char lobby_url[256];
   char lobby_name[96];
   char lobby_password[64];

@@ -9,6 +9,7 @@
 
 #include "game/arcade_draw.h"
 #include "launcher/mxu_verify.h"
+#include "launcher/net/mxu_net.h"
 #include "launcher/mxu_state.h"
 #include "launcher/mxu_theme.h"
 
@@ -68,10 +69,6 @@ void mxu_net_open_host_dialog(MxuLauncherState* state) {
   if (!state->net_service) return;  // stand-in: the Host Lobby dialog (its no-service path)
 }
 
-void mxu_net_apply_mode(MxuLauncherState* state) {
-  if (!state->net_service) return;  // stand-in: the netplay mode switch (its no-service path)
-}
-
 void mxu_setup_wizard(MxuLauncherState* state, const MxuTheme* theme) {
   (void)state;
   (void)theme;  // stand-in: the setup wizard (draws nothing)
@@ -84,9 +81,9 @@ void mxu_confirm_setup_dialogs(MxuLauncherState* state, const MxuTheme* theme) {
 }
 
 void mxu_net_dialogs(MxuLauncherState* state, const MxuTheme* theme) {
-  // stand-in: Player Name, Network Settings, Host, Join, Join Direct, Automatch, Match found, moderation list and
-  // Report Message (their no-service path)
-  (void)theme;
+  // stand-in: Player Name, Host, Join, Join Direct, Automatch, Match found, moderation list and Report Message
+  // (their no-service path); Network Settings is the real one
+  mxu_net_dialog_network_settings(state, theme);
   if (!state->net_service) return;
 }
 

@@ -29,7 +29,6 @@ void mxu_net_page_sign_in(MxuLauncherState* state, const MxuTheme* theme);
 void mxu_net_room_footer(MxuLauncherState* state, const MxuTheme* theme, float row_y, float button_h, float width);
 void mxu_net_automatch_toggle(MxuLauncherState* state);
 void mxu_net_open_host_dialog(MxuLauncherState* state);
-void mxu_net_apply_mode(MxuLauncherState* state);
 
 // Dialogs of the root window, in its order.
 void mxu_setup_wizard(MxuLauncherState* state, const MxuTheme* theme);

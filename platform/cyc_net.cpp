@@ -31,6 +31,22 @@ int cyc_net_listen_loopback(int port) {
   return fd;
 }
 
+uint64_t g_cyc_net_udp_probes = 0;
+
+bool cyc_net_udp_port_free(const char* address, int port) {
+  if (port < 1 || port > 65535 || !address) return false;
+  sockaddr_in a = {};
+  a.sin_family = AF_INET;
+  a.sin_port = htons((uint16_t)port);
+  if (inet_pton(AF_INET, address, &a.sin_addr) != 1) return false;
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  g_cyc_net_udp_probes++;
+  const bool bound = bind(fd, (sockaddr*)&a, sizeof a) == 0;
+  close(fd);
+  return bound;
+}
+
 int cyc_net_accept(int listener) {
   if (listener < 0) return -1;
   for (;;) {

@@ -27,6 +27,13 @@ long cyc_net_send(int fd, const void* buf, size_t size);
 
 void cyc_net_close(int fd);
 
+// Whether a UDP socket (IPv4) binds to address:port right now: a socket is
+// opened, bound (no address reuse) and closed. Ports outside 1..65535 and
+// addresses that are no IPv4 text answer no without a socket.
+bool cyc_net_udp_port_free(const char* address, int port);
+// Sockets the probe has opened in this process (tests).
+extern uint64_t g_cyc_net_udp_probes;
+
 // The user owning the other end of an accepted loopback connection, found
 // in /proc/net/tcp (and tcp6 for a v4-mapped peer). False when not found.
 bool cyc_net_peer_uid(int fd, uint32_t* uid);

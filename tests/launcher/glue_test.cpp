@@ -14,8 +14,8 @@
 #include "launcher/mxu_desc.h"
 #include "launcher/mxu_entry.h"
 #include "launcher/mxu_glue.h"
-#include "launcher/mxu_mods.h"
-#include "launcher/mxu_net.h"
+#include "launcher/mods/mxu_mods_service.h"
+#include "launcher/net/mxu_net_service.h"
 #include "tests/support/testroms.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <type_traits>
 
-#include "launcher/mxu_mods.h"
+#include "launcher/mods/mxu_mods_service.h"
 #include "launcher/mxu_model.h"
 
 TEST(LauncherRecords, LayoutsHoldTheirContracts) {

@@ -1,0 +1,82 @@
+// The real launcher window over FakeNet, for one named scenario, driven by
+// ZOV_SCRIPT like any launcher run (test-only):
+//
+//   net_demo_host empty     an all-NULL netplay table
+//   net_demo_host connect   a whole fake lobby server, already asked to connect
+//
+// The model start takes a test descriptor holding the fake's table; the
+// mods fake goes into the state afterwards (the model start never takes
+// one). Probes bind 127.0.0.1 only and the network settings file lives in a
+// temporary folder. Prints the action the loop ended with.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "launcher/mxu_backend.h"
+#include "launcher/mxu_model.h"
+#include "launcher/mxu_platform.h"
+#include "launcher/mxu_theme.h"
+#include "launcher/net/mxu_net.h"
+#include "platform/cyc_os.h"
+#include "tests/support/fake_mods.h"
+#include "tests/support/fake_net.h"
+
+int main(int argc, char** argv) {
+  const std::string scenario = argc > 1 ? argv[1] : "";
+  if (scenario != "empty" && scenario != "connect") {
+    fprintf(stderr, "usage: net_demo_host empty|connect\n");
+    return 2;
+  }
+  snprintf(g_mxu_net_bind_address, sizeof g_mxu_net_bind_address, "%s", "127.0.0.1");
+  char base[] = "/tmp/net_demo_XXXXXX";
+  if (!mkdtemp(base)) {
+    perror("mkdtemp");
+    return 2;
+  }
+  snprintf(g_mxu_net_settings_base, sizeof g_mxu_net_settings_base, "%s", base);
+
+  static FakeNet net;
+  static FakeMods mods;
+  net.clock = [] { return cyc_os_seconds(); };
+  static MxuNetService table = scenario == "empty" ? net.empty_table() : net.table();
+  static MxuModsService mods_table = mods.table();
+
+  static MxuLauncherDesc desc;
+  memset(&desc, 0, sizeof desc);
+  desc.title = "Netplay Demo";
+  desc.console_name = "NINTENDO";
+  desc.console_id = "nes";
+  desc.netplay_enabled = 1;
+  desc.net_service = &table;
+  static MxuLauncherSettings settings;
+  memset(&settings, 0, sizeof settings);
+  static MxuLauncherState state;
+  mxu_model_init(&state, &settings, &desc, nullptr);
+  if (scenario == "connect") {
+    state.mods_service = &mods_table;
+    state.net_mode = 2;
+    mxu_net_connect(&state);
+  }
+
+  static MxuPlatform platform;
+  if (!mxu_platform_open(&platform, "Netplay Demo", 1100, 880, nullptr)) return 2;
+  platform.windowed_w = 1100;
+  platform.windowed_h = 880;
+  MxuTheme theme;
+  mxu_theme_apply(&theme, desc.console_id);
+  const MxuAction action = mxu_backend_run(&platform, &state, &theme);
+  mxu_platform_close(&platform);
+
+  printf("action=%d calls=%zu status=[%s]\n", (int)action, net.log.size(), state.status_line);
+  char path[1100];
+  mxu_net_settings_path(path, sizeof path);
+  remove(path);
+  std::string folder = std::string(base) + "/saves/netplay";
+  rmdir(folder.c_str());
+  folder = std::string(base) + "/saves";
+  rmdir(folder.c_str());
+  rmdir(base);
+  return 0;
+}
