@@ -412,9 +412,7 @@ void game_row(MxuLauncherState* st, const MxuTheme* t, int32_t family) {
       snprintf(title, sizeof title, "Select %s", noun(st));
     const bool own = st->game_pattern_count > 0 && st->game_patterns;
     const char* const* patterns = own ? st->game_patterns : st->console ? st->console->file_patterns : nullptr;
-    int32_t count = own ? st->game_pattern_count : 0;
-    if (!own && patterns)
-      while (patterns[count]) count++;
+    const int32_t count = own ? st->game_pattern_count : st->console ? st->console->file_pattern_count : 0;
     const char* label_text = own ? st->game_filter_text : st->console ? st->console->filter_text : nullptr;
     mxu_picker_pick_game_file_simple(st, title, patterns, count, label_text, true);
   }
@@ -679,7 +677,8 @@ void mxu_setup_disc_set(MxuLauncherState* st, const MxuTheme* t) {
         snprintf(label, sizeof label, "Disc %d", d.number > 0 ? d.number : i + 1);
       ImGui::AlignTextToFramePadding();
       colored(t->text_color, label);
-      ImGui::SameLine(72);
+      // A label wider than the column pushes the file along rather than under it.
+      ImGui::SameLine(ImMax(72.0f, ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x + style.ItemSpacing.x));
       const char* path = st->disc_paths[i][0] ? st->disc_paths[i] : (d.default_path ? d.default_path : "");
       const float width = ImGui::GetContentRegionAvail().x - 100;
       char cut[260];
