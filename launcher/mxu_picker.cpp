@@ -43,7 +43,10 @@ const char* kRefusedText =
     "That file type is not allowed for this picker.\n"
     "Please choose a file matching the filter (for PlayStation discs, select the .cue sheet).";
 
+void forget_listing();
+
 void reset_picker(MxuPickerState* p) {
+  forget_listing();
   p->active = false;
   p->inline_mode = false;
   p->focus_name = false;
@@ -406,10 +409,10 @@ bool mxu_picker_list(const char* folder, int32_t mode, std::vector<MxuPickerEntr
   if (ec) return false;
   for (; it != end; it.increment(ec)) {
     if (ec) break;
+    // The type the folder read gave, so no stat per entry (links are followed).
     std::error_code tec;
-    const fs::file_status s = it->status(tec);
+    const bool dir = it->is_directory(tec);
     if (tec) continue;
-    const bool dir = fs::is_directory(s);
     const std::string path = it->path().string();
     if (!dir && (mode == MXU_PICKER_FOLDER || !mxu_picker_filter_match(path.c_str()))) continue;
     out->push_back(MxuPickerEntry{it->path().filename().string(), path, dir});
@@ -490,6 +493,44 @@ bool confirm(bool in_popup) {
   return false;
 }
 
+// The last listing, kept while the folder, its modification time, the mode
+// and the patterns stay the same: a large folder is read once, not every
+// frame. Any entry added, removed or renamed changes the folder's time.
+struct ListingCache {
+  bool valid = false;
+  bool ok = false;
+  std::string folder;
+  int32_t mode = 0;
+  std::vector<std::string> patterns;
+  struct timespec mtime = {0, 0};
+  struct timespec ctime = {0, 0};
+  std::vector<MxuPickerEntry> entries;
+};
+ListingCache s_listing;
+void forget_listing() { s_listing.valid = false; }
+
+const std::vector<MxuPickerEntry>& cached_listing(const MxuPickerState* p, bool* ok) {
+  struct stat st;
+  const bool statted = stat(p->folder[0] ? p->folder : ".", &st) == 0;
+  ListingCache& c = s_listing;
+  const bool same = c.valid && statted && c.folder == p->folder && c.mode == p->mode && c.patterns == p->patterns &&
+                    c.mtime.tv_sec == st.st_mtim.tv_sec && c.mtime.tv_nsec == st.st_mtim.tv_nsec &&
+                    c.ctime.tv_sec == st.st_ctim.tv_sec && c.ctime.tv_nsec == st.st_ctim.tv_nsec;
+  if (!same) {
+    c.ok = mxu_picker_list(p->folder, p->mode, &c.entries);
+    c.valid = statted;
+    c.folder = p->folder;
+    c.mode = p->mode;
+    c.patterns = p->patterns;
+    if (statted) {
+      c.mtime = st.st_mtim;
+      c.ctime = st.st_ctim;
+    }
+  }
+  *ok = c.ok;
+  return c.entries;
+}
+
 std::string strip_trailing_separators(std::string s) {
   while (s.size() > 1 && s.back() == '/') s.pop_back();
   return s;
@@ -535,8 +576,9 @@ void mxu_picker_builtin_window(MxuLauncherState* st, const MxuTheme* t, bool in_
     }
   }
 
-  std::vector<MxuPickerEntry> entries;
-  if (!mxu_picker_list(p->folder, p->mode, &entries) && !p->message[0]) set_message("Unable to open this folder.");
+  bool listed = false;
+  const std::vector<MxuPickerEntry>& entries = cached_listing(p, &listed);
+  if (!listed && !p->message[0]) set_message("Unable to open this folder.");
 
   std::string go_folder, pick_file;
   ImGui::BeginChild("##builtin_picker_entries", ImVec2(0, 300), true);

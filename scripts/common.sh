@@ -6,9 +6,13 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Debian packages the build uses.
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libsdl2-dev libstb-dev xvfb xauth clang libclang-rt-14-dev libimgui-dev libgl-dev libgl1-mesa-dri libavformat-dev libavcodec-dev libavutil-dev libswresample-dev ffmpeg libfreetype-dev libharfbuzz-dev libfontconfig-dev fontconfig fonts-noto-color-emoji fonts-lato fonts-noto-core fonts-unifont)
 
+# The desktop's file dialog, for the program only: no test runs it.
+RUN_PACKAGES=(zenity)
+
+# Installs the missing ones of PACKAGES and of the arguments.
 install_missing() {
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "${PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then

@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -211,6 +212,7 @@ TEST_F(Picker, ListingPutsFoldersFirstAndSortsByLowerCasedName) {
   mkdir(d.c_str(), 0700);
   for (const char* f : {"Zeta.nes", "ab.nes", "AB1.nes", "abc.nes", "notes.txt"}) write_text(d + "/" + f, "x");
   for (const char* f : {"zoo", "Apps", "apps2"}) mkdir((d + "/" + f).c_str(), 0700);
+  ASSERT_EQ(symlink("nowhere", (d + "/broken.nes").c_str()), 0);  // its type cannot be read
   g_mxu_picker.patterns = {"*.nes"};
   std::vector<MxuPickerEntry> e;
   ASSERT_TRUE(mxu_picker_list(d.c_str(), MXU_PICKER_OPEN, &e));
@@ -630,6 +632,40 @@ TEST_F(PickerBrowser, AFolderThatCannotBeListed) {
   ASSERT_TRUE(click("##builtin_picker_directory"));
   key(kEnter);
   EXPECT_STREQ(g_mxu_picker.message, "That folder does not exist or cannot be opened.");
+}
+
+}  // namespace
+
+namespace {
+
+// The browser's frame time over a folder of 10,000 files: the first frame
+// reads the folder, the next ones reuse the listing and draw only the
+// visible lines. Printed; the limits are loose so that a loaded machine passes.
+TEST_F(PickerBrowser, FrameTimeOnTenThousandFiles) {
+  const std::string many = work_ + "/many";
+  mkdir(many.c_str(), 0700);
+  for (int i = 0; i < 10000; i++) {
+    char name[32];
+    snprintf(name, sizeof name, "/file%05d.nes", i);
+    FILE* f = fopen((many + name).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+  }
+  MxuPickerRequest r;
+  r.start_path = many;
+  r.patterns = {"*.nes"};
+  mxu_picker_open_builtin(state_.get(), std::move(r));
+  using clock = std::chrono::steady_clock;
+  const auto t0 = clock::now();
+  frame(-100, -100, false);
+  const double first = std::chrono::duration<double, std::milli>(clock::now() - t0).count();
+  const int n = 200;
+  const auto t1 = clock::now();
+  for (int i = 0; i < n; i++) frame(300, 400, false);
+  const double each = std::chrono::duration<double, std::milli>(clock::now() - t1).count() / n;
+  printf("[picker] 10000 files: first frame %.2f ms, then %.3f ms a frame\n", first, each);
+  EXPECT_LT(each, 20.0);
+  EXPECT_LT(first, 5000.0);
 }
 
 }  // namespace
