@@ -9,6 +9,7 @@
 #include <imgui.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
@@ -678,7 +679,7 @@ void mxu_setup_disc_set(MxuLauncherState* st, const MxuTheme* t) {
       ImGui::AlignTextToFramePadding();
       colored(t->text_color, label);
       // A label wider than the column pushes the file along rather than under it.
-      ImGui::SameLine(ImMax(72.0f, ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x + style.ItemSpacing.x));
+      ImGui::SameLine(std::max(72.0f, ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x + style.ItemSpacing.x));
       const char* path = st->disc_paths[i][0] ? st->disc_paths[i] : (d.default_path ? d.default_path : "");
       const float width = ImGui::GetContentRegionAvail().x - 100;
       char cut[260];

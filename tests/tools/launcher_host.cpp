@@ -278,6 +278,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // The model start asks for the toolchain only with the build-tools page on.
+  if (!s_ask.empty()) desc.toolchain_enabled = 1;
   if (desc.setup_enabled) {
     desc.toolchain_present_fn = fake_toolchain_present;
     desc.toolchain_version_fn = fake_toolchain_version;
