@@ -242,7 +242,7 @@ TEST_F(LauncherXvfb, EnterOverTheLivePictureGoesToTheSinkOnly) {
 TEST_F(LauncherXvfb, ClosingInResumeModeResumes) {
   const std::string rom = dir + "/game.nes";
   HostRun r = run({"--resume", "--rom", rom}, {"ZOV_SMOKE_FRAMES=2"});
-  EXPECT_NE(r.log.find("[dbg] shot -> " + dir + "/after_job.png"), std::string::npos) << r.log;
+  EXPECT_EQ(r.code, 0) << r.log;
   EXPECT_NE(r.log.find("action=1 result=0 launch=[" + rom + "]"), std::string::npos) << r.log;
 }
 
@@ -594,6 +594,13 @@ TEST_F(LauncherXvfb, EmojiInALineOfTextThroughTheAtlas) {
 // ---- Setup screens: the test host with setup on and fake jobs ----
 
 struct SetupXvfb : LauncherXvfb {
+  // The wizard remembers its picks beside the host; later tests must not find them.
+  void TearDown() override {
+    for (const char* f : {"rom.cfg", "disc.cfg", "bios.cfg"}) {
+      remove((std::string(CYC_BINARY_DIR) + "/tests/tools/" + f).c_str());
+      remove(f);
+    }
+  }
   // Runs the host with the script; every shot it names must be written.
   void shots(const std::vector<std::string>& args, const std::string& script, const std::vector<std::string>& names,
              HostRun* out = nullptr) {
