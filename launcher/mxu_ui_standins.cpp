@@ -1,5 +1,5 @@
-// Stand-in bodies of the launcher modules (and the game layer's drawing
-// helpers) that the window side calls before they exist. Each says what is
+// Stand-in bodies of the launcher modules (and the game layer's arcade menu)
+// that the window side calls before they exist. Each says what is
 // missing (grep "stand-in:").
 #include "launcher/mxu_ui_standins.h"
 
@@ -21,23 +21,6 @@ void not_built(const MxuTheme* theme, const char* what) {
   ImGui::TextColored(ImVec4(m.r, m.g, m.b, m.a), "%s", what);
 }
 }  // namespace
-
-void mxu_page_dashboard(MxuLauncherState* state, const MxuTheme* theme) {
-  (void)state;
-  not_built(theme, "Dashboard: not built yet.");  // stand-in: the dashboard panels
-}
-
-void mxu_page_settings_column(MxuLauncherState* state, const MxuTheme* theme) {
-  (void)state;
-  not_built(theme, "Settings: not built yet.");  // stand-in: the settings panels
-}
-
-const MxuPanelDesc* mxu_page_find_panel(const char* const* list, const char* id) {
-  (void)list;
-  (void)id;
-  not_built(&g_mxu_theme, "Controller configuration: not built yet.");  // stand-in: the panel registry
-  return nullptr;
-}
 
 void assist_tools_page(MxuLauncherState* state, const MxuTheme* theme) {
   (void)state;
@@ -121,31 +104,7 @@ void mxu_mods_commit_on_play(MxuLauncherState* state) {
   if (mxu_mods_commit_sync(state)) state->action = MXU_ACTION_PLAY;
 }
 
-// ---- the game layer's drawing helpers -------------------------------------------
-
-ArcadeGameRect arcade_game_rect(ArcadeBox box, const MxuLauncherState* state) {
-  (void)state;
-  // stand-in: the arcade game rectangle (the whole box, no frame)
-  return ArcadeGameRect{box.x, box.y, box.w, box.h, box.x, box.y, box.w, box.h, 0};
-}
-
-void arcade_draw_frame(ImDrawList* list, ArcadeViewport vp, const ArcadeGameRect& rect, int mode, u32 color) {
-  // stand-in: the arcade frame (nothing drawn)
-  (void)list;
-  (void)vp;
-  (void)rect;
-  (void)mode;
-  (void)color;
-}
-
-void arcade_draw_filter(ImDrawList* list, ArcadeViewport vp, ArcadeBox picture, int filter, int intensity) {
-  // stand-in: the arcade filter overlay (nothing drawn)
-  (void)list;
-  (void)vp;
-  (void)picture;
-  (void)filter;
-  (void)intensity;
-}
+// ---- the game layer's arcade menu ------------------------------------------------
 
 void arcade_menu_screen(MxuLauncherState* state, ArcadeMenuState* menu) {
   // stand-in: the arcade menu screens (one line saying they are not built)
