@@ -318,6 +318,7 @@ struct MxuLauncherState {
   uint8_t bios_pending;
   char bios_pending_path[512];  // the BIOS in use before a tentative choice
   uint8_t ask_bios_not_ready;
+  uint8_t ask_restore_defaults;  // the "Restore default settings?" confirmation is requested
   uint8_t job_running;
   uint64_t job_run;  // this run's number, set at the model start: only its own job is collected
   float job_anim;

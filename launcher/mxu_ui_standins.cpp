@@ -69,31 +69,11 @@ void mxu_net_open_host_dialog(MxuLauncherState* state) {
   if (!state->net_service) return;  // stand-in: the Host Lobby dialog (its no-service path)
 }
 
-void mxu_setup_wizard(MxuLauncherState* state, const MxuTheme* theme) {
-  (void)state;
-  (void)theme;  // stand-in: the setup wizard (draws nothing)
-}
-
-void mxu_confirm_setup_dialogs(MxuLauncherState* state, const MxuTheme* theme) {
-  // stand-in: the "Switch BIOS?", "BIOS not ready to Play" and "Optimize FMV Playback?" confirmations
-  (void)state;
-  (void)theme;
-}
-
 void mxu_net_dialogs(MxuLauncherState* state, const MxuTheme* theme) {
   // stand-in: Player Name, Host, Join, Join Direct, Automatch, Match found, moderation list and Report Message
   // (their no-service path); Network Settings is the real one
   mxu_net_dialog_network_settings(state, theme);
   if (!state->net_service) return;
-}
-
-void mxu_confirm_request_restore(MxuLauncherState* state) {
-  (void)state;  // stand-in: the "Restore default settings?" confirmation (not asked)
-}
-
-void mxu_confirm_restore_dialog(MxuLauncherState* state, const MxuTheme* theme) {
-  (void)state;
-  (void)theme;  // stand-in: the "Restore default settings?" confirmation
 }
 
 void mxu_net_moderation_load(const char* folder) {

@@ -8,6 +8,8 @@
 #include <cstddef>
 
 #include "core/cyc_types.h"
+#include "launcher/mxu_confirm.h"
+#include "launcher/mxu_setup.h"
 
 union SDL_Event;
 struct MxuLauncherState;
@@ -30,12 +32,9 @@ void mxu_net_room_footer(MxuLauncherState* state, const MxuTheme* theme, float r
 void mxu_net_automatch_toggle(MxuLauncherState* state);
 void mxu_net_open_host_dialog(MxuLauncherState* state);
 
-// Dialogs of the root window, in its order.
-void mxu_setup_wizard(MxuLauncherState* state, const MxuTheme* theme);
-void mxu_confirm_setup_dialogs(MxuLauncherState* state, const MxuTheme* theme);
+// Dialogs of the root window, in its order (the setup wizard and the
+// confirmations are built: mxu_setup.h, mxu_confirm.h).
 void mxu_net_dialogs(MxuLauncherState* state, const MxuTheme* theme);
-void mxu_confirm_request_restore(MxuLauncherState* state);
-void mxu_confirm_restore_dialog(MxuLauncherState* state, const MxuTheme* theme);
 
 // Moderation list.
 void mxu_net_moderation_load(const char* folder);

@@ -590,3 +590,87 @@ TEST_F(LauncherXvfb, EmojiInALineOfTextThroughTheAtlas) {
   mxu_emoji_reset();
   mxu_platform_close(&p);
 }
+
+// ---- Setup screens: the test host with setup on and fake jobs ----
+
+struct SetupXvfb : LauncherXvfb {
+  // The wizard remembers its picks beside the host; later tests must not find them.
+  void TearDown() override {
+    for (const char* f : {"rom.cfg", "disc.cfg", "bios.cfg"}) {
+      remove((std::string(CYC_BINARY_DIR) + "/tests/tools/" + f).c_str());
+      remove(f);
+    }
+  }
+  // Runs the host with the script; every shot it names must be written.
+  void shots(const std::vector<std::string>& args, const std::string& script, const std::vector<std::string>& names,
+             HostRun* out = nullptr) {
+    HostRun r = run(args, {"ZOV_SCRIPT=" + script});
+    for (const std::string& n : names) {
+      int w, h;
+      png_size(dir + "/" + n, &w, &h);
+      EXPECT_EQ(w, 1100) << n << "\n" << r.log;
+      EXPECT_EQ(h, 880) << n;
+    }
+    if (out) *out = r;
+  }
+  std::string disc_file(const std::string& name) {
+    mkdir((dir + "/discs").c_str(), 0755);
+    mkdir((dir + "/discs/other").c_str(), 0755);
+    const std::string p = dir + "/discs/" + name;
+    FILE* f = fopen(p.c_str(), "w");
+    if (f) {
+      fputs("FILE", f);
+      fclose(f);
+    }
+    return p;
+  }
+  std::vector<std::string> psx() {
+    return {"--title", "Test Game", "--console", "PlayStation", "--id", "psx", "--noun", "disc", "--setup",
+            "--start-setup", "--fake-disc"};
+  }
+};
+
+TEST_F(SetupXvfb, ToolsUpdatePageAndDiscContentPage) {
+  shots({"--title", "Test Game", "--setup", "--start-setup", "--toolchain", "update", "--job", "toolchain:2:ok"},
+        "wait:5;shot:" + dir + "/tools_update.png;quit", {"tools_update.png"});
+  std::vector<std::string> a = psx();
+  const std::string game = disc_file("game.cue");
+  for (const char* s : {"--needs-bios", "--bios-status", "usable", "--job", "disc:2:ok", "--rom"}) a.push_back(s);
+  a.push_back(game);
+  a.push_back("--bios");
+  a.push_back(disc_file("SCPH1001.BIN"));
+  shots(a, "wait:5;shot:" + dir + "/content_disc.png;quit", {"content_disc.png"});
+}
+
+TEST_F(SetupXvfb, ProgressPartWayThroughATwoSecondJobThenTheResultOnThePage) {
+  std::vector<std::string> a = psx();
+  const std::string game = disc_file("game.cue");
+  a.insert(a.end(), {"--setup-after-job", "--generate-from-game", "--job", "disc:2:fail:Converting the disc image",
+                     "--rom", game});
+  // "Prepare disc…" of the generate step, then a shot while the job runs and one after it.
+  HostRun r;
+  shots(a, "wait:5;click:374,658;wait:8;shot:" + dir + "/progress.png;wait:150;shot:" + dir + "/after_job.png;quit",
+        {"progress.png", "after_job.png"}, &r);
+  EXPECT_NE(r.log.find("[dbg] shot -> " + dir + "/after_job.png"), std::string::npos) << r.log;
+}
+
+TEST_F(SetupXvfb, DiscLocatorWithTwoOfThreeFound) {
+  std::vector<std::string> a = psx();
+  a.push_back("--disc");
+  a.push_back(disc_file("Game (Disc 1).cue"));
+  a.push_back("--disc");
+  a.push_back(disc_file("Game (Disc 2).cue"));
+  a.push_back("--disc");
+  a.push_back(dir + "/discs/other/Game (Disc 3).cue");
+  disc_file("Game (Disc 3).cue");
+  shots(a, "wait:5;shot:" + dir + "/discs_two_of_three.png;quit", {"discs_two_of_three.png"});
+}
+
+TEST_F(SetupXvfb, EachConfirmation) {
+  for (const char* ask : {"switch", "notready", "fmv", "restore"}) {
+    std::vector<std::string> a = {"--title", "Test Game", "--console", "PlayStation", "--id", "psx", "--setup",
+                                  "--needs-bios", "--bios-status", "build", "--defaults", "--ask", ask, "--job",
+                                  "disc:2:ok", "--rom", disc_file("game.cue")};
+    shots(a, "wait:5;shot:" + dir + "/confirm_" + ask + ".png;quit", {std::string("confirm_") + ask + ".png"});
+  }
+}

@@ -4,12 +4,23 @@
 //   launcher_host [--console NAME] [--id ID] [--title T] [--rom PATH]
 //                 [--sha256 HEX] [--credits TEXT] [--resume] [--config PATH]
 //                 [--arcade] [--live] [--fullscreen N] [--slot RUNS]
+//                 [--setup] [--start-setup] [--needs-bios] [--bios PATH]
+//                 [--bios-status usable|build] [--toolchain present|missing|update]
+//                 [--fake-disc] [--job KIND:SECONDS:ok|fail[:TEXT[:OUT]]]
+//                 [--disc DEFAULT_PATH]... [--setup-after-job] [--generate-from-game]
+//                 [--defaults] [--ask switch|notready|fmv|restore] [--noun N]
 //                 [--players N] [--ports N] [--save PATH] [--memcards]
 //                 [--cart PATH]
 //
 // --arcade gives a fake arcade hook; --live a test picture as the live frame
 // and a counting raw-event sink; --slot runs the launcher RUNS times on one
 // host-owned window, drawing with an SDL renderer on it between the runs.
+// The setup switches enable the setup feature with fake answers: a BIOS
+// status, a toolchain state, a disc check that accepts every file, fake jobs
+// (KIND disc, rebuild, toolchain, bios or fmv; each sleeps SECONDS in steps
+// of progress TEXT "step i/n", then succeeds writing OUT or fails), default
+// disc paths, defaults with a rewind depth of 75, and a confirmation
+// request raised as the launcher starts.
 // --memcards puts two cards in the slots (the first inserted) with a fake
 // memory-card reader; --cart a Game Boy cartridge in player 1's Transfer Pak
 // with a fake cartridge reader (and offers paks).
@@ -26,6 +37,7 @@
 #include "launcher/mxu_entry.h"
 #include "launcher/mxu_platform.h"
 #include "launcher/mxu_settings.h"
+#include "launcher/mxu_state.h"
 
 namespace {
 
@@ -65,6 +77,120 @@ void raw_sink(uint32_t type, uint32_t word, float scale) {
     s_sink_keydowns++;
   else
     s_sink_buttons++;
+}
+
+// ---- Setup fakes ----
+
+struct FakeJob {
+  bool on = false;
+  double seconds = 0;
+  bool ok = true;
+  std::string text, out;
+};
+FakeJob s_jobs[5];  // disc, rebuild, toolchain, bios, fmv
+std::string s_bios_status, s_toolchain = "present", s_ask, s_bios;
+MxuLauncherState* s_state = nullptr;
+
+int32_t run_fake(const FakeJob& j, char* out, int32_t out_size, char* msg, int32_t msg_size, MxuJobProgressFn progress,
+                 MxuJob* job) {
+  const int steps = 20;
+  for (int i = 1; i <= steps; i++) {
+    SDL_Delay((uint32_t)(j.seconds * 1000 / steps));
+    char text[256];
+    snprintf(text, sizeof text, "%s step %d/%d", j.text.empty() ? "Working" : j.text.c_str(), i, steps);
+    if (progress) progress(job, (float)i / steps, text);
+  }
+  if (out) snprintf(out, (size_t)out_size, "%s", j.ok ? j.out.c_str() : "");
+  snprintf(msg, (size_t)msg_size, "%s", j.ok ? "Fake job finished." : "Fake job failed: the fake says no.");
+  return j.ok ? 1 : 0;
+}
+int32_t fake_disc(const char*, char* out, int32_t out_size, char* msg, int32_t msg_size, MxuJobProgressFn p,
+                  MxuJob* job) {
+  return run_fake(s_jobs[0], out, out_size, msg, msg_size, p, job);
+}
+int32_t fake_rebuild(const char*, char* out, int32_t out_size, char* msg, int32_t msg_size, MxuJobProgressFn p,
+                     MxuJob* job) {
+  return run_fake(s_jobs[1], out, out_size, msg, msg_size, p, job);
+}
+int32_t fake_toolchain(int32_t, const char*, char* msg, int32_t msg_size, MxuJobProgressFn p, MxuJob* job) {
+  return run_fake(s_jobs[2], nullptr, 0, msg, msg_size, p, job);
+}
+int32_t fake_bios(const char*, char* msg, int32_t msg_size, MxuJobProgressFn p, MxuJob* job) {
+  return run_fake(s_jobs[3], nullptr, 0, msg, msg_size, p, job);
+}
+int32_t fake_fmv(const char*, char* out, int32_t out_size, char* msg, int32_t msg_size, MxuJobProgressFn p,
+                 MxuJob* job) {
+  return run_fake(s_jobs[4], out, out_size, msg, msg_size, p, job);
+}
+
+int32_t fake_bios_status(void*, const char* bios, const char*, MxuBiosInfo* info) {
+  memset(info, 0, sizeof *info);
+  info->usable = 1;
+  info->retail = bios && bios[0];
+  info->needs_build = s_bios_status == "build" && bios && bios[0];
+  snprintf(info->text, sizeof info->text, "%s",
+           info->needs_build ? "Retail BIOS: not compiled into this build yet." : bios && bios[0] ? "Retail BIOS OK." : "");
+  return 1;
+}
+
+bool fake_disc_info(const char*, MxuDiscInfo* info) {
+  snprintf(info->serial, sizeof info->serial, "SLUS-00000");
+  info->known = 1;
+  info->status = 1;
+  info->tracks = 2;
+  info->tracks_ok = 1;
+  return true;
+}
+
+// Called at the model start (also later by the BIOS action): keeps the state
+// and raises the asked confirmation once.
+bool fake_toolchain_present(MxuLauncherState* st) {
+  if (!s_state) {
+    s_state = st;
+    if (s_ask == "switch") {
+      st->ask_switch_bios = 1;
+      snprintf(st->bios_switch_path, sizeof st->bios_switch_path, "%s", s_bios.empty() ? "/bios/SCPH1001.BIN" : s_bios.c_str());
+      snprintf(st->bios_status, sizeof st->bios_status, "Retail BIOS: not compiled into this build yet.");
+    } else if (s_ask == "notready") {
+      st->ask_bios_not_ready = 1;
+    } else if (s_ask == "fmv") {
+      st->ask_fmv_optimize = 1;
+    } else if (s_ask == "restore") {
+      st->ask_restore_defaults = 1;
+    }
+  }
+  return s_toolchain != "missing";
+}
+
+bool fake_toolchain_version(char* installed, int32_t isize, char* latest, int32_t lsize) {
+  snprintf(installed, (size_t)isize, "cmake-clang-v1.2");
+  snprintf(latest, (size_t)lsize, "%s", s_toolchain == "update" ? "cmake-clang-v1.3" : "cmake-clang-v1.2");
+  return s_toolchain == "update";
+}
+
+bool parse_job(const std::string& spec) {
+  static const char* const kinds[] = {"disc", "rebuild", "toolchain", "bios", "fmv"};
+  std::vector<std::string> part;
+  size_t at = 0;
+  for (int i = 0; i < 4; i++) {
+    size_t c = spec.find(':', at);
+    if (c == std::string::npos) break;
+    part.push_back(spec.substr(at, c - at));
+    at = c + 1;
+  }
+  part.push_back(spec.substr(at));
+  if (part.size() < 3) return false;
+  for (int k = 0; k < 5; k++)
+    if (part[0] == kinds[k]) {
+      FakeJob& j = s_jobs[k];
+      j.on = true;
+      j.seconds = atof(part[1].c_str());
+      j.ok = part[2] == "ok";
+      if (part.size() > 3) j.text = part[3];
+      if (part.size() > 4) j.out = part[4];
+      return true;
+    }
+  return false;
 }
 
 // Fake readers: block usage from the card's name, a fixed cartridge record.
@@ -122,6 +248,9 @@ int main(int argc, char** argv) {
   const char* title = nullptr;
   const char* rom = nullptr;
   int slot_runs = 0;
+  static MxuLauncherSettings defaults;
+  static std::vector<MxuDiscRow> discs;
+  static std::vector<std::string> disc_paths;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -145,6 +274,30 @@ int main(int argc, char** argv) {
       desc.raw_event_fn = raw_sink;
     } else if (a == "--fullscreen" && v) settings.fullscreen = atoi(argv[++i]);
     else if (a == "--slot" && v) slot_runs = atoi(argv[++i]);
+    else if (a == "--setup") desc.setup_enabled = 1;
+    else if (a == "--start-setup") desc.start_setup = 1;
+    else if (a == "--needs-bios") desc.needs_bios = 1;
+    else if (a == "--bios" && v) s_bios = argv[++i];
+    else if (a == "--bios-status" && v) s_bios_status = argv[++i];
+    else if (a == "--toolchain" && v) {
+      s_toolchain = argv[++i];
+      desc.toolchain_enabled = 1;
+    } else if (a == "--fake-disc") desc.disc_info_fn = fake_disc_info;
+    else if (a == "--job" && v) {
+      if (!parse_job(argv[++i])) {
+        fprintf(stderr, "bad --job\n");
+        return 2;
+      }
+    } else if (a == "--disc" && v) disc_paths.push_back(argv[++i]);
+    else if (a == "--setup-after-job") desc.setup_after_job = 1;
+    else if (a == "--generate-from-game") desc.generate_from_game = 1;
+    else if (a == "--defaults") {
+      defaults = MxuLauncherSettings{};
+      defaults.rewind_depth = 75;
+      defaults.rewind_interval = 4;
+      desc.default_settings = &defaults;
+    } else if (a == "--ask" && v) s_ask = argv[++i];
+    else if (a == "--noun" && v) desc.media_noun = argv[++i];
     else if (a == "--players" && v) desc.player_count = atoi(argv[++i]);
     else if (a == "--ports" && v) desc.max_ports = atoi(argv[++i]);
     else if (a == "--save" && v) desc.save_path = argv[++i];
@@ -163,6 +316,27 @@ int main(int argc, char** argv) {
       fprintf(stderr, "unknown switch %s\n", a.c_str());
       return 2;
     }
+  }
+  // The model start asks for the toolchain only with the build-tools page on.
+  if (!s_ask.empty()) desc.toolchain_enabled = 1;
+  if (desc.setup_enabled) {
+    desc.toolchain_present_fn = fake_toolchain_present;
+    desc.toolchain_version_fn = fake_toolchain_version;
+  }
+  if (!s_bios_status.empty()) desc.bios_status_fn = fake_bios_status;
+  if (!s_bios.empty()) snprintf(settings.bios_path, sizeof settings.bios_path, "%s", s_bios.c_str());
+  if (s_jobs[0].on) desc.disc_prepare_progress_fn = fake_disc;
+  if (s_jobs[1].on) {
+    desc.rebuild_fn = fake_rebuild;
+    desc.build_after_disc = 1;
+  }
+  if (s_jobs[2].on) desc.toolchain_fn = fake_toolchain;
+  if (s_jobs[3].on) desc.bios_prepare_fn = fake_bios;
+  if (s_jobs[4].on) desc.fmv_optimize_fn = fake_fmv;
+  for (size_t d = 0; d < disc_paths.size(); d++) discs.push_back(MxuDiscRow{(int32_t)d + 1, nullptr, disc_paths[d].c_str()});
+  if (!discs.empty()) {
+    desc.discs = discs.data();
+    desc.disc_count = (int32_t)discs.size();
   }
   g_mxu_settings_exchange = &settings;
 
