@@ -809,6 +809,40 @@ static inline void tile_sprite_dot(u32 dot, bool is_pre) {
   p.oam_buffer = p.oam_buffer_in;
 }
 
+// Evaluation tile d0..d0+7 (65 <= d0 <= 241) of a render line, when none of
+// the four sprites it looks at is in range: each even dot copies its Y into
+// the same secondary-OAM byte and steps four on, so only the last one's
+// traces stay. Declines (changing nothing) on an in-range sprite, a wrap of
+// the OAM address, a full secondary OAM or a copy in progress; the caller
+// then runs the dots one by one. Same result as eight steady_eval dots.
+static inline bool quiet_eval_tile(u32 d0) {
+  CycPpu& p = g_cyc_ppu;
+  const bool first = d0 == 65;  // dot 65 restarts the scan
+  if (p.oam2_full || p.eval_tick || (!first && (p.eval_wrapped | p.eval_nine))) return false;
+  const u32 y = p.scanline & 0xFF;
+  const u32 h = p.sprite16 ? 16 : 8;
+  u32 a = p.oam_addr;
+  u8 b = 0;
+  for (u32 i = 0; i < 4; i++) {
+    b = p.oam[a];
+    if ((u16)(y - b) < h) return false;
+    const u32 next = (a + 4) & 0xFC;
+    if (next < a && next < 4) return false;
+    a = next;
+  }
+  if (first) {
+    p.eval_nine = 0;
+    p.eval_wrapped = 0;
+    p.next_has_s0 = 0;
+  }
+  p.oam_addr = (u8)a;
+  p.sprite_row = (i16)(u16)(y - b);
+  p.oam2[p.oam2_addr] = b;
+  p.overflow_late = p.overflow;
+  p.oam_latch = p.oam_buffer_in = p.oam_buffer = b;
+  return true;
+}
+
 // The sprite side of a whole tile (dots d0..d0+7 within 9..256).
 static inline void tile_sprite_run(u32 d0, bool pre) {
   CycPpu& p = g_cyc_ppu;
@@ -829,6 +863,7 @@ static inline void tile_sprite_run(u32 d0, bool pre) {
     p.overflow_late = p.overflow;
     return;
   }
+  if (!pre && quiet_eval_tile(d0)) return;
   for (u32 d = d0; d < d0 + 8; d++) {
     p.overflow_late = p.overflow;
     p.oam_latch = p.oam_buffer;
