@@ -6,6 +6,7 @@
 //   register writes   cyc_apu_write_reg
 //   step              cyc_apu_step (once per CPU cycle, on the hot path)
 //   DMC fetch         cyc_apu_dmc_fetch
+//   deferred counting cyc_apu_settle_owed, cyc_apu_step_and_plan
 //   output            channel timers, levels, mix, filters, ring
 //   power-on          cyc_apu_power_on
 #include "core/cyc_apu.h"
@@ -18,6 +19,7 @@
 
 CycApu g_cyc_apu;
 CycAudioOut g_cyc_audio_out;
+CycApuLazy g_cyc_apu_lazy;
 int g_cyc_audio_filter_setting = 0;
 i16 g_cyc_audio_ring[CYC_AUDIO_RING_SIZE];
 u32 g_cyc_audio_ring_write = 0;
@@ -61,6 +63,7 @@ static inline void length_reload(CycApuLen& l, u8 value) {
 }
 
 void cyc_apu_write_reg(u16 addr, u8 value) {
+    cyc_apu_settle();
     CycApu& a = g_cyc_apu;
     if (addr >= 0x4000 && addr <= 0x400F) a.reg[addr & 15] = value;
     switch (addr) {
@@ -378,6 +381,7 @@ __attribute__((noinline)) void cyc_apu_step_full() {
 // ---- DMC fetch ------------------------------------------------------------
 
 void cyc_apu_dmc_fetch() {
+    cyc_apu_settle();
     CycApu& a = g_cyc_apu;
     a.dmc_buffer = cyc_bus_read(a.dmc_addr);
     a.dmc_have_buffer = 1;
@@ -397,6 +401,64 @@ void cyc_apu_dmc_fetch() {
     a.dmc_dma = 0;
     a.oam_dma_aligned = 0;
     a.dmc_dma_cooldown = 2;
+}
+
+// ---- deferred counting ----------------------------------------------------
+
+// n plain steps at once: what cyc_apu_step does on a cycle where nothing is
+// due, n times.
+void cyc_apu_settle_owed() {
+    CycApuLazy& l = g_cyc_apu_lazy;
+    const u32 n = l.owed;
+    l.quiet = 0;
+    l.owed = 0;
+    if (n == 0) return;
+    CycApu& a = g_cyc_apu;
+    // The first step is a get step when put is clear; they alternate.
+    const u32 gets = a.put ? n / 2 : (n + 1) / 2;
+    if (gets) {
+        a.strobed = 0;
+        a.dmc_timer = (u16)(a.dmc_timer - 2 * gets);
+        for (u32 i = 0; i < gets && a.dmc_dma_cooldown; i++) a.dmc_dma_cooldown -= 2;
+    }
+    a.counter = (u16)(a.counter + n);
+    a.len[CYC_APU_LEN_PULSE1].halt = (a.reg[0] >> 5) & 1;
+    a.len[CYC_APU_LEN_PULSE2].halt = (a.reg[4] >> 5) & 1;
+    a.len[CYC_APU_LEN_TRI].halt = a.reg[8] >> 7;
+    a.len[CYC_APU_LEN_NOISE].halt = (a.reg[12] >> 5) & 1;
+    a.put ^= (u8)(n & 1);
+}
+
+// How many of the next steps are sure to be plain: none while sound is
+// produced (every step feeds it), something is pending or a DMA waits on the
+// get/put parity; else up to the DMC timer's next run-out on a get step or
+// the frame counter's next clock point, whichever comes first.
+static u32 quiet_steps() {
+    const CycApu& a = g_cyc_apu;
+    if (g_cyc_audio_out.enabled || cyc_apu_busy() || a.oam_dma || a.dmc_dma) return 0;
+    const u32 t = a.dmc_timer;
+    const u32 plain_gets = (t > 2 && !(t & 1)) ? (t - 2) / 2 : 0;
+    u32 k = a.put ? 2 * plain_gets + 1 : 2 * plain_gets;
+    // Counts counter+1 .. counter+k must hold no clock point (and stay
+    // below the counter's wrap).
+    const u32 first = (u32)a.counter + 1u;
+    u32 limit = first + k;  // first count not allowed
+    if (limit > 65536) limit = 65536;
+    for (u32 c = first; c < limit;) {
+        const u64 w = g_cyc_apu_clock_bits.w[c >> 6] >> (c & 63);
+        if (w) {
+            const u32 hit = c + (u32)__builtin_ctzll(w);
+            if (hit < limit) limit = hit;
+            break;
+        }
+        c = (c | 63) + 1;
+    }
+    return limit > first ? limit - first : 0;
+}
+
+void cyc_apu_step_and_plan() {
+    cyc_apu_step();
+    g_cyc_apu_lazy.quiet = quiet_steps();
 }
 
 // ---- output ---------------------------------------------------------------
@@ -516,6 +578,7 @@ static u32 board_filter_mode() {
 }
 
 void cyc_apu_set_output(u8 enabled, int rate) {
+    cyc_apu_settle();
     CycAudioOut& o = g_cyc_audio_out;
     if (!enabled || rate <= 0) {
         o.enabled = 0;
@@ -550,6 +613,7 @@ void cyc_apu_set_output(u8 enabled, int rate) {
 
 void cyc_apu_power_on() {
     CycApu& a = g_cyc_apu;
+    g_cyc_apu_lazy = CycApuLazy{};
     std::memset(&a, 0, sizeof a);
     a.put = 1;
     a.reset_delay = -1;

@@ -282,10 +282,43 @@ extern const CycApuClockBits g_cyc_apu_clock_bits;
 // due, no length reload waits and the frame counter reaches no clock point.
 // Those run here; anything else goes to cyc_apu_step_full, which does the
 // same work in full.
+// Deferred counting. While sound output is off, a stretch of plain steps
+// changes only counts nobody outside the APU looks at before the stretch
+// ends: the bus's fast cycles skip them (g_cyc_apu_lazy.quiet of them may
+// be skipped, .owed were) and cyc_apu_settle adds them up before anything
+// reads or changes the record. Not saved: settled at every frame's end.
+struct CycApuLazy {
+    u32 quiet;  // plain steps ahead that may be skipped
+    u32 owed;   // plain steps skipped, not yet applied
+};
+extern CycApuLazy g_cyc_apu_lazy;
+
+// Applies the owed plain steps and forgets the stretch (quiet = 0). Every
+// path that looks at or changes the record outside the fast cycles calls it
+// first (register access, DMA, the full step, the frame's end).
+void cyc_apu_settle_owed();
+__attribute__((always_inline)) inline void cyc_apu_settle() {
+    if (__builtin_expect((g_cyc_apu_lazy.quiet | g_cyc_apu_lazy.owed) != 0, 0)) cyc_apu_settle_owed();
+}
+
+// The bus's fast cycles: one step, skipped while the stretch lasts; a step
+// that is run plans the next stretch.
+void cyc_apu_step_and_plan();
+__attribute__((always_inline)) inline void cyc_apu_step_deferred() {
+    CycApuLazy& l = g_cyc_apu_lazy;
+    if (__builtin_expect(l.quiet != 0, 1)) {
+        l.quiet--;
+        l.owed++;
+        return;
+    }
+    cyc_apu_step_and_plan();
+}
+
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the fast path reads the record in words");
-__attribute__((always_inline)) inline void cyc_apu_step() {
-    CycApu& a = g_cyc_apu;
-    const u8* b = reinterpret_cast<const u8*>(&a);
+// Nonzero while anything but plain counting may be due (any delay, clear,
+// reload or port shift pending).
+__attribute__((always_inline)) inline u64 cyc_apu_busy() {
+    const u8* b = reinterpret_cast<const u8*>(&g_cyc_apu);
     u64 w0, w1, w2, w3, w4;
     u16 d;
     __builtin_memcpy(&w0, b + 0, 8);   // put .. half
@@ -294,15 +327,20 @@ __attribute__((always_inline)) inline void cyc_apu_step() {
     __builtin_memcpy(&w3, b + 24, 8);  // len[2] (rest), len[3]
     __builtin_memcpy(&w4, b + 86, 8);  // strobe .. buttons
     __builtin_memcpy(&d, b + 72, 2);   // dmc_enable_delay, dmc_start_delay
-    const u64 busy =
-        ((w0 & 0xFFFF000080000000ull) ^ 0x80000000ull)  // quarter, half; reset_delay >= 0
-        | (w1 & 0x0000FF000000FF00ull)                  // frame_irq_clear, len[0].reload_pending
-        | (w2 & 0xFF00000000FF0000ull)                  // len[1] and len[2] reload_pending
-        | (w3 & 0x000000FF00000000ull)                  // len[3].reload_pending
-        | (w4 & 0x0000FFFF000000FFull)                  // strobe, shift_delay
-        | d;
-    const u32 c = (u32)(w0 >> 32 & 0xFFFF) + 1u;
-    const bool get = !(w0 & 0xFF);
+    return ((w0 & 0xFFFF000080000000ull) ^ 0x80000000ull)  // quarter, half; reset_delay >= 0
+           | (w1 & 0x0000FF000000FF00ull)                  // frame_irq_clear, len[0].reload_pending
+           | (w2 & 0xFF00000000FF0000ull)                  // len[1] and len[2] reload_pending
+           | (w3 & 0x000000FF00000000ull)                  // len[3].reload_pending
+           | (w4 & 0x0000FFFF000000FFull)                  // strobe, shift_delay
+           | d;
+}
+
+__attribute__((always_inline)) inline void cyc_apu_step() {
+    cyc_apu_settle();
+    CycApu& a = g_cyc_apu;
+    const u64 busy = cyc_apu_busy();
+    const u32 c = (u32)a.counter + 1u;
+    const bool get = !a.put;
     if (busy || (get && a.dmc_timer == 2) || (g_cyc_apu_clock_bits.w[c >> 6] >> (c & 63) & 1)) {
         cyc_apu_step_full();
         return;

@@ -241,6 +241,7 @@ static CYC_HOT bool dma_wanted() {
 
 // The stall cycles DMA inserts before a read (called while it is wanted).
 static __attribute__((noinline)) void dma_stalls() {
+  cyc_apu_settle();
   while (dma_wanted()) {
     cyc_bus_dma();
     if (g_cyc_apu.dmc_dma && g_cyc_apu.implicit_abort) g_cyc_apu.implicit_abort = 0;
@@ -331,6 +332,8 @@ static u8 internal_registers(u16 addr, u8 value) {
 
 u8 cyc_bus_read(u16 addr) {
   CycHw& hw = g_cyc_hw;
+  // The 2A03's registers answer to the bus address and to the CPU's own.
+  if ((addr & 0xFFE0) == 0x4000 || (hw.cpu_addr & 0xFFE0) == 0x4000) cyc_apu_settle();
   hw.data_driven = 0;
   u8 value;
   if (addr < 0x2000) {
@@ -374,6 +377,7 @@ u8 cyc_bus_read(u16 addr) {
 }
 
 void cyc_bus_write(u16 addr, u8 value) {
+  if ((addr & 0xFFE0) == 0x4000) cyc_apu_settle();
   CycHw& hw = g_cyc_hw;
   if (g_cyc_trace_on) cyc_trace_capture(addr, value, 1);
   // The PPU catches up before a register or board write can change what it sees.
@@ -469,7 +473,7 @@ static CYC_HOT void cycle_end_fast() {
   } else {
     hw.tick = 1;
   }
-  if (!g_cyc_extra.active) cyc_apu_step();
+  if (!g_cyc_extra.active) cyc_apu_step_deferred();
 }
 
 // $8000-$FFFF through the PRG slots (no snoop on these boards).

@@ -767,7 +767,7 @@ static inline void steady_eval(u32 dot, bool pre) {
 
 // Where the steady fetches read: the four nametable pages and the eight
 // pattern windows, fixed while a catch-up runs (a board write catches the
-// PPU up first). Built at the first steady fetch of each catch-up.
+// PPU up first). Built at the first steady render-line run of each catch-up.
 static struct {
   const u8* win[12];
   u8 built;
@@ -779,18 +779,24 @@ static __attribute__((noinline)) void build_fetch_windows() {
   s_fetch.built = 1;
 }
 
-static inline __attribute__((always_inline)) u8 steady_read(u32 a) {
-  if (__builtin_expect(!s_fetch.built, 0)) build_fetch_windows();
-  const u32 w = (a & 0x2000) ? 8 + ((a >> 10) & 3) : (a >> 10) & 7;
-  const u8* base = s_fetch.win[w];
+// Reads of a nametable address ($2000-$2FFF) and of a pattern address
+// ($0000-$1FFF); the windows are built (steady_run sees to it).
+static inline __attribute__((always_inline)) u8 steady_read_nt(u32 a) {
+  const u8* base = s_fetch.win[8 + ((a >> 10) & 3)];
+  return base ? base[a & 0x3FF] : cyc_ppu_plain_read(a);
+}
+
+static inline __attribute__((always_inline)) u8 steady_read_chr(u32 a) {
+  const u8* base = s_fetch.win[(a >> 10) & 7];
   return base ? base[a & 0x3FF] : cyc_ppu_plain_read(a);
 }
 
 // After three or more dots with capture off the capture pipes hold their
 // newest stage in every stage.
 static inline void settle_capture_pipes() {
-  memset(g_cyc_spr_id_pipe + 1, g_cyc_spr_id_pipe[0], 3);
-  memset(g_cyc_bg_pipe + 1, g_cyc_bg_pipe[0], 3);
+  const u32 spr = g_cyc_spr_id_pipe[0] * 0x01010101u, bg = g_cyc_bg_pipe[0] * 0x01010101u;
+  memcpy(g_cyc_spr_id_pipe, &spr, 4);
+  memcpy(g_cyc_bg_pipe, &bg, 4);
 }
 
 // Sprite side of one dot of dots 9..256 (secondary-OAM clear, then
@@ -807,6 +813,40 @@ static inline void tile_sprite_dot(u32 dot, bool is_pre) {
   if (dot == 63 || dot == 255) p.oam2_reset = 3;
   oam2_reset_phase2();
   p.oam_buffer = p.oam_buffer_in;
+}
+
+// Evaluation tile d0..d0+7 (65 <= d0 <= 241) of a render line, when none of
+// the four sprites it looks at is in range: each even dot copies its Y into
+// the same secondary-OAM byte and steps four on, so only the last one's
+// traces stay. Declines (changing nothing) on an in-range sprite, a wrap of
+// the OAM address, a full secondary OAM or a copy in progress; the caller
+// then runs the dots one by one. Same result as eight steady_eval dots.
+static inline bool quiet_eval_tile(u32 d0) {
+  CycPpu& p = g_cyc_ppu;
+  const bool first = d0 == 65;  // dot 65 restarts the scan
+  if (p.oam2_full || p.eval_tick || (!first && (p.eval_wrapped | p.eval_nine))) return false;
+  const u32 y = p.scanline & 0xFF;
+  const u32 h = p.sprite16 ? 16 : 8;
+  u32 a = p.oam_addr;
+  u8 b = 0;
+  for (u32 i = 0; i < 4; i++) {
+    b = p.oam[a];
+    if ((u16)(y - b) < h) return false;
+    const u32 next = (a + 4) & 0xFC;
+    if (next < a && next < 4) return false;
+    a = next;
+  }
+  if (first) {
+    p.eval_nine = 0;
+    p.eval_wrapped = 0;
+    p.next_has_s0 = 0;
+  }
+  p.oam_addr = (u8)a;
+  p.sprite_row = (i16)(u16)(y - b);
+  p.oam2[p.oam2_addr] = b;
+  p.overflow_late = p.overflow;
+  p.oam_latch = p.oam_buffer_in = p.oam_buffer = b;
+  return true;
 }
 
 // The sprite side of a whole tile (dots d0..d0+7 within 9..256).
@@ -829,6 +869,7 @@ static inline void tile_sprite_run(u32 d0, bool pre) {
     p.overflow_late = p.overflow;
     return;
   }
+  if (!pre && quiet_eval_tile(d0)) return;
   for (u32 d = d0; d < d0 + 8; d++) {
     p.overflow_late = p.overflow;
     p.oam_latch = p.oam_buffer;
@@ -865,14 +906,14 @@ static inline void steady_tile(u32 d0, bool is_pre) {
   // Background fetches of the tile.
   const u32 v = p.v;
   const u32 nt_addr = 0x2000 | (v & 0x0FFF);
-  const u32 nt = steady_read(nt_addr);
+  const u32 nt = steady_read_nt(nt_addr);
   const u32 at_addr = 0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7);
-  u32 at = steady_read(at_addr);
+  u32 at = steady_read_nt(at_addr);
   if (v & 2) at >>= 2;
   if (v & 0x40) at >>= 4;
   const u32 pat = (u32)p.bg_table << 12 | nt << 4 | ((v >> 12) & 7);
-  const u32 lo = steady_read(pat);
-  const u32 hi = steady_read(pat | 8);
+  const u32 lo = steady_read_chr(pat);
+  const u32 hi = steady_read_chr(pat | 8);
   // Pixels from the shifters as they stand at the tile's first dot.
   if (VISIBLE) {
     const u32 line = p.scanline;
@@ -966,7 +1007,7 @@ static inline void steady_slot(u32 d0) {
   const u8 a3 = p.oam2_addr;
   const u8 y = p.oam2[a0];
   p.sprite_row = (i16)(u16)((p.scanline & 0xFF) - y);
-  const u32 nt = steady_read(0x2000 | (p.v & 0x0FFF));
+  const u32 nt = steady_read_nt(0x2000 | (p.v & 0x0FFF));
   p.load_tile = p.oam2[a1];
   p.spr_attr[slot] = p.load_attr = p.oam2[a2];
   p.par_chr = (u16)((p.par_chr & 0x100F) | (u32)p.load_tile << 4);
@@ -976,11 +1017,11 @@ static inline void steady_slot(u32 d0) {
   const u32 h = p.sprite16 ? 16 : 8;
   const bool in_range = (u16)p.sprite_row < h;
   const bool flip = (p.spr_attr[slot] & 0x40) != 0;
-  const u8 lo = steady_read(p.par_chr & 0x1FFF);
+  const u8 lo = steady_read_chr(p.par_chr & 0x1FFF);
   p.spr_lo[slot] = in_range ? (flip ? cyc_ppu_reverse_bits(lo) : lo) : 0;
   cyc_ppu_pattern_addr();
   p.par_chr |= 8;
-  const u8 hi = steady_read(p.par_chr & 0x1FFF);
+  const u8 hi = steady_read_chr(p.par_chr & 0x1FFF);
   p.spr_hi[slot] = in_range ? (flip ? cyc_ppu_reverse_bits(hi) : hi) : 0;
   cyc_ppu_advance_oam2();
   p.fetch_data = (u8)nt;
@@ -1100,6 +1141,7 @@ static u32 steady_run(u32 dots, bool a12_still = false) {
       if (k > 256u - p.dot) k = 256u - p.dot;
     }
     const u32 end = p.dot + k;
+    if (!s_fetch.built) build_fetch_windows();
     while (p.dot < end) {
       const u32 d = p.dot + 1u;
       // Whole tiles of dots 9..256 at once while no sprite can show.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/cart/cyc_cart.h"
+#include "core/cyc_apu.h"
 #include "core/cyc_bus.h"
 #include "core/cyc_cover.h"
 #include "core/cyc_cpu.h"
@@ -76,6 +77,7 @@ void cyc_run_frame() {
   for (;;) {
     run_steps();
     cyc_ppu_sync();
+    cyc_apu_settle();
     if (!g_cyc_line_hit) break;
     g_cyc_line_hit = 0;
     if (g_cyc_line_callback) g_cyc_line_callback();

@@ -445,6 +445,11 @@ const RomCase kRoms[] = {
     {"sprite_hit_tests_2005.10.05/11.edge_timing.nes", false, kDefers, 100, 3, kNoInput},
     {"blargg_ppu_tests_2005.09.15b/vram_access.nes", false, kDefers, 40, 1, kNoInput},
     {"blargg_ppu_tests_2005.09.15b/sprite_ram.nes", false, kDefers, 40, 2, kNoInput},
+    // The APU's plain cycles are counted in stretches in deferred runs: the
+    // frame counter's clock points, its IRQ, $4015 reads and the DMC.
+    {"apu_test/rom_singles/5-len_timing.nes", true, kBoardDecides, 100, 1, kNoInput},
+    {"apu_test/rom_singles/6-irq_flag_timing.nes", true, kBoardDecides, 80, 2, kNoInput},
+    {"apu_test/rom_singles/8-dmc_rates.nes", true, kBoardDecides, 100, 3, kNoInput},
     // MMC3 watches the PPU bus: deferred up to the counter clock that could
     // raise /IRQ, which runs in step.
     {"mmc3_test_2/rom_singles/4-scanline_timing.nes", true, kDefers, 60, 0, kNoInput},
