@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -365,6 +366,25 @@ TEST(ArcadeNames, KeysPadsAndCutting) {
   EXPECT_EQ("LSHI\xE2\x80\xA6", arcade_caps_fit("lshift", 5));
   // "AÑO" is 4 bytes; a cut at 3 would fall inside the Ñ.
   EXPECT_EQ("A\xE2\x80\xA6", arcade_caps_fit("A\xC3\x91OS", 3));
+}
+
+}  // namespace
+
+namespace {
+
+// One menu frame's CPU time at 1920 x 1080 (NewFrame to Render, the
+// graphics screen, the busiest): printed, and far below a frame's budget.
+TEST_F(Menu, FrameCpuTimeAtFullHd) {
+  g_arcade_menu_text_log = nullptr;
+  st->page = MXU_PAGE_SETTINGS;
+  menu.options_screen = 3;
+  frame();
+  const int n = 300;
+  const clock_t t0 = clock();
+  for (int i = 0; i < n; i++) frame();
+  const double us = 1e6 * (double)(clock() - t0) / CLOCKS_PER_SEC / n;
+  printf("[menu] one arcade-menu frame at 1920x1080: %.1f us CPU\n", us);
+  EXPECT_LT(us, 8000.0);
 }
 
 }  // namespace
