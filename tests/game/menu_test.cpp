@@ -385,6 +385,9 @@ TEST_F(Menu, FrameCpuTimeAtFullHd) {
   const double us = 1e6 * (double)(clock() - t0) / CLOCKS_PER_SEC / n;
   printf("[menu] one arcade-menu frame at 1920x1080: %.1f us CPU\n", us);
   EXPECT_LT(us, 8000.0);
+  g_arcade_menu_text_log = &log;
+  frame();
+  EXPECT_GT(log.size(), 28u);  // the header, 13 rows of two texts, the back row
 }
 
 }  // namespace
