@@ -28,6 +28,8 @@ endforeach()
 # The arcade menu's screens: game modules, but the root window calls them.
 set(ARCADE_MENU_SRC ${CMAKE_SOURCE_DIR}/game/arcade_menu.cpp ${CMAKE_SOURCE_DIR}/game/arcade_controls.cpp)
 list(APPEND MXU_UI_SRC ${ARCADE_MENU_SRC})
-add_library(mxu_launcher_ui STATIC ${MXU_UI_SRC})
+# The pages of launcher/pages/ draw with the widget kit.
+file(GLOB MXU_PAGES_SRC CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/launcher/pages/*.cpp")
+add_library(mxu_launcher_ui STATIC ${MXU_UI_SRC} ${MXU_PAGES_SRC})
 target_include_directories(mxu_launcher_ui PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(mxu_launcher_ui PUBLIC mxu_launcher mxu_imgui_backends PkgConfig::GL PkgConfig::STB PkgConfig::EMOJI cyc_host)
