@@ -77,13 +77,7 @@ bool pad_source(const MxuLauncherState* st) { return st->settings.input_source[p
 void start_capture(MxuLauncherState* st, int control) {
   const int count = st->console ? std::min(st->console->control_count, 24) : 12;
   if (control < 0 || control >= count) return;
-  st->capture_hotkey = 0;
-  st->capture_armed = 1;
-  st->capture_active = 1;
-  st->capture_row = control;
-  st->capture_slot = 0;
-  st->bind_message[0] = 0;
-  st->capture_pad = 0;
+  mxu_input_begin_capture(st, control);
   if (pad_source(st)) {
     st->capture_pad = 1;
     if (st->host_bindings) st->capture_wait_release = 1;
