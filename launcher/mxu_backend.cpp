@@ -403,7 +403,8 @@ MxuAction mxu_backend_run(MxuPlatform* p, MxuLauncherState* st, const MxuTheme* 
   ImGui_ImplOpenGL3_CreateDeviceObjects();
   mxu_boot_mark("mxu:imgui_gl_ready");
 
-  MxuTexture arcade_logo = {0, 0, 0};
+  MxuTexture& arcade_logo = g_mxu_textures.arcade_logo;
+  arcade_logo = MxuTexture{0, 0, 0};
   LivePicture live;
   live.texture = MxuTexture{0, 0, 0};
   load_textures(st, &arcade_logo);

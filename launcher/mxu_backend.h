@@ -20,6 +20,7 @@ struct MxuTextureSlots {
   MxuTexture tpak_empty;
   MxuTexture verdict[4];  // ok, warn, bad, none
   MxuTexture memcard;
+  MxuTexture arcade_logo;  // arcade-menu mode only
 };
 
 extern MxuTextureSlots g_mxu_textures;

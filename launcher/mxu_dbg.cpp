@@ -183,6 +183,7 @@ static int control_count(const MxuLauncherState* st) {
 }
 
 bool mxu_dbg_script_step(MxuPlatform* p, MxuLauncherState* state) {
+  const bool released = s_pending_up;
   mxu_dbg_flush_pending();
   MxuDbgScript& s = g_mxu_dbg_script;
   if (s.count <= 0) return false;
@@ -194,6 +195,9 @@ bool mxu_dbg_script_step(MxuPlatform* p, MxuLauncherState* state) {
   if (s.pos >= s.count) return true;
   const char* cmd = s.commands[s.pos];
   const char* arg = nullptr;
+  // A key's up and the next key's down in one frame would merge into one
+  // held key for Dear ImGui 1.86, which keeps no input queue.
+  if (released && strncmp(cmd, "key:", 4) == 0) return false;
   if (!state) {
     static const char* const windowed[] = {"size:", "click:", "key:", "text:", "wait:", "shot:"};
     bool allowed = !strcmp(cmd, "quit");

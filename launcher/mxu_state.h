@@ -249,6 +249,7 @@ struct MxuLauncherState {
   MxuLanguageHookFn language_hook;
   void* language_hook_user;
   uint8_t rom_ready;
+  const char* arcade_message;  // the arcade menu's status line (a constant text), null none
   MxuLiveFrameFn live_frame_fn;
   MxuRawEventFn raw_event_fn;
   uint8_t opt_identity;

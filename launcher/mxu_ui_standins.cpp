@@ -1,4 +1,4 @@
-// Stand-in bodies of the launcher modules (and the game layer's arcade menu)
+// Stand-in bodies of the launcher modules
 // that the window side calls before they exist. Each says what is
 // missing (grep "stand-in:").
 #include "launcher/mxu_ui_standins.h"
@@ -7,7 +7,6 @@
 
 #include <cstdio>
 
-#include "game/arcade_draw.h"
 #include "launcher/mxu_verify.h"
 #include "launcher/net/mxu_net.h"
 #include "launcher/mxu_state.h"
@@ -99,20 +98,4 @@ void mxu_mods_commit_on_play(MxuLauncherState* state) {
   // stand-in: the mods commit worker (without a mods service: the commit, then play)
   if (g_mxu_commit_job && (g_mxu_commit_job->running || g_mxu_commit_job->start_requested)) return;
   if (mxu_mods_commit_sync(state)) state->action = MXU_ACTION_PLAY;
-}
-
-// ---- the game layer's arcade menu ------------------------------------------------
-
-void arcade_menu_screen(MxuLauncherState* state, ArcadeMenuState* menu) {
-  // stand-in: the arcade menu screens (one line saying they are not built)
-  (void)state;
-  (void)menu;
-  const ImGuiViewport* vp = ImGui::GetMainViewport();
-  ImGui::SetNextWindowPos(vp->Pos);
-  ImGui::SetNextWindowSize(vp->Size);
-  ImGui::Begin("##arcade_screen", nullptr,
-               ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings);
-  ImGui::TextUnformatted("The arcade menu is not built yet.");
-  ImGui::End();
 }

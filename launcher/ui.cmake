@@ -25,6 +25,9 @@ set(MXU_UI_SRC)
 foreach(m ${MXU_UI_MODULES})
   list(APPEND MXU_UI_SRC "${CMAKE_SOURCE_DIR}/launcher/${m}.cpp")
 endforeach()
+# The arcade menu's screens: game modules, but the root window calls them.
+set(ARCADE_MENU_SRC ${CMAKE_SOURCE_DIR}/game/arcade_menu.cpp ${CMAKE_SOURCE_DIR}/game/arcade_controls.cpp)
+list(APPEND MXU_UI_SRC ${ARCADE_MENU_SRC})
 # The pages of launcher/pages/ draw with the widget kit.
 file(GLOB MXU_PAGES_SRC CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/launcher/pages/*.cpp")
 # The netplay and mods front end draws with the same window side.
