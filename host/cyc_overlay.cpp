@@ -297,7 +297,7 @@ void cyc_present_apply_filter() {
   if (f != 1 && H < 480) return;
   int h = H;
   if (g_cyc_status_strip && h > (int)(240 * sy)) h = (int)(240 * sy);
-  int a = p >= 100 ? 153 : (p * 153 + 50) / 100;
+  int a = cyc_present_filter_alpha(p);
   if (f == 3) a = 3 * a / 4;
   Uint8 cr, cg, cb, ca;
   SDL_GetRenderDrawColor(r, &cr, &cg, &cb, &ca);
@@ -306,18 +306,10 @@ void cyc_present_apply_filter() {
   SDL_RenderSetScale(r, 1.0f, 1.0f);
   SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
   SDL_SetRenderDrawColor(r, 0, 0, 0, (Uint8)a);
-  static SDL_Rect rects[512];
-  int n = 0;
-  if (f == 1) {
-    for (int k = 1; k <= 255; k++) rects[n++] = {k * W / 256, 0, 1, h};
-    for (int k = 1; k <= 239; k++) rects[n++] = {0, k * h / 240, W, 1};
-  } else {
-    for (int k = 0; k < 240; k++) {
-      int top = k * h / 240, bottom = (k + 1) * h / 240, rh = bottom - top;
-      int band = rh > 5 ? rh / 3 : 1;
-      rects[n++] = {0, bottom - band, W, band};
-    }
-  }
+  static CycRect bands[CYC_FILTER_BANDS_MAX];
+  static SDL_Rect rects[CYC_FILTER_BANDS_MAX];
+  const int n = cyc_present_filter_bands(f, W, h, bands);
+  for (int i = 0; i < n; i++) rects[i] = {bands[i].x, bands[i].y, bands[i].w, bands[i].h};
   SDL_RenderFillRects(r, rects, n);
   if (f == 3 && W >= 768) {
     SDL_BlendMode mod = SDL_BLENDMODE_MOD;

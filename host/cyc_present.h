@@ -17,31 +17,7 @@ enum {
 
 enum { CYC_PRESENT_MAX_WIDTH = 864, CYC_PRESENT_HEIGHT = 240, CYC_STATUS_STRIP = 15 };
 
-struct CycRect {
-  i32 x, y, w, h;
-};
-
-struct CycFrameGeometry {
-  CycRect outer;
-  CycRect inner;
-  i32 thickness;
-};
-
-struct CycPoint {
-  i32 x, y;
-};
-
-struct CycQuad {
-  CycPoint p[4];  // clockwise from the outer-left corner of the side
-  u32 color;      // 0xRRGGBB
-};
-
-enum { CYC_QUAD_MAX = 32 };
-
-struct CycQuadList {
-  CycQuad quad[CYC_QUAD_MAX];
-  i32 count;
-};
+#include "host/cyc_present_frame.h"
 
 // Optional compositor for widths above 256 (nothing installs one here).
 typedef int (*CycPresentCompositor)(u32* dst, int width, int height, int x_offset, const u32* console,
@@ -86,19 +62,6 @@ const u32* cyc_present_picture(int* out_w, int* out_h);
 
 // The picture fitted into the area, centred; integer factors with the flag.
 CycRect cyc_present_fit_rect(CycRect* out, CycRect area, int pic_w, int pic_h, bool integer);
-
-// The aspect box fitted into the drawable, its border thickness and inner rect.
-void cyc_present_frame_border(CycFrameGeometry* out, int drawable_w, int drawable_h, int aspect_w, int aspect_h,
-                              int frame_mode);
-
-// Appends four quads (top, right, bottom, left) between the two rects.
-void cyc_present_add_frame_sides(CycQuadList* list, CycRect outer, CycRect inner, const u32 colors[4]);
-
-// The decorated frame of FrameMode 2..4 (empty list otherwise or when thin).
-void cyc_present_build_frame(CycQuadList* list, const CycFrameGeometry* g, int frame_mode, u32 frame_color);
-
-// The aspect box (w, h) of DisplayAspect for an output of ow x oh.
-void cyc_present_aspect_box(int display_aspect, int ow, int oh, int* aw, int* ah);
 
 // Viewport, logical size, window size and texture filter from the settings.
 void cyc_present_update_viewport();

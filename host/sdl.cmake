@@ -19,7 +19,7 @@ target_link_libraries(cyc_imgui_sdl PUBLIC PkgConfig::IMGUI PkgConfig::SDL2)
 set(ARCADE_DRAW_SRC ${CMAKE_SOURCE_DIR}/game/arcade_draw.cpp)
 add_library(arcade_draw STATIC ${ARCADE_DRAW_SRC})
 target_include_directories(arcade_draw PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(arcade_draw PUBLIC PkgConfig::IMGUI)
+target_link_libraries(arcade_draw PUBLIC PkgConfig::IMGUI PkgConfig::SDL2 cyc_present_frame)
 target_link_libraries(cyc_host PUBLIC cyc_imgui_sdl arcade_draw PkgConfig::STB)
 
 # The overlay's two pixel fonts beside the program: any pixel font with every

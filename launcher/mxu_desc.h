@@ -84,6 +84,9 @@ using MxuDiscPrepareFn = int32_t (*)(const char* in, char* out, int32_t out_size
 // As above with the progress function and the job.
 using MxuJobFn = int32_t (*)(const char* in, char* out, int32_t out_size, char* msg,
                              int32_t msg_size, MxuJobProgressFn progress, MxuJob* job);
+// Fetches (option 1, 2) or unpacks (0, the archive `zip`) a build
+// toolchain. The launcher itself downloads and runs nothing: the host checks
+// whatever it fetches against a pinned digest before running any of it.
 using MxuToolchainFn = int32_t (*)(int32_t option, const char* zip, char* msg, int32_t msg_size,
                                    MxuJobProgressFn progress, MxuJob* job);
 using MxuBiosPrepareFn = int32_t (*)(const char* in, char* msg, int32_t msg_size,

@@ -13,7 +13,9 @@
 #include "launcher/mxu_backend.h"
 #include "launcher/mxu_dbg.h"
 #include "launcher/mxu_glue.h"
+#include "launcher/mxu_host_cfg.h"
 #include "launcher/mxu_model.h"
+#include "launcher/mxu_picker.h"
 #include "launcher/mxu_platform.h"
 #include "launcher/mxu_state.h"
 #include "launcher/mxu_theme.h"
@@ -30,8 +32,9 @@ bool mxu_picker_selftest_wanted(const char* value) {
 static int picker_selftest() {
   // Whether the native dialog can run here at all, not a constant.
   printf("[picker-selftest] native_available=%d\n", mxu_picker_native_available() ? 1 : 0);
-  char path[1024] = "";
-  const bool got = mxu_picker_native_open("Select game file", "", path, sizeof path);
+  char path[512] = "";
+  const bool got =
+      mxu_picker_zenity("Select game file", MXU_PICKER_OPEN, nullptr, 0, nullptr, path, sizeof path) == MXU_NATIVE_CHOSEN;
   printf("[picker-selftest] result=%d path=[%s]\n", got ? 1 : 0, got ? path : "");
   printf("[picker-selftest] builtin_fallback=%s\n", "no");
   fflush(stdout);

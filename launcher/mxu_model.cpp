@@ -9,6 +9,7 @@
 //   remembered-path files
 //   Play gate and disc entry
 //   slot probes, ports and the file copy
+//   setup gates (the BIOS button, Generate, disc preparation)
 #include "launcher/mxu_model.h"
 
 #include <cstdarg>
@@ -18,6 +19,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include "launcher/mxu_job.h"
 #include "launcher/mxu_patch.h"
 #include "launcher/mxu_verify.h"
 #include "platform/cyc_os.h"
@@ -597,6 +599,10 @@ static void shell_defaults(MxuLauncherState* st, const MxuLauncherDesc* desc) {
   st->ask_switch_bios = st->bios_from_setup = st->bios_pending = st->ask_bios_not_ready = 0;
   st->bios_switch_path[0] = st->bios_pending_path[0] = 0;
   st->job_running = 0;
+  // A fresh number per run, so a job of an earlier run (even one whose
+  // state lay at this address) is never taken for this run's.
+  static uint64_t s_runs = 0;
+  st->job_run = ++s_runs;
   st->job_anim = 0.0f;
   st->job_fraction = -1.0f;
   st->job_title[0] = st->job_text[0] = st->job_error[0] = 0;
@@ -895,6 +901,8 @@ void mxu_model_set_bios_path(MxuLauncherState* st, const char* path) {
   if (!st->bios_status[0]) mxu_model_copy_text(st->bios_status, sizeof st->bios_status, kept);
 }
 
+void mxu_model_make_bios_final(MxuLauncherState* st) { finish_bios_choice(st); }
+
 void mxu_model_store_bios_path(MxuLauncherState* st, const char* path) {
   full_path_or_given(path, st->settings.bios_path, sizeof st->settings.bios_path);
   finish_bios_choice(st);
@@ -1181,4 +1189,77 @@ bool mxu_model_copy_file(const char* source, const char* target) {
   if (ok) ok = cyc_os_replace_file(tmp, target, true);
   if (!ok) remove(tmp);
   return ok;
+}
+
+// ---- Setup gates ------------------------------------------------------------
+
+static bool has_disc_prepare(const MxuLauncherState* st) {
+  return st->disc_prepare_progress_fn || st->disc_prepare_fn;
+}
+
+static bool is_disc_console(const MxuLauncherState* st) { return st->console && st->console->is_disc; }
+
+static bool discs_missing(const MxuLauncherState* st) {
+  return st->disc_count >= 2 && mxu_verify_count_located_discs(st) < st->disc_count;
+}
+
+void mxu_model_bios_action(MxuLauncherState* st) {
+  if (st->job_running) return;
+  if (!st->setup_enabled) {
+    mxu_model_revert_pending_bios(st);
+    st->bios_from_setup = 0;
+    return;
+  }
+  st->setup_open = 0;
+  st->ask_switch_bios = 0;
+  st->ask_bios_not_ready = 0;
+  if (st->bios_prepare_fn && st->settings.bios_path[0]) {
+    mxu_job_start_bios_prepare(st);
+    return;
+  }
+  if (st->toolchain_enabled) {
+    if (st->toolchain_present_fn && st->toolchain_present_fn(st)) st->toolchain_ready = 1;
+    if (!st->toolchain_ready) {
+      if (st->bios_from_setup || st->setup_after_job) {
+        st->setup_open = 1;
+        st->setup_step = 0;
+      }
+      st->bios_from_setup = 0;
+      if (!st->setup_open) mxu_model_revert_pending_bios(st);
+      return;
+    }
+  }
+  if (st->game_selected && st->game_path[0] && has_disc_prepare(st)) {
+    mxu_model_save_path_files(st);
+    mxu_job_start_disc_prepare(st, st->game_path);
+    return;
+  }
+  mxu_model_revert_pending_bios(st);
+  st->bios_from_setup = 0;
+  st->setup_open = 1;
+  st->setup_step = 1;
+}
+
+const char* mxu_model_generate_blocked_reason(const MxuLauncherState* st) {
+  if (!st->setup_enabled || !st->needs_bios || !st->settings.bios_path[0] || !st->bios_needs_build) return nullptr;
+  if (st->job_running) return "Wait for the current job to finish";
+  if (st->bios_prepare_fn) return nullptr;
+  if (!has_disc_prepare(st)) return "Generate is unavailable (project/SDK not found)";
+  if (!st->game_selected || !st->game_path[0] || strcmp(st->file_size_text, "--") == 0)
+    return "Select a disc image first";
+  if (discs_missing(st)) return "Locate every disc of the set first";
+  if (is_disc_console(st) && (st->disc_status == 0 || st->disc_status == 3)) return "Disc image not accepted";
+  return nullptr;
+}
+
+bool mxu_model_can_prepare_disc(const MxuLauncherState* st) {
+  if (st->job_running || !st->game_selected || !st->game_path[0]) return false;
+  if (st->needs_bios && !st->bios_ok) return false;
+  if (discs_missing(st)) return false;
+  if (st->setup_after_job && !st->built_game_ready) return false;
+  if (is_disc_console(st)) {
+    if (st->disc_status == 0 || st->disc_status == 3) return false;
+    if (st->netplay_enabled && !st->disc_tracks_ok) return false;
+  }
+  return true;
 }

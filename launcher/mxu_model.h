@@ -57,6 +57,9 @@ void mxu_model_set_bios_path(MxuLauncherState* state, const char* path);
 void mxu_model_store_bios_path(MxuLauncherState* state, const char* path);
 // Ends a tentative BIOS choice by restoring the previous path.
 void mxu_model_revert_pending_bios(MxuLauncherState* state);
+// Ends a tentative BIOS choice by keeping it: nothing pending, the status
+// refreshed, the path files saved.
+void mxu_model_make_bios_final(MxuLauncherState* state);
 
 // ---- Remembered paths ----
 
@@ -80,6 +83,15 @@ void mxu_model_remember_rom(MxuLauncherState* state);
 // ---- Play gate and discs ----
 
 bool mxu_model_can_launch(const MxuLauncherState* state);
+
+// ---- Setup gates ----
+
+// The setup wizard's BIOS button (nothing while a job runs).
+void mxu_model_bios_action(MxuLauncherState* state);
+// Why the Generate step is blocked, or NULL.
+const char* mxu_model_generate_blocked_reason(const MxuLauncherState* state);
+// Whether disc preparation may start.
+bool mxu_model_can_prepare_disc(const MxuLauncherState* state);
 // Maps the selected file onto a disc slot.
 void mxu_model_pick_entry(MxuLauncherState* state);
 

@@ -16,8 +16,10 @@
 #include "game/arcade_draw.h"
 #include "launcher/mxu_backend.h"
 #include "launcher/mxu_emoji.h"
+#include "launcher/mxu_job.h"
 #include "launcher/mxu_model.h"
 #include "launcher/mxu_patch.h"
+#include "launcher/mxu_picker.h"
 #include "launcher/mxu_platform.h"
 #include "launcher/mxu_theme.h"
 #include "launcher/mxu_ui.h"
@@ -489,8 +491,12 @@ void mxu_shell_footer(MxuLauncherState* st, const MxuTheme* t, float height) {
 // ---- the window ----------------------------------------------------------------------------------
 
 void mxu_shell_root_window(MxuLauncherState* st, const MxuTheme* t, float w, float h, ArcadeMenuState* arcade) {
+  // The setup wizard polls the job; a job it never sees (an FMV job started
+  // without setup) is collected here instead, once a frame.
+  const uint64_t polls = mxu_job_poll_count();
   if (st->arcade_hook) {
     arcade_menu_screen(st, arcade);
+    if (st->job_running && mxu_job_poll_count() == polls) mxu_job_poll(st);
     return;
   }
   (void)w;
@@ -519,12 +525,13 @@ void mxu_shell_root_window(MxuLauncherState* st, const MxuTheme* t, float w, flo
       ImGui::SetNextWindowSize(ImVec2(720, 0));
       if (ImGui::BeginPopupModal("##builtin_picker_modal", nullptr,
                                  ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove)) {
-        mxu_picker_builtin_window(st, t);
+        mxu_picker_builtin_window(st, t, true);
         ImGui::EndPopup();
       }
     }
     mxu_net_dialogs(st, t);
     mxu_confirm_restore_dialog(st, t);
   }
+  if (st->job_running && mxu_job_poll_count() == polls) mxu_job_poll(st);
   ImGui::End();
 }

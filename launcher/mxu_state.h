@@ -319,6 +319,7 @@ struct MxuLauncherState {
   char bios_pending_path[512];  // the BIOS in use before a tentative choice
   uint8_t ask_bios_not_ready;
   uint8_t job_running;
+  uint64_t job_run;  // this run's number, set at the model start: only its own job is collected
   float job_anim;
   float job_fraction;  // -1 unknown
   char job_title[128];

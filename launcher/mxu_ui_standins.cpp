@@ -1,5 +1,5 @@
-// Stand-in bodies of the launcher modules (and the game layer's drawing
-// helpers) that the window side calls before they exist. Each says what is
+// Stand-in bodies of the launcher modules (and the game layer's arcade menu)
+// that the window side calls before they exist. Each says what is
 // missing (grep "stand-in:").
 #include "launcher/mxu_ui_standins.h"
 
@@ -97,15 +97,6 @@ void mxu_confirm_setup_dialogs(MxuLauncherState* state, const MxuTheme* theme) {
   (void)theme;
 }
 
-bool mxu_picker_builtin_open() {
-  return false;  // stand-in: the built-in file browser (never open)
-}
-
-void mxu_picker_builtin_window(MxuLauncherState* state, const MxuTheme* theme) {
-  (void)state;
-  (void)theme;  // stand-in: the built-in file browser
-}
-
 void mxu_net_dialogs(MxuLauncherState* state, const MxuTheme* theme) {
   // stand-in: Player Name, Host, Join, Join Direct, Automatch, Match found, moderation list and Report Message
   // (their no-service path); Network Settings is the real one
@@ -120,17 +111,6 @@ void mxu_confirm_request_restore(MxuLauncherState* state) {
 void mxu_confirm_restore_dialog(MxuLauncherState* state, const MxuTheme* theme) {
   (void)state;
   (void)theme;  // stand-in: the "Restore default settings?" confirmation
-}
-
-void mxu_host_cfg_load(const MxuLauncherDesc* desc) {
-  (void)desc;  // stand-in: the snes-family host configuration bridge (nothing outside that family)
-}
-
-void mxu_host_cfg_save(const MxuLauncherSettings* now, const MxuLauncherSettings* at_start, const MxuLauncherDesc* desc) {
-  // stand-in: the snes-family host configuration bridge (nothing outside that family)
-  (void)now;
-  (void)at_start;
-  (void)desc;
 }
 
 void mxu_net_moderation_load(const char* folder) {
@@ -158,43 +138,7 @@ void mxu_mods_commit_on_play(MxuLauncherState* state) {
   if (mxu_mods_commit_sync(state)) state->action = MXU_ACTION_PLAY;
 }
 
-bool mxu_picker_native_available() {
-  return false;  // stand-in: the native file dialog (unavailable until the file pickers exist)
-}
-
-bool mxu_picker_native_open(const char* title, const char* default_path, char* out, size_t size) {
-  // stand-in: the native file dialog
-  (void)title;
-  (void)default_path;
-  if (size) out[0] = 0;
-  return false;
-}
-
-// ---- the game layer's drawing helpers -------------------------------------------
-
-ArcadeGameRect arcade_game_rect(ArcadeBox box, const MxuLauncherState* state) {
-  (void)state;
-  // stand-in: the arcade game rectangle (the whole box, no frame)
-  return ArcadeGameRect{box.x, box.y, box.w, box.h, box.x, box.y, box.w, box.h, 0};
-}
-
-void arcade_draw_frame(ImDrawList* list, ArcadeViewport vp, const ArcadeGameRect& rect, int mode, u32 color) {
-  // stand-in: the arcade frame (nothing drawn)
-  (void)list;
-  (void)vp;
-  (void)rect;
-  (void)mode;
-  (void)color;
-}
-
-void arcade_draw_filter(ImDrawList* list, ArcadeViewport vp, ArcadeBox picture, int filter, int intensity) {
-  // stand-in: the arcade filter overlay (nothing drawn)
-  (void)list;
-  (void)vp;
-  (void)picture;
-  (void)filter;
-  (void)intensity;
-}
+// ---- the game layer's arcade menu ------------------------------------------------
 
 void arcade_menu_screen(MxuLauncherState* state, ArcadeMenuState* menu) {
   // stand-in: the arcade menu screens (one line saying they are not built)

@@ -1,6 +1,6 @@
 // Names of launcher modules that come later (the pages, netplay and mods
-// pages and dialogs, the setup wizard and confirmations, the host configuration bridge, bindings, seats,
-// the moderation list, the mods commit, the native file dialog), called by
+// pages and dialogs, the setup wizard and confirmations, bindings, seats,
+// the moderation list, the mods commit), called by
 // the entry and the run loop. Their bodies in mxu_ui_standins.cpp are
 // stand-ins until those modules exist.
 #pragma once
@@ -43,15 +43,9 @@ void mxu_net_open_host_dialog(MxuLauncherState* state);
 // Dialogs of the root window, in its order.
 void mxu_setup_wizard(MxuLauncherState* state, const MxuTheme* theme);
 void mxu_confirm_setup_dialogs(MxuLauncherState* state, const MxuTheme* theme);
-bool mxu_picker_builtin_open();
-void mxu_picker_builtin_window(MxuLauncherState* state, const MxuTheme* theme);
 void mxu_net_dialogs(MxuLauncherState* state, const MxuTheme* theme);
 void mxu_confirm_request_restore(MxuLauncherState* state);
 void mxu_confirm_restore_dialog(MxuLauncherState* state, const MxuTheme* theme);
-
-// The host configuration bridge of the snes family.
-void mxu_host_cfg_load(const MxuLauncherDesc* desc);
-void mxu_host_cfg_save(const MxuLauncherSettings* now, const MxuLauncherSettings* at_start, const MxuLauncherDesc* desc);
 
 // Moderation list.
 void mxu_net_moderation_load(const char* folder);
@@ -71,7 +65,3 @@ void mxu_mods_commit_job_join(MxuModCommitJob* job);
 bool mxu_mods_commit_sync(MxuLauncherState* state);
 // PLAY: the commit, then the play action.
 void mxu_mods_commit_on_play(MxuLauncherState* state);
-
-// The native open-file dialog.
-bool mxu_picker_native_available();
-bool mxu_picker_native_open(const char* title, const char* default_path, char* out, size_t size);

@@ -179,13 +179,19 @@ bool host_pad_event(MxuLauncherState* st, const SDL_Event* e) {
 
 // ---- the file-bindings capture ----------------------------------------------------------------
 
-// The seat's pad: its instance, else the connected pad of its GUID; 0 none.
-SDL_JoystickID seat_pad(const MxuLauncherState* st, int p) {
-  if (st->pad_instance[p] != 0) return st->pad_instance[p];
-  if (st->settings.input_source[p] != CYC_SOURCE_GAMEPAD || !st->settings.pad_guid[p][0]) return 0;
+// The seat's pad: its instance, else the connected pad of its GUID; false
+// when it has none. SDL numbers the first controller of a process 0, so a
+// pad found by its GUID counts whatever its id; a stored instance of 0 is none.
+bool seat_pad(const MxuLauncherState* st, int p, SDL_JoystickID* out) {
+  *out = st->pad_instance[p];
+  if (*out != 0) return true;
+  if (st->settings.input_source[p] != CYC_SOURCE_GAMEPAD || !st->settings.pad_guid[p][0]) return false;
   for (int i = 0; i < std::clamp<int>(g_mxu_pad_device_count, 0, MXU_PAD_MAX); i++)
-    if (!strcmp(g_mxu_pad_devices[i].guid, st->settings.pad_guid[p])) return g_mxu_pad_devices[i].instance_id;
-  return 0;
+    if (!strcmp(g_mxu_pad_devices[i].guid, st->settings.pad_guid[p])) {
+      *out = g_mxu_pad_devices[i].instance_id;
+      return true;
+    }
+  return false;
 }
 
 void clear_row(MxuLauncherState* st) {
@@ -222,9 +228,10 @@ void row_pad_event(MxuLauncherState* st, const SDL_Event* e) {
     return;
   }
   const int p = shown_player(st);
-  const SDL_JoystickID mine = seat_pad(st, p);
+  SDL_JoystickID mine = 0;
+  const bool has = seat_pad(st, p, &mine);
   const bool strict = is_console(st, "psx") || is_console(st, "n64");
-  if (strict ? which != mine || mine == 0 : mine != 0 && which != mine) return;
+  if (strict ? !has || which != mine : has && which != mine) return;
   if (st->capture_wait_release) {
     if (mxu_platform_pad_is_idle(which)) st->capture_wait_release = 0;
     return;

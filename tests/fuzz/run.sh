@@ -22,9 +22,9 @@ case "$TARGET" in
   *) echo "CYC_FUZZ_TARGET: state, fds, disksave or tcp" >&2; exit 2 ;;
 esac
 
-fuzz_build_libs cyc_host cyc_core cyc_platform arcade_shared cyc_imgui_sdl arcade_draw
+fuzz_build_libs cyc_host cyc_core cyc_platform arcade_shared cyc_imgui_sdl arcade_draw cyc_present_frame
 fuzz_link "$SRC" "tests/fuzz/$SRC.cpp" cyc_host cyc_core cyc_platform \
-  arcade_shared cyc_imgui_sdl arcade_draw -- $(pkg-config --libs sdl2 imgui stb)
+  arcade_shared cyc_imgui_sdl arcade_draw cyc_present_frame -- $(pkg-config --libs sdl2 imgui stb)
 
 set -- $BOARDS
 EACH=$((RUN_SECONDS / $#))

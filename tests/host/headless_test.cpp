@@ -428,16 +428,17 @@ TEST(Startup, LauncherHandOffAndConfigFile) {
   REQUIRE_PROGRAM();
   std::string dir = temp_dir();
   std::string ini = dir + "/config.ini";
-  // No ROM: the launcher stand-in ends the run; config.ini is made first.
+  // The launcher cannot open its OpenGL window on the dummy driver: a
+  // failure, exit code 2; config.ini is made first.
   Result a = run({"--config", ini}, 60, {{"SDL_VIDEODRIVER", "dummy"}, {"VADOROVOV_NO_LAUNCHER", "0"}});
   EXPECT_EQ(a.rc, 2);
-  EXPECT_NE(a.err.find("no ROM given"), std::string::npos) << a.err;
+  EXPECT_NE(a.err.find("[launcher] SDL_CreateWindow failed"), std::string::npos) << a.err;
   EXPECT_EQ(read_text(ini).rfind("# VADOrovov cycle-backend settings", 0), 0u);
   // Without the launcher and without a ROM: the usage text.
   Result b = run({"--config", ini}, 60, {{"SDL_VIDEODRIVER", "dummy"}, {"VADOROVOV_NO_LAUNCHER", "1"}});
   EXPECT_EQ(b.rc, 2);
   EXPECT_NE(b.err.find("usage: " + k_program), std::string::npos) << b.err;
-  EXPECT_EQ(b.err.find("no ROM given"), std::string::npos) << b.err;
+  EXPECT_EQ(b.err.find("[launcher]"), std::string::npos) << b.err;
   // A bad line is reported with its file and line; an unwritable path is named and the run goes on.
   std::ofstream(ini) << "[Display]\nWindowScale = 3x\n";
   Result c = run({"--config", ini}, 60, {{"SDL_VIDEODRIVER", "dummy"}, {"VADOROVOV_NO_LAUNCHER", "1"}});

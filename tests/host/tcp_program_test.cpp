@@ -59,6 +59,18 @@ void wait_frames(Client& c, int frames) {
   for (int i = 0; i < 1000 && frame_of(c.ask(R"({"cmd":"ping"})")) < start + frames; i++) usleep(2000);
 }
 
+// The menu is open after a few more polls. The paused game's frame counter
+// stands still, so the wait is counted in pings (one a poll).
+bool menu_opened(Client& c) {
+  std::string state;
+  for (int i = 0; i < 40; i++) {
+    state = c.ask(R"({"cmd":"state"})");
+    if (i >= 10 && state.find("\"menu_open\":true") != std::string::npos) return true;
+    usleep(20000);
+  }
+  return false;
+}
+
 bool replied_ok(const std::string& r, int id) {
   return r.rfind("{\"id\":" + std::to_string(id) + ",\"ok\":true", 0) == 0;
 }
@@ -210,6 +222,9 @@ TEST(TcpProgram, CommandsOnACartridge) {
   EXPECT_EQ("{\"id\":0,\"ok\":true}", ask(R"({"cmd":"key","name":"Return","frames":1})"));
   EXPECT_NE(std::string::npos, ask(R"({"cmd":"key","name":"NoSuchKey"})").find("key: name must be an SDL key name"));
   EXPECT_EQ("{\"id\":0,\"ok\":true}", ask(R"({"cmd":"action","name":"menu","frames":2})"));
+  // Closed again: the paused game would stop the frame waits below.
+  EXPECT_TRUE(menu_opened(c));
+  EXPECT_EQ("{\"id\":0,\"ok\":true,\"open\":false}", ask(R"({"cmd":"menu","open":false})"));
   EXPECT_EQ("{\"id\":0,\"ok\":true}", ask(R"({"cmd":"action","name":"b","player":2})"));
   const std::string action_err =
       "{\"id\":0,\"ok\":false,\"err\":\"action: a shortcut (disk, menu, fast_forward, screenshot, fullscreen) or a "
@@ -294,6 +309,11 @@ TEST(TcpProgram, CommandsOnACartridge) {
 // The pause menu through the server, and its screenshot of the window.
 TEST(TcpProgram, MenuAndWindowScreenshot) {
   START_ON_NESTEST();
+  // A shortcut held for five frames (four mappings) opens the menu once: a
+  // toggle each frame would leave it closed.
+  EXPECT_EQ("{\"id\":0,\"ok\":true}", c.ask(R"({"cmd":"action","name":"menu","frames":5})"));
+  EXPECT_TRUE(menu_opened(c));
+  EXPECT_EQ("{\"id\":0,\"ok\":true,\"open\":false}", c.ask(R"({"cmd":"menu","open":false})"));
   EXPECT_EQ("{\"id\":0,\"ok\":true,\"open\":true}", c.ask(R"({"cmd":"menu","open":true})"));
   // Opening an open menu leaves it open; a move keeps it open.
   EXPECT_EQ("{\"id\":2,\"ok\":true,\"open\":true}", c.ask(R"({"cmd":"menu","open":true,"id":2})"));
@@ -334,7 +354,77 @@ TEST(TcpProgram, DiskCommandsOnTheDemoDisk) {
   EXPECT_EQ(refused, c.ask(R"({"cmd":"disk","do":"insert","side":-1})"));
   EXPECT_EQ("{\"id\":0,\"ok\":false,\"err\":\"disk: do is press, choose, eject or insert\"}",
             c.ask(R"({"cmd":"disk","do":"flip"})"));
+
+  auto side = [&] {
+    std::smatch m;
+    std::string s = c.ask(R"({"cmd":"state"})");
+    return std::regex_search(s, m, std::regex(R"("side":(-?[0-9]+),)")) ? std::stoi(m[1]) : -99;
+  };
+  const std::string ok = "{\"id\":0,\"ok\":true}";
+  // The first press only shows the drive; choosing the side that is in does the same.
+  EXPECT_EQ(ok, c.ask(R"({"cmd":"disk","do":"press"})"));
+  EXPECT_EQ(ok, c.ask(R"({"cmd":"disk","do":"choose","side":0})"));
+  EXPECT_EQ(refused, c.ask(R"({"cmd":"disk","do":"choose","side":1})"));  // one side only
+  EXPECT_EQ(0, side());
+  EXPECT_NE(std::string::npos, run.out().find("disk action: peek (side 0, target -1)")) << run.out();
+
+  EXPECT_EQ(ok, c.ask(R"({"cmd":"disk","do":"eject","id":0})"));
+  EXPECT_EQ(-1, side());
+  EXPECT_EQ(refused, c.ask(R"({"cmd":"disk","do":"eject"})"));  // the drive is empty
+  EXPECT_EQ(refused, c.ask(R"({"cmd":"disk","do":"insert","side":1})"));
+  EXPECT_EQ(ok, c.ask(R"({"cmd":"disk","do":"insert","side":0})"));
+  EXPECT_EQ(0, side());
+  EXPECT_EQ(refused, c.ask(R"({"cmd":"disk","do":"insert","side":0})"));  // a side is in
+
+  // Pressing again while the drive is shown swaps: out now, the next side in
+  // some frames later ("do" defaults to press).
+  int out_side = 0;
+  for (int i = 0; i < 3 && out_side == 0; i++) {
+    EXPECT_EQ(ok, c.ask(R"({"cmd":"disk"})"));
+    out_side = side();
+  }
+  EXPECT_EQ(-1, out_side);
+  EXPECT_NE(std::string::npos, run.out().find("disk action: swap (side -1, target 0)")) << run.out();
+  wait_frames(c, 40);
+  EXPECT_EQ(0, side());
+
+  // A save state of the disk program, then back to it.
+  const std::string st = "disk_" + std::to_string(getpid()) + ".state";
+  std::string saved = c.ask("{\"cmd\":\"save_state\",\"path\":\"" + st + "\"}");
+  EXPECT_TRUE(replied_ok(saved, 0)) << saved;
+  EXPECT_EQ(ok, c.ask(R"({"cmd":"disk","do":"eject"})"));
+  std::string loaded = c.ask("{\"cmd\":\"load_state\",\"path\":\"" + st + "\"}");
+  EXPECT_TRUE(replied_ok(loaded, 0)) << loaded;
+  EXPECT_EQ(0, side());
+  unlink((k_control + "/" + st).c_str());
   run.quit(c);
+}
+
+// "quit" replies, then the window ends with exit 0 and writes the disk save
+// of the side the program changed.
+TEST(TcpProgram, QuitWritesTheDiskSave) {
+  REQUIRE_PROGRAM();
+  const std::string d = progrun::disk_material();
+  ASSERT_FALSE(d.empty()) << "tests/tools/make_disk did not run";
+  Running run;
+  const std::string save = progrun::temp_dir() + "/w.fdssave";
+  ASSERT_TRUE(run.start(d + "/write.fds", {"--fds-bios", d + "/bios.rom", "--save-file", save}));
+  Client c;
+  ASSERT_TRUE(c.connect_to(run.port)) << run.err();
+  // The program writes its side; the change waits unsaved while the drive runs.
+  std::string state;
+  for (int i = 0; i < 600; i++) {
+    state = c.ask(R"({"cmd":"state"})");
+    if (state.find("\"disk_save\":\"UNSAVED\"") != std::string::npos) break;
+    usleep(20000);
+  }
+  ASSERT_NE(std::string::npos, state.find("\"disk_save\":\"UNSAVED\"")) << state;
+  EXPECT_NE(0, access(save.c_str(), F_OK));
+  run.quit(c);
+  EXPECT_NE(std::string::npos, run.out().find("saved 1 changed side to " + save)) << run.out();
+  struct stat st;
+  ASSERT_EQ(0, stat(save.c_str(), &st));
+  EXPECT_GT(st.st_size, 0);
 }
 
 }  // namespace

@@ -20,8 +20,11 @@
 
 namespace {
 
+// CTest runs each case in its own process at the same time: a folder each.
 std::string dir() {
   std::string d = std::string(CYC_BINARY_DIR) + "/glue_test";
+  mkdir(d.c_str(), 0755);
+  d += "/" + std::to_string(getpid());
   mkdir(d.c_str(), 0755);
   return d;
 }

@@ -114,18 +114,25 @@ TEST_F(Capture, PsxPadThresholdsAndRefusedInputs) {
 }
 
 TEST_F(Capture, AutoMapRunsTwentyFourStepsAndKeepsTheLastValidRow) {
-  use(MXU_CONSOLE_GBA);  // 10 controls
-  state_->console = &g_mxu_consoles[MXU_CONSOLE_PSX];
-  mxu_input_capture_start(state_.get());
-  state_->console = &g_mxu_consoles[MXU_CONSOLE_GBA];
-  int steps = 0;
-  while (state_->capture_all && steps < 40) {
-    feed(key(SDLK_a, SDL_SCANCODE_A));
-    steps++;
-    EXPECT_LT(state_->capture_row, 10);
+  const struct {
+    MxuConsoleIndex console;
+    int controls;
+  } cases[] = {{MXU_CONSOLE_GBA, 10}, {MXU_CONSOLE_SNES, 12}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.controls, g_mxu_consoles[c.console].control_count);
+    use(c.console);
+    state_->console = &g_mxu_consoles[MXU_CONSOLE_PSX];
+    mxu_input_capture_start(state_.get());
+    state_->console = &g_mxu_consoles[c.console];
+    int steps = 0;
+    while (state_->capture_all && steps < 40) {
+      feed(key(SDLK_a, SDL_SCANCODE_A));
+      steps++;
+      EXPECT_LT(state_->capture_row, c.controls) << c.controls;
+    }
+    EXPECT_EQ(steps, 24) << c.controls;
+    EXPECT_FALSE(state_->capture_active);
   }
-  EXPECT_EQ(steps, 24);
-  EXPECT_FALSE(state_->capture_active);
 }
 
 TEST_F(Capture, HotkeyWaitsThroughCtrlThenStoresTheChord) {
