@@ -20,8 +20,18 @@ install_missing() {
   fi
 }
 
+# SANITIZE=thread (or TSAN=1): ThreadSanitizer in build-tsan, building
+# only the tests of the launcher's worker threads (scripts/test runs their
+# label).
+TSAN_TARGETS=(test_launcher_mods_commit test_launcher_mods_rom_patch)
+tsan_mode() { [ "${SANITIZE:-0}" = "thread" ] || [ "${TSAN:-0}" = "1" ]; }
+
 configure_and_build() {
-  if [ "${SANITIZE:-0}" = "1" ]; then
+  if tsan_mode; then
+    BUILD="$ROOT/build-tsan"
+    EXTRA=(-DCYC_TSAN=ON -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1")
+    [ $# -gt 0 ] || set -- "${TSAN_TARGETS[@]}"
+  elif [ "${SANITIZE:-0}" = "1" ]; then
     BUILD="$ROOT/build-asan"
     EXTRA=(-DCYC_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1")
   else

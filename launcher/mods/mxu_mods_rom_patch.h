@@ -1,0 +1,19 @@
+// The ROM PATCH section of the mods page: one IPS, IPS32 or BPS file picked,
+// switched on or off and cleared. Drawn only when the host enables patching.
+// UI thread only.
+#pragma once
+
+#include <cstddef>
+
+struct MxuLauncherState;
+struct MxuTheme;
+
+// The section's child window; nothing when opt_rom_patch is clear.
+void mxu_mods_page_rom_patch(MxuLauncherState* state, const MxuTheme* theme);
+// Completion of the patch picker: a chosen path becomes the patch and
+// switches it on; null (cancelled) changes nothing. A path the settings
+// cannot hold whole is refused with a message, the old choice kept.
+void mxu_cb_patch_file_picked(MxuLauncherState* state, const char* path);
+// text shortened from the left ("..." then its end) to fit width pixels of
+// the current font, into out (size bytes). The whole text when it fits.
+void mxu_mods_ellipsize_left(const char* text, float width, char* out, size_t size);
