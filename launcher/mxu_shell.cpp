@@ -25,6 +25,7 @@
 #include "launcher/mxu_ui.h"
 #include "launcher/mxu_ui_standins.h"
 #include "launcher/net/mxu_net.h"
+#include "launcher/pages/mxu_page.h"
 
 namespace {
 
@@ -292,16 +293,16 @@ void credits_page(MxuLauncherState* st, const MxuTheme* t) {
   ImGui::PopStyleColor();
 }
 
-void draw_body(MxuLauncherState* st, const MxuTheme* t) {
+void draw_body(MxuLauncherState* st, const MxuTheme* t, float window_width) {
   // The footer follows after one item spacing; the window must not scroll.
   const float h = std::max(80.0f, ImGui::GetContentRegionAvail().y - kFooterHeight - ImGui::GetStyle().ItemSpacing.y);
   if (mxu_ui_begin_child("body", ImVec2(0, h), MXU_CHILD_NONE, 0)) {
     switch (st->page) {
-      case MXU_PAGE_DASHBOARD: mxu_page_dashboard(st, t); break;
+      case MXU_PAGE_DASHBOARD: mxu_page_dashboard(st, t, (int)window_width); break;
       case MXU_PAGE_SETTINGS: mxu_page_settings_column(st, t); break;
       case MXU_PAGE_CONTROLLER_CONFIG: {
         const MxuPanelDesc* panel =
-            mxu_page_find_panel(st->console ? st->console->controller_panels : nullptr, "controller_config");
+            mxu_page_find_panel(st->console ? st->console->controller_panels : nullptr, "controller_config", st);
         if (panel && panel->draw) panel->draw(st, t);
         break;
       }
@@ -513,7 +514,7 @@ void mxu_shell_root_window(MxuLauncherState* st, const MxuTheme* t, float w, flo
   draw_frame_decoration();
   lobby_follow_up(st);
   draw_header(st, t);
-  draw_body(st, t);
+  draw_body(st, t, w);
   mxu_shell_footer(st, t, kFooterHeight);
   if (mxu_shell_dialogs_allowed()) {
     mxu_setup_wizard(st, t);

@@ -254,8 +254,26 @@ void mxu_ui_image_fit(const MxuTexture* tex, float bw, float bh) {
   }
 }
 
+// The child window BeginChild makes for id in the current window, as it
+// stood after the previous frame; null on its first frame.
+static ImGuiWindow* previous_child(const char* id) {
+  ImGuiWindow* parent = ImGui::GetCurrentWindow();
+  char name[256];
+  ImFormatString(name, sizeof name, "%s/%s_%08X", parent->Name, id, parent->GetID(id));
+  return ImGui::FindWindowByName(name);
+}
+
 bool mxu_ui_begin_child(const char* id, ImVec2 size, int child_flags, ImGuiWindowFlags window_flags) {
-  ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
+  if (child_flags & MXU_CHILD_AUTO_Y) {
+    window_flags |= ImGuiWindowFlags_NoScrollbar;
+    if (size.y == 0) {
+      const ImGuiWindow* prev = previous_child(id);
+      // Before the first measurement one pixel, so nothing fills the parent.
+      size.y = prev ? std::max(1.0f, prev->ContentSize.y + prev->WindowPadding.y * 2) : 1.0f;
+    }
+  }
+  const ImVec4 bg = child_flags & MXU_CHILD_BACKGROUND ? ImGui::GetStyleColorVec4(ImGuiCol_ChildBg) : ImVec4(0, 0, 0, 0);
+  ImGui::PushStyleColor(ImGuiCol_ChildBg, bg);
   if (child_flags & MXU_CHILD_WINDOW_PADDING) window_flags |= ImGuiWindowFlags_AlwaysUseWindowPadding;
   return ImGui::BeginChild(id, size, (child_flags & MXU_CHILD_BORDER) != 0, window_flags);
 }

@@ -52,6 +52,12 @@ enum MxuChildFlags : int {
   MXU_CHILD_NONE = 0,
   MXU_CHILD_BORDER = 1 << 0,
   MXU_CHILD_WINDOW_PADDING = 1 << 1,
+  // Height fitted to the contents: a zero height becomes the content height
+  // the child measured on the previous frame (no scroll bar).
+  MXU_CHILD_AUTO_Y = 1 << 2,
+  // The current child background (the style's or one the caller pushed)
+  // instead of the transparent one; still one colour for the caller to pop.
+  MXU_CHILD_BACKGROUND = 1 << 3,
 };
 // A child region with a transparent background pushed; the caller pops the
 // colour after EndChild (ImGui::PopStyleColor()).

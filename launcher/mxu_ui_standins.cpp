@@ -21,23 +21,6 @@ void not_built(const MxuTheme* theme, const char* what) {
 }
 }  // namespace
 
-void mxu_page_dashboard(MxuLauncherState* state, const MxuTheme* theme) {
-  (void)state;
-  not_built(theme, "Dashboard: not built yet.");  // stand-in: the dashboard panels
-}
-
-void mxu_page_settings_column(MxuLauncherState* state, const MxuTheme* theme) {
-  (void)state;
-  not_built(theme, "Settings: not built yet.");  // stand-in: the settings panels
-}
-
-const MxuPanelDesc* mxu_page_find_panel(const char* const* list, const char* id) {
-  (void)list;
-  (void)id;
-  not_built(&g_mxu_theme, "Controller configuration: not built yet.");  // stand-in: the panel registry
-  return nullptr;
-}
-
 void assist_tools_page(MxuLauncherState* state, const MxuTheme* theme) {
   (void)state;
   not_built(theme, "Assist tools: not built yet.");  // stand-in: the assist tools page

@@ -17,16 +17,6 @@ struct MxuTheme;
 struct ArcadeMenuState;
 
 // The pages of later issues, drawn by the root window.
-struct MxuPanelDesc {
-  const char* id;
-  i32 page;
-  i32 column;
-  bool (*visible)(const MxuLauncherState* state);
-  void (*draw)(MxuLauncherState* state, const MxuTheme* theme);
-};
-void mxu_page_dashboard(MxuLauncherState* state, const MxuTheme* theme);
-void mxu_page_settings_column(MxuLauncherState* state, const MxuTheme* theme);
-const MxuPanelDesc* mxu_page_find_panel(const char* const* list, const char* id);
 void assist_tools_page(MxuLauncherState* state, const MxuTheme* theme);
 
 // Netplay and mods pages, the room footer and the netplay actions (they

@@ -28,6 +28,8 @@ endforeach()
 # The netplay and mods front end draws with the same window side.
 cyc_glob(MXU_NET_MODS_SRC launcher/net launcher/mods)
 list(APPEND MXU_UI_SRC ${MXU_NET_MODS_SRC})
-add_library(mxu_launcher_ui STATIC ${MXU_UI_SRC})
+# The pages of launcher/pages/ draw with the widget kit.
+file(GLOB MXU_PAGES_SRC CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/launcher/pages/*.cpp")
+add_library(mxu_launcher_ui STATIC ${MXU_UI_SRC} ${MXU_PAGES_SRC})
 target_include_directories(mxu_launcher_ui PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(mxu_launcher_ui PUBLIC mxu_launcher mxu_imgui_backends PkgConfig::GL PkgConfig::STB PkgConfig::EMOJI cyc_host)

@@ -4,10 +4,15 @@
 //   launcher_host [--console NAME] [--id ID] [--title T] [--rom PATH]
 //                 [--sha256 HEX] [--credits TEXT] [--resume] [--config PATH]
 //                 [--arcade] [--live] [--fullscreen N] [--slot RUNS]
+//                 [--players N] [--ports N] [--save PATH] [--memcards]
+//                 [--cart PATH]
 //
 // --arcade gives a fake arcade hook; --live a test picture as the live frame
 // and a counting raw-event sink; --slot runs the launcher RUNS times on one
 // host-owned window, drawing with an SDL renderer on it between the runs.
+// --memcards puts two cards in the slots (the first inserted) with a fake
+// memory-card reader; --cart a Game Boy cartridge in player 1's Transfer Pak
+// with a fake cartridge reader (and offers paks).
 #include <SDL.h>
 #include <imgui.h>
 
@@ -60,6 +65,26 @@ void raw_sink(uint32_t type, uint32_t word, float scale) {
     s_sink_keydowns++;
   else
     s_sink_buttons++;
+}
+
+// Fake readers: block usage from the card's name, a fixed cartridge record.
+bool fake_memcard(const char* path, MxuMemcardInfo* info) {
+  const bool first = strstr(path, "1") != nullptr;
+  static const int used1[] = {0, 1, 4}, used2[] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+  const int* used = first ? used1 : used2;
+  const int n = first ? 3 : 9;
+  for (int i = 0; i < n; i++) info->flags[used[i]] = 1;
+  info->formatted = 1;
+  return true;
+}
+
+bool fake_cart(const char* path, const char* save, MxuCartInfo* info) {
+  (void)path;
+  snprintf(info->title, sizeof info->title, "POCKET ADVENTURE");
+  snprintf(info->save_text, sizeof info->save_text, "%s", save ? "Chosen save" : "Save 32 KB");
+  snprintf(info->id_text, sizeof info->id_text, "APKE");
+  info->color_code = 1;
+  return true;
 }
 
 bool parse_sha256(const char* hex, uint8_t out[32]) {
@@ -120,6 +145,20 @@ int main(int argc, char** argv) {
       desc.raw_event_fn = raw_sink;
     } else if (a == "--fullscreen" && v) settings.fullscreen = atoi(argv[++i]);
     else if (a == "--slot" && v) slot_runs = atoi(argv[++i]);
+    else if (a == "--players" && v) desc.player_count = atoi(argv[++i]);
+    else if (a == "--ports" && v) desc.max_ports = atoi(argv[++i]);
+    else if (a == "--save" && v) desc.save_path = argv[++i];
+    else if (a == "--memcards") {
+      desc.memcard_info_fn = fake_memcard;
+      snprintf(settings.memcard_paths[0], sizeof settings.memcard_paths[0], "/cards/card1.mcd");
+      snprintf(settings.memcard_paths[1], sizeof settings.memcard_paths[1], "/cards/card2.mcd");
+      settings.memcard_enabled[0] = 1;
+      settings.memcard_enabled[1] = -1;  // taken out: drawn dimmed
+    } else if (a == "--cart" && v) {
+      desc.cart_info_fn = fake_cart;
+      desc.opt_pak = 1;
+      snprintf(settings.pak_cart_paths[0], sizeof settings.pak_cart_paths[0], "%s", argv[++i]);
+    }
     else {
       fprintf(stderr, "unknown switch %s\n", a.c_str());
       return 2;
