@@ -205,9 +205,7 @@ struct Loop {
   MxuPlatform* p;
   MxuLauncherState* st;
   ArcadeMenuState menu;
-  MxuModCommitJob commit;
-  bool commit_running = false;
-  bool quit_after_commit = false;
+  MxuModCommitJob* commit = nullptr;  // the run's one job, a local of the run
   bool live_shown = false;  // the live picture was drawn in the last frame
   int held_sink_key = 0;    // scancode whose key-up the sink's press leaves behind
   bool nav_always = false;
@@ -239,12 +237,12 @@ void route_events(Loop& L) {
       }
     }
     if (pass && type == SDL_QUIT) {
-      if (L.commit_running)
-        L.quit_after_commit = true;
+      if (L.commit->armed)
+        L.commit->close_after = 1;
       else
         p->quit_requested = 1;
     }
-    if (pass && L.commit_running) {
+    if (pass && L.commit->armed) {
       ImGui_ImplSDL2_ProcessEvent(&e);
       pass = false;
     }
@@ -433,43 +431,27 @@ MxuAction mxu_backend_run(MxuPlatform* p, MxuLauncherState* st, const MxuTheme* 
   float fonts_scale = -1.0f;
   bool swapped = false;
 
-  memset(&L.commit, 0, sizeof L.commit);
-  g_mxu_commit_job = &L.commit;
+  MxuModCommitJob job;
+  L.commit = &job;
+  g_mxu_commit_job = &job;
 
   for (;;) {
-    // 1. Exit test.
-    if ((st->action != 0 || p->quit_requested) && !L.commit_running) break;
-    // 2. A finished commit.
-    if (L.commit_running && L.commit.done) {
-      mxu_mods_commit_job_join(&L.commit);
-      L.commit_running = false;
-      if (L.quit_after_commit) {
-        p->quit_requested = 1;
-      } else if (L.commit.ok) {
-        st->status_line[0] = 0;
-        if (L.commit.from_play) st->action = MXU_ACTION_PLAY;
-      } else {
-        snprintf(st->status_line, sizeof st->status_line, "%.255s", L.commit.error);
-        if (st->page == MXU_PAGE_LOBBIES) {
-          st->lobbies_active = 0;
-          g_mxu_net_locals.lobbies_seen = 0;  // its first-view calls run again on the next visit
-        }
-        st->page = MXU_PAGE_MODS;
-      }
-      if (st->action != 0 || p->quit_requested) break;
-    }
+    // 1. Exit test; a finished commit.
+    if ((st->action != 0 || p->quit_requested) && !job.armed) break;
+    if (mxu_mods_loop_collect(&job, st, p->quit_requested != 0)) p->quit_requested = 1;
+    if ((st->action != 0 || p->quit_requested) && !job.armed) break;
     // 3. Smoke frames.
     if (smoke_limit > 0 && ++frames > smoke_limit) {
-      if (L.commit_running)
-        L.quit_after_commit = true;
-      else
+      if (!job.armed) {
         p->quit_requested = 1;
-      if (!L.commit_running) continue;
+        continue;
+      }
+      job.close_after = 1;
     }
     // 4. Events.
     route_events(L);
     // 5. Arcade fullscreen.
-    if (L.arcade && !p->quit_requested && !L.quit_after_commit) arcade_fullscreen(L);
+    if (L.arcade && !p->quit_requested && !job.close_after) arcade_fullscreen(L);
     // 6. Metrics.
     mxu_platform_update_scale(p);
     // 7. Fonts.
@@ -479,10 +461,10 @@ MxuAction mxu_backend_run(MxuPlatform* p, MxuLauncherState* st, const MxuTheme* 
       if (!swapped) mxu_boot_mark("mxu:fonts_built");
     }
     // 8. Controllers.
-    if (!L.commit_running) pads_and_capture(L);
+    if (!job.armed) pads_and_capture(L);
     // 9. Gamepad navigation.
     const bool pad_nav =
-        !L.commit_running && !st->capture_active && !st->hotkey_capture && g_mxu_automap_pos < 0 && g_mxu_pad_nav;
+        !job.armed && !st->capture_active && !st->hotkey_capture && g_mxu_automap_pos < 0 && g_mxu_pad_nav;
     if (pad_nav)
       io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
     else
@@ -491,23 +473,8 @@ MxuAction mxu_backend_run(MxuPlatform* p, MxuLauncherState* st, const MxuTheme* 
     new_frame(L);
     // 11. Draw.
     const bool live_before = L.live_shown;
-    if (L.commit_running) {
-      const ImGuiViewport* vp = ImGui::GetMainViewport();
-      mxu_ui_background(vp->Pos, vp->Size);
-      ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f), ImGuiCond_Always,
-                              ImVec2(0.5f, 0.5f));
-      ImGui::SetNextWindowSize(ImVec2(420, 0));
-      const MxuColor& bg = theme->colors[0];
-      ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(bg.r, bg.g, bg.b, bg.a));
-      ImGui::Begin("Preparing game##launch_commit", nullptr,
-                   ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
-                       ImGuiWindowFlags_NoSavedSettings);
-      ImGui::TextUnformatted("Preparing your game...");
-      ImGui::ProgressBar(-1.0f * (float)ImGui::GetTime(), ImVec2(-1.0f, 12.0f), "");
-      ImGui::TextWrapped("%s", mxu_ui_tr(L.quit_after_commit ? "Closing when preparation finishes."
-                                                              : "Checking and preparing your selected content. Please wait."));
-      ImGui::End();
-      ImGui::PopStyleColor();
+    if (job.armed) {
+      mxu_mods_loop_dialog(&job, theme);
     } else {
       const void* picture = nullptr;
       if (st->live_frame_fn) {
@@ -525,12 +492,9 @@ MxuAction mxu_backend_run(MxuPlatform* p, MxuLauncherState* st, const MxuTheme* 
     }
     // 12. Render.
     ImGui::Render();
-    // 13, 14. Mods preparation and the commit: no mods service in the state here.
-    if (L.commit.start_requested && !L.commit_running) {
-      L.commit.start_requested = 0;
-      if (p->quit_requested) L.quit_after_commit = true;
-      L.commit_running = mxu_mods_commit_job_start(&L.commit, st);
-    }
+    // 13, 14. Background preparation, then a requested commit's worker.
+    mxu_mods_loop_background_prepare(&job, st, p->quit_requested != 0);
+    mxu_mods_loop_start(&job, p->quit_requested != 0);
     // 15. Clear and draw.
     glViewport(0, 0, (int)(io.DisplaySize.x * io.DisplayFramebufferScale.x),
                (int)(io.DisplaySize.y * io.DisplayFramebufferScale.y));
@@ -542,8 +506,8 @@ MxuAction mxu_backend_run(MxuPlatform* p, MxuLauncherState* st, const MxuTheme* 
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     // 16. Script.
-    if (L.commit_running) {
-      if (mxu_dbg_script_step(p, nullptr)) L.quit_after_commit = true;
+    if (job.armed) {
+      if (mxu_dbg_script_step(p, nullptr)) job.close_after = 1;
     } else if (mxu_dbg_script_step(p, st)) {
       st->action = MXU_ACTION_QUIT;
     }
@@ -564,15 +528,10 @@ MxuAction mxu_backend_run(MxuPlatform* p, MxuLauncherState* st, const MxuTheme* 
   ImGui::DestroyContext();
   mxu_boot_mark("mxu:backend_closed");
 
-  if (p->quit_requested) {
-    if (st->action == 0 && st->opt_resume) {
-      mxu_mods_commit_sync(st);
-      st->action = MXU_ACTION_PLAY;
-    }
-    if (st->action == 0) st->action = MXU_ACTION_QUIT;
-  }
+  mxu_mods_loop_end(st, p->quit_requested != 0);
   if (st->action == MXU_ACTION_PLAY || st->action == MXU_ACTION_RELAUNCH) mxu_binds_psx_assign_free_pads(st);
   g_mxu_commit_job = nullptr;
-  mxu_mods_commit_job_join(&L.commit);
+  mxu_mods_commit_job_destroy(&job);
+  L.commit = nullptr;
   return st->action;
 }

@@ -138,7 +138,7 @@ const char* mxu_shell_credits_text(const MxuLauncherState* st) {
 }
 
 bool mxu_shell_dialogs_allowed() {
-  return !(g_mxu_commit_job && (g_mxu_commit_job->running || g_mxu_commit_job->start_requested));
+  return !(g_mxu_commit_job && (g_mxu_commit_job->armed || g_mxu_commit_job->start_requested));
 }
 
 // ---- frame and header -----------------------------------------------------------------------

@@ -12,8 +12,6 @@
 #include "launcher/mxu_state.h"
 #include "launcher/mxu_theme.h"
 
-MxuModCommitJob* g_mxu_commit_job = nullptr;
-
 namespace {
 // One muted line naming a page that is not built yet.
 void not_built(const MxuTheme* theme, const char* what) {
@@ -77,25 +75,4 @@ void mxu_net_dialogs(MxuLauncherState* state, const MxuTheme* theme) {
 
 void mxu_net_moderation_load(const char* folder) {
   (void)folder;  // stand-in: the moderation list
-}
-
-bool mxu_mods_commit_job_start(MxuModCommitJob* job, MxuLauncherState* state) {
-  (void)job;
-  (void)state;
-  return false;  // stand-in: the mods commit worker (no commit ever runs)
-}
-
-void mxu_mods_commit_job_join(MxuModCommitJob* job) {
-  (void)job;  // stand-in: the mods commit worker
-}
-
-bool mxu_mods_commit_sync(MxuLauncherState* state) {
-  (void)state;
-  return true;  // stand-in: the mods commit (nothing to commit without a mods service)
-}
-
-void mxu_mods_commit_on_play(MxuLauncherState* state) {
-  // stand-in: the mods commit worker (without a mods service: the commit, then play)
-  if (g_mxu_commit_job && (g_mxu_commit_job->running || g_mxu_commit_job->start_requested)) return;
-  if (mxu_mods_commit_sync(state)) state->action = MXU_ACTION_PLAY;
 }

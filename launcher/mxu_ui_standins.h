@@ -1,6 +1,6 @@
 // Names of launcher modules that come later (the pages, netplay and mods
 // pages and dialogs, the setup wizard and confirmations, bindings, seats,
-// the moderation list, the mods commit), called by
+// the moderation list), called by
 // the entry and the run loop. Their bodies in mxu_ui_standins.cpp are
 // stand-ins until those modules exist.
 #pragma once
@@ -39,18 +39,5 @@ void mxu_net_dialogs(MxuLauncherState* state, const MxuTheme* theme);
 // Moderation list.
 void mxu_net_moderation_load(const char* folder);
 
-// Mods commit worker.
-struct MxuModCommitJob {
-  u8 running;
-  u8 done;
-  u8 ok;
-  u8 from_play;
-  u8 start_requested;
-  char error[1024];
-};
-extern MxuModCommitJob* g_mxu_commit_job;
-bool mxu_mods_commit_job_start(MxuModCommitJob* job, MxuLauncherState* state);
-void mxu_mods_commit_job_join(MxuModCommitJob* job);
-bool mxu_mods_commit_sync(MxuLauncherState* state);
-// PLAY: the commit, then the play action.
-void mxu_mods_commit_on_play(MxuLauncherState* state);
+// The mods commit worker and the PLAY commit.
+#include "launcher/mods/mxu_mods_commit.h"

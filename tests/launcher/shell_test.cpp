@@ -159,7 +159,6 @@ TEST(ShellFooter, LeftButtonAndPlayPerPageAndMode) {
 
 TEST(ShellDialogs, NoneWhileACommitIsArmed) {
   MxuModCommitJob job;
-  memset(&job, 0, sizeof job);
   g_mxu_commit_job = nullptr;
   EXPECT_TRUE(mxu_shell_dialogs_allowed());
   g_mxu_commit_job = &job;
@@ -167,7 +166,7 @@ TEST(ShellDialogs, NoneWhileACommitIsArmed) {
   job.start_requested = 1;
   EXPECT_FALSE(mxu_shell_dialogs_allowed());
   job.start_requested = 0;
-  job.running = 1;
+  job.armed = 1;
   EXPECT_FALSE(mxu_shell_dialogs_allowed());
   g_mxu_commit_job = nullptr;
 }

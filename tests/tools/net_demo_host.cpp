@@ -3,6 +3,8 @@
 //
 //   net_demo_host empty     an all-NULL netplay table
 //   net_demo_host connect   a whole fake lobby server, already asked to connect
+//   net_demo_host commit-slow  a mods host preparing in the background with a
+//                           commit that takes 3 s ("Preparing game" shows)
 //
 // The model start takes a test descriptor holding the fake's table; the
 // mods fake goes into the state afterwards (the model start never takes
@@ -11,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #include "launcher/mxu_backend.h"
@@ -25,8 +29,8 @@
 
 int main(int argc, char** argv) {
   const std::string scenario = argc > 1 ? argv[1] : "";
-  if (scenario != "empty" && scenario != "connect") {
-    fprintf(stderr, "usage: net_demo_host empty|connect\n");
+  if (scenario != "empty" && scenario != "connect" && scenario != "commit-slow") {
+    fprintf(stderr, "usage: net_demo_host empty|connect|commit-slow\n");
     return 2;
   }
   snprintf(g_mxu_net_bind_address, sizeof g_mxu_net_bind_address, "%s", "127.0.0.1");
@@ -58,6 +62,17 @@ int main(int argc, char** argv) {
     state.mods_service = &mods_table;
     state.net_mode = 2;
     mxu_net_connect(&state);
+  }
+  if (scenario == "commit-slow") {
+    mods.async_prepare = 1;
+    mods.begin_prepare_answer = 0;  // something to commit
+    mods_table = mods.table();
+    mods_table.commit_selection = [](void*, const char*) {
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+      return 1;
+    };
+    state.mods_service = &mods_table;
+    snprintf(state.game_path, sizeof state.game_path, "%s/demo.nes", base);
   }
 
   static MxuPlatform platform;
