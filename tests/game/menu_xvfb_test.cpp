@@ -11,6 +11,9 @@
 #include "tests/game/synth.h"
 #include "tests/support/xvfb.h"
 
+// SDL's D-Bus connection keeps a buffer to the end of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 cyctest::XvfbServer s_xvfb;

@@ -328,7 +328,9 @@ TEST_F(SetupFrames, RunningJobShowsOnlyTheProgressWindowUntilItEnds) {
   for (int i = 0; i < 5; i++) frame();
   EXPECT_NE(shown("Setup progress"), nullptr);
   EXPECT_EQ(shown("First-run setup"), nullptr);
-  // Escape and a click outside close neither.
+  // Escape and a click outside close neither. A context without a backend
+  // maps no keys: give Escape its SDL scancode.
+  if (ImGui::GetIO().KeyMap[ImGuiKey_Escape] < 0) ImGui::GetIO().KeyMap[ImGuiKey_Escape] = 41;
   ImGui::GetIO().KeysDown[ImGui::GetIO().KeyMap[ImGuiKey_Escape]] = true;
   frame(5, 5, true);
   ImGui::GetIO().KeysDown[ImGui::GetIO().KeyMap[ImGuiKey_Escape]] = false;
