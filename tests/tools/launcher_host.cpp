@@ -168,17 +168,17 @@ bool fake_toolchain_version(char* installed, int32_t isize, char* latest, int32_
   return s_toolchain == "update";
 }
 
-bool parse_job(const std::string& spec) {
+bool parse_job(const std::string& arg) {
   static const char* const kinds[] = {"disc", "rebuild", "toolchain", "bios", "fmv"};
   std::vector<std::string> part;
   size_t at = 0;
   for (int i = 0; i < 4; i++) {
-    size_t c = spec.find(':', at);
+    size_t c = arg.find(':', at);
     if (c == std::string::npos) break;
-    part.push_back(spec.substr(at, c - at));
+    part.push_back(arg.substr(at, c - at));
     at = c + 1;
   }
-  part.push_back(spec.substr(at));
+  part.push_back(arg.substr(at));
   if (part.size() < 3) return false;
   for (int k = 0; k < 5; k++)
     if (part[0] == kinds[k]) {
