@@ -143,16 +143,7 @@ DialogAnswer browse_builtin(char* out, size_t size) {
       io.DisplayFramebufferScale = ImVec2(p.scale, p.scale);
     }
     ImGui::NewFrame();
-    const ImGuiViewport* vp = ImGui::GetMainViewport();
-    if (!ImGui::IsPopupOpen("##builtin_picker_modal")) ImGui::OpenPopup("##builtin_picker_modal");
-    ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f), ImGuiCond_Always,
-                            ImVec2(0.5f, 0.5f));
-    ImGui::SetNextWindowSize(ImVec2(720, 0));
-    if (ImGui::BeginPopupModal("##builtin_picker_modal", nullptr,
-                               ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove)) {
-      mxu_picker_builtin_window(nullptr, &g_mxu_theme, true);
-      ImGui::EndPopup();
-    }
+    mxu_picker_builtin_modal(nullptr, &g_mxu_theme);
     ImGui::Render();
     glViewport(0, 0, p.drawable_w, p.drawable_h);
     glClearColor(0, 0, 0, 1);

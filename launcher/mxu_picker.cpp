@@ -703,3 +703,16 @@ bool mxu_picker_folder_url(const char* folder, std::string* url, std::string* me
     return false;
   }
 }
+
+void mxu_picker_builtin_modal(MxuLauncherState* st, const MxuTheme* t) {
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  if (!ImGui::IsPopupOpen("##builtin_picker_modal")) ImGui::OpenPopup("##builtin_picker_modal");
+  ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f), ImGuiCond_Always,
+                          ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowSize(ImVec2(720, 0));
+  if (ImGui::BeginPopupModal("##builtin_picker_modal", nullptr,
+                             ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove)) {
+    mxu_picker_builtin_window(st, t, true);
+    ImGui::EndPopup();
+  }
+}

@@ -95,6 +95,9 @@ bool mxu_picker_builtin_open();
 // One frame of the built-in browser's contents; in_popup: drawn inside the
 // root window's modal, which a finish closes.
 void mxu_picker_builtin_window(MxuLauncherState* state, const MxuTheme* theme, bool in_popup);
+// One frame of the built-in browser in its own centred modal
+// ("##builtin_picker_modal"), opened on the first frame it is drawn.
+void mxu_picker_builtin_modal(MxuLauncherState* state, const MxuTheme* theme);
 
 // 0 when the path's last extension matches one of the patterns ("*" and
 // "*.*" match all; no patterns accept); 1 when refused: the warning box was

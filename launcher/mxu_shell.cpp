@@ -520,15 +520,7 @@ void mxu_shell_root_window(MxuLauncherState* st, const MxuTheme* t, float w, flo
     mxu_setup_wizard(st, t);
     mxu_confirm_setup_dialogs(st, t);
     if (mxu_picker_builtin_open()) {
-      if (!ImGui::IsPopupOpen("##builtin_picker_modal")) ImGui::OpenPopup("##builtin_picker_modal");
-      ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f), ImGuiCond_Always,
-                              ImVec2(0.5f, 0.5f));
-      ImGui::SetNextWindowSize(ImVec2(720, 0));
-      if (ImGui::BeginPopupModal("##builtin_picker_modal", nullptr,
-                                 ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove)) {
-        mxu_picker_builtin_window(st, t, true);
-        ImGui::EndPopup();
-      }
+      mxu_picker_builtin_modal(st, t);
     }
     mxu_net_dialogs(st, t);
     mxu_confirm_restore_dialog(st, t);
