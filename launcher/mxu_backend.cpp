@@ -22,6 +22,7 @@
 #include "game/arcade_draw.h"
 #include "launcher/mxu_dbg.h"
 #include "launcher/mxu_emoji.h"
+#include "launcher/net/mxu_net_moderation.h"
 #include "launcher/mxu_fonts.h"
 #include "launcher/mxu_input.h"
 #include "launcher/mxu_model.h"

@@ -66,13 +66,32 @@ void mxu_net_open_host_dialog(MxuLauncherState* state) {
   if (!state->net_service) return;  // stand-in: the Host Lobby dialog (its no-service path)
 }
 
-void mxu_net_dialogs(MxuLauncherState* state, const MxuTheme* theme) {
-  // stand-in: Player Name, Host, Join, Join Direct, Automatch, Match found, moderation list and Report Message
-  // (their no-service path); Network Settings is the real one
-  mxu_net_dialog_network_settings(state, theme);
-  if (!state->net_service) return;
+void mxu_net_dialog_player_name(MxuLauncherState* state, const MxuTheme* theme) {
+  (void)state;  // stand-in: the Player Name dialog
+  (void)theme;
 }
 
-void mxu_net_moderation_load(const char* folder) {
-  (void)folder;  // stand-in: the moderation list
+void mxu_net_dialog_host_lobby(MxuLauncherState* state, const MxuTheme* theme) {
+  (void)state;  // stand-in: the Host Lobby dialog
+  (void)theme;
+}
+
+void mxu_net_dialog_join_lobby(MxuLauncherState* state, const MxuTheme* theme) {
+  (void)state;  // stand-in: the Join Lobby dialog
+  (void)theme;
+}
+
+void mxu_net_dialog_join_direct(MxuLauncherState* state, const MxuTheme* theme) {
+  (void)state;  // stand-in: the Join Direct dialog
+  (void)theme;
+}
+
+void mxu_net_dialog_automatch(MxuLauncherState* state, const MxuTheme* theme) {
+  (void)state;  // stand-in: the Automatch and Match found dialogs
+  (void)theme;
+}
+
+void mxu_net_dialog_report(MxuLauncherState* state, const MxuTheme* theme) {
+  (void)state;  // stand-in: the Report Message dialog
+  (void)theme;
 }

@@ -32,12 +32,14 @@ void mxu_net_room_footer(MxuLauncherState* state, const MxuTheme* theme, float r
 void mxu_net_automatch_toggle(MxuLauncherState* state);
 void mxu_net_open_host_dialog(MxuLauncherState* state);
 
-// Dialogs of the root window, in its order (the setup wizard and the
-// confirmations are built: mxu_setup.h, mxu_confirm.h).
-void mxu_net_dialogs(MxuLauncherState* state, const MxuTheme* theme);
-
-// Moderation list.
-void mxu_net_moderation_load(const char* folder);
+// The netplay dialogs that mxu_net_dialogs (mxu_net.h) draws in order; each
+// opens by itself from its request byte.
+void mxu_net_dialog_player_name(MxuLauncherState* state, const MxuTheme* theme);
+void mxu_net_dialog_host_lobby(MxuLauncherState* state, const MxuTheme* theme);
+void mxu_net_dialog_join_lobby(MxuLauncherState* state, const MxuTheme* theme);
+void mxu_net_dialog_join_direct(MxuLauncherState* state, const MxuTheme* theme);
+void mxu_net_dialog_automatch(MxuLauncherState* state, const MxuTheme* theme);
+void mxu_net_dialog_report(MxuLauncherState* state, const MxuTheme* theme);
 
 // The mods commit worker and the PLAY commit.
 #include "launcher/mods/mxu_mods_commit.h"

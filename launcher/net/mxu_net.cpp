@@ -17,6 +17,8 @@
 #include "launcher/mxu_shell.h"
 #include "launcher/mxu_theme.h"
 #include "launcher/mxu_ui.h"
+#include "launcher/mxu_ui_standins.h"
+#include "launcher/net/mxu_net_moderation.h"
 #include "platform/cyc_net.h"
 #include "platform/cyc_os.h"
 
@@ -380,6 +382,17 @@ void close_network_settings(MxuLauncherState* st) {
 ImVec4 vec(const MxuColor& c) { return ImVec4(c.r, c.g, c.b, c.a); }
 
 }  // namespace
+
+void mxu_net_dialogs(MxuLauncherState* st, const MxuTheme* theme) {
+  mxu_net_dialog_player_name(st, theme);
+  mxu_net_dialog_network_settings(st, theme);
+  mxu_net_dialog_host_lobby(st, theme);
+  mxu_net_dialog_join_lobby(st, theme);
+  mxu_net_dialog_join_direct(st, theme);
+  mxu_net_dialog_automatch(st, theme);
+  mxu_net_dialog_moderation(st, theme);
+  mxu_net_dialog_report(st, theme);
+}
 
 void mxu_net_dialog_network_settings(MxuLauncherState* st, const MxuTheme* theme) {
   const char* kTitle = "Network Settings";

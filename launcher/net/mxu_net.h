@@ -104,6 +104,10 @@ void mxu_net_settings_save(MxuLauncherState* state);
 
 // ---- dialogs, messages, widgets -----------------------------------------------------
 
+// The netplay dialogs of the root window, in its order: Player Name,
+// Network Settings, Host Lobby, Join Lobby, Join Direct, Automatch and Match
+// found, the moderation list, Report Message.
+void mxu_net_dialogs(MxuLauncherState* state, const MxuTheme* theme);
 // The "Network Settings" modal, drawn every frame; opens while
 // settings_dialog is set.
 void mxu_net_dialog_network_settings(MxuLauncherState* state, const MxuTheme* theme);

@@ -1,0 +1,13 @@
+// The assist tools page and the two shortcut tables (its own and the
+// controller configuration page's).
+#pragma once
+
+struct MxuLauncherState;
+struct MxuTheme;
+
+// The shortcut table of the assist tools page.
+void mxu_page_assist_binds_table(MxuLauncherState* state, const MxuTheme* theme);
+// The shortcut table of the controller configuration page.
+void mxu_page_controller_assist_binds_table(MxuLauncherState* state, const MxuTheme* theme);
+// The psx chord hint under both tables.
+void mxu_page_assist_chord_hint(MxuLauncherState* state, const MxuTheme* theme);
