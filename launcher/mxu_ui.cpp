@@ -374,3 +374,49 @@ i32 mxu_ui_option_combo(const char* label, const MxuTheme* t, const char* id, co
   }
   return out;
 }
+
+// ---- delayed tooltips ------------------------------------------------------------------------
+
+namespace {
+
+// The item the timer follows: its id, or for an item without one its window
+// and rectangle; with the context, so a new context starts afresh.
+struct HoverTimer {
+  const ImGuiContext* context = nullptr;
+  ImGuiID key = 0;
+  int frame = -1;
+  float seconds = 0.0f;
+};
+HoverTimer s_hover;
+
+ImGuiID hovered_item_key() {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  if (g.LastItemData.ID) return g.LastItemData.ID;
+  const ImRect& r = g.LastItemData.Rect;
+  const float box[4] = {r.Min.x, r.Min.y, r.Max.x, r.Max.y};
+  return ImHashData(box, sizeof box, ImGui::GetCurrentWindow()->ID);
+}
+
+}  // namespace
+
+bool mxu_ui_item_hovered_delayed(ImGuiHoveredFlags flags) {
+  if (!ImGui::IsItemHovered(flags)) return false;
+  const ImGuiContext* ctx = ImGui::GetCurrentContext();
+  const ImGuiID key = hovered_item_key();
+  const int frame = ImGui::GetFrameCount();
+  const bool same = s_hover.context == ctx && s_hover.key == key &&
+                    (s_hover.frame == frame || s_hover.frame + 1 == frame);
+  if (!same) {
+    s_hover = HoverTimer{ctx, key, frame, 0.0f};
+  } else if (s_hover.frame != frame) {
+    s_hover.seconds += ImGui::GetIO().DeltaTime;
+    s_hover.frame = frame;
+  }
+  return s_hover.seconds >= kMxuTooltipDelay;
+}
+
+void mxu_ui_item_tooltip(const char* text, bool allow_disabled) {
+  if (!text || !*text) return;
+  if (mxu_ui_item_hovered_delayed(allow_disabled ? ImGuiHoveredFlags_AllowWhenDisabled : 0))
+    ImGui::SetTooltip("%s", text);
+}

@@ -84,3 +84,16 @@ i32 mxu_ui_option_combo(const char* label, const MxuTheme* theme, const char* id
                         i32 value, float width);
 // Index of the first option with the value, -1 none.
 int mxu_ui_option_index(const MxuOption* options, int count, i32 value);
+
+// ---- Delayed tooltips ----
+// 1.86 has no delayed hover flag, so the kit keeps its own hover timer: how
+// long the same item has stayed under the mouse over consecutive frames.
+
+// Seconds before a tooltip shows (the usual "normal" hover delay).
+constexpr float kMxuTooltipDelay = 0.40f;
+// True once the last item has been hovered (with the given flags) for the
+// delay.
+bool mxu_ui_item_hovered_delayed(ImGuiHoveredFlags flags = 0);
+// The text as the last item's tooltip after the delay; with allow_disabled
+// also while the item is disabled. Null or empty: nothing.
+void mxu_ui_item_tooltip(const char* text, bool allow_disabled = false);

@@ -12,11 +12,6 @@ void mxu_page_controller_config_draw(MxuLauncherState* state, const MxuTheme* th
   (void)theme;  // stand-in: the controller configuration page
 }
 
-void mxu_page_video_draw(MxuLauncherState* state, const MxuTheme* theme) {
-  (void)state;
-  (void)theme;  // stand-in: the video panel
-}
-
 void mxu_page_audio_draw(MxuLauncherState* state, const MxuTheme* theme) {
   (void)state;
   (void)theme;  // stand-in: the audio panel
@@ -67,11 +62,6 @@ void mxu_page_identity_draw(MxuLauncherState* state, const MxuTheme* theme) {
   (void)theme;  // stand-in: the netplay identity panel
 }
 
-bool mxu_page_video_has_options(const MxuLauncherState* state) {
-  (void)state;
-  return true;  // stand-in: the video panel's extra-rows test (content height)
-}
-
 bool mxu_page_audio_has_options(const MxuLauncherState* state) {
   (void)state;
   return true;  // stand-in: the audio panel's extra-rows test (content height)
@@ -79,7 +69,6 @@ bool mxu_page_audio_has_options(const MxuLauncherState* state) {
 
 #include "launcher/pages/mxu_page_assist.h"
 #include "launcher/pages/mxu_page_controller.h"
-#include "launcher/pages/mxu_page_video.h"
 
 void mxu_page_controller_source_combo(MxuLauncherState* state, int player, const ArcadeCanvas* canvas) {
   (void)state;  // stand-in: the input source chooser
@@ -102,11 +91,3 @@ void mxu_page_assist_chord_hint(MxuLauncherState* state, const MxuTheme* theme) 
   (void)theme;
 }
 
-bool mxu_page_video_yes_no(const char* label, const MxuTheme* theme, const char* id, bool current, float width) {
-  (void)label;  // stand-in: the arcade rows' yes/no toggle
-  (void)theme;
-  (void)id;
-  (void)current;
-  (void)width;
-  return false;
-}

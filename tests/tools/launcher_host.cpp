@@ -10,7 +10,7 @@
 //                 [--disc DEFAULT_PATH]... [--setup-after-job] [--generate-from-game]
 //                 [--defaults] [--ask switch|notready|fmv|restore] [--noun N]
 //                 [--players N] [--ports N] [--save PATH] [--memcards]
-//                 [--cart PATH]
+//                 [--cart PATH] [--video-full]
 //
 // --arcade gives a fake arcade hook; --live a test picture as the live frame
 // and a counting raw-event sink; --slot runs the launcher RUNS times on one
@@ -23,7 +23,8 @@
 // request raised as the launcher starts.
 // --memcards puts two cards in the slots (the first inserted) with a fake
 // memory-card reader; --cart a Game Boy cartridge in player 1's Transfer Pak
-// with a fake cartridge reader (and offers paks).
+// with a fake cartridge reader (and offers paks). --video-full offers every
+// video option, the graphics presets (a fake apply and detect) and shaders.
 #include <SDL.h>
 #include <imgui.h>
 
@@ -213,6 +214,31 @@ bool fake_cart(const char* path, const char* save, MxuCartInfo* info) {
   return true;
 }
 
+// ---- Video options ----
+
+void fake_quality_apply(int32_t preset, MxuLauncherSettings* s) {
+  s->antialiasing = preset >= 3 ? 4 : 0;
+  s->supersampling = preset;
+}
+int32_t fake_quality_detect() { return 3; }
+
+void offer_every_video_option(MxuLauncherDesc* d) {
+  static const char* const layouts[] = {"Single screen", "Side by side"};
+  d->opt_window_size = d->opt_renderer = d->opt_internal_resolution = d->opt_antialiasing = 1;
+  d->opt_texture_filtering = d->opt_screen_model = d->opt_frame_interpolation = d->opt_skip_fmv = 1;
+  d->opt_integer_scaling = d->opt_hd_textures = d->opt_perspective_textures = d->opt_rewind = 1;
+  d->opt_vsync = d->opt_shader = d->opt_fmv_filtering = d->opt_frame_blending = d->opt_run_ahead = 1;
+  d->opt_affine_smoothing = d->opt_scanlines = d->opt_dynamic_res = 1;
+  d->aspect_mask = 0x6;
+  d->video_choices = layouts;
+  d->video_choice_count = 2;
+  d->quality_offered = 0xF;
+  d->quality_detected = 3;
+  d->quality_detect_text = "4 cores, a fast GPU";
+  d->quality_apply_fn = fake_quality_apply;
+  d->quality_detect_fn = fake_quality_detect;
+}
+
 bool parse_sha256(const char* hex, uint8_t out[32]) {
   if (strlen(hex) != 64) return false;
   for (int i = 0; i < 32; i++) {
@@ -312,6 +338,7 @@ int main(int argc, char** argv) {
       desc.opt_pak = 1;
       snprintf(settings.pak_cart_paths[0], sizeof settings.pak_cart_paths[0], "%s", argv[++i]);
     }
+    else if (a == "--video-full") offer_every_video_option(&desc);
     else {
       fprintf(stderr, "unknown switch %s\n", a.c_str());
       return 2;
