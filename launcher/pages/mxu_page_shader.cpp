@@ -222,7 +222,7 @@ void mxu_page_video_quality_preset(MxuLauncherState* st, const MxuTheme* t) {
     }
   }
   ImGui::EndDisabled();
-  mxu_ui_item_tooltip("Detect this computer again and apply the preset it suits.", true);
+  mxu_ui_item_tooltip("Detect this computer again and apply the preset it suits.");
 
   const char* text = st->quality_detect_text;
   if (text && *text) {

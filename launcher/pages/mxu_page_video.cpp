@@ -222,7 +222,7 @@ void mxu_page_video_arcade_display(MxuLauncherState* st, const MxuTheme* t) {
   const bool vsync_clicked = mxu_page_video_yes_no(upper ? "VSYNC" : "VSync", t, "##arcade_vsync", s.vsync != 2, w);
   ImGui::EndDisabled();
   if (vsync_clicked && vsync_free && st->allow_vsync) s.vsync = s.vsync == 2 ? 1 : 2;
-  if (!upper) mxu_ui_item_tooltip("VSync solo se aplica con el limite de 60 FPS.", true);
+  if (!upper) mxu_ui_item_tooltip("VSync solo se aplica con el limite de 60 FPS.");
 }
 
 // ---- full variant ------------------------------------------------------------------------------------
@@ -398,7 +398,7 @@ void fmv_filter_row(MxuLauncherState* st, const MxuTheme* t) {
     ImGui::BeginDisabled(true);
     cycle_row("FMV filtering", t, 150, "fmv_filter", "Nearest");
     ImGui::EndDisabled();
-    mxu_ui_item_tooltip("Antialiasing is off, so video is presented with hard pixels.", true);
+    mxu_ui_item_tooltip("Antialiasing is off, so video is presented with hard pixels.");
     return;
   }
   const i32 f = s.fmv_filter >= 1 && s.fmv_filter <= 4 ? s.fmv_filter : 4;
@@ -485,24 +485,27 @@ void rewind_rows(MxuLauncherState* st, const MxuTheme* t) {
     s.rewind_depth = next_in(kDepths, 4, s.rewind_depth, 0);
   mxu_ui_item_tooltip(
       "How many local rewind snapshots to keep (50 / 100 / 150 / 200).\nEach one is a few MB of machine "
-      "state.\nTakes effect on the next launch.",
-      true);
+      "state.\nTakes effect on the next launch.");
   static const i32 kIntervals[6] = {1, 4, 8, 12, 15, 30};
   snprintf(text, sizeof text, "%d", in_list(kIntervals, 6, s.rewind_interval) ? s.rewind_interval : 15);
   if (cycle_row("Rewind interval", t, 150, "rewind_interval", text) && s.rewind_enabled)
     s.rewind_interval = next_in(kIntervals, 6, s.rewind_interval, 4);
   mxu_ui_item_tooltip(
       "Frames between rewind snapshots (1 / 4 / 8 / 12 / 15).\nFMV still densifies toward 4 when this is "
-      "sparser.\nTakes effect on the next launch.",
-      true);
+      "sparser.\nTakes effect on the next launch.");
   ImGui::EndDisabled();
+}
+
+// The HD textures checkbox, then the gap before its folder text.
+void hd_checkbox(MxuLauncherSettings* s, const char* label) {
+  bool on = s->hd_textures != 0;
+  if (ImGui::Checkbox(mxu_ui_tr(label), &on)) s->hd_textures = on ? 1 : 0;
+  ImGui::SameLine(0, 14);
 }
 
 void hd_textures_full_row(MxuLauncherState* st, const MxuTheme* t) {
   MxuLauncherSettings& s = st->settings;
-  bool on = s.hd_textures != 0;
-  if (ImGui::Checkbox(mxu_ui_tr("HD textures"), &on)) s.hd_textures = on ? 1 : 0;
-  ImGui::SameLine(0, 14);
+  hd_checkbox(&s, "HD textures");
   char shown[512];
   const char* text = s.hd_pack_folder[0] ? last_component(s.hd_pack_folder) : mxu_ui_tr("(none selected)");
   mxu_ui_ellipsize_left(text, std::max(1.0f, ImGui::GetContentRegionAvail().x), shown, sizeof shown);
@@ -531,11 +534,11 @@ void full_variant(MxuLauncherState* st, const MxuTheme* t) {
   mxu_page_video_shader_combo(st, t);
   if (st->opt_perspective_textures) {
     check_row("Perspective textures", t, "##persptex", &s.perspective);
-    if (ImGui::IsItemHovered())
-      ImGui::SetTooltip("%s",
-                        "Interpolates textures with perspective, which stops large floors and walls from warping as "
-                        "the camera moves.\n\nApplied only to polygons the runtime can prove came from the 3D "
-                        "pipeline, so 2D art and menus are left alone.");
+    mxu_ui_item_tooltip(
+        "Interpolates textures with perspective, which stops large floors and walls from warping as the camera "
+        "moves.\n\nApplied only to polygons the runtime can prove came from the 3D pipeline, so 2D art and menus "
+        "are left alone.",
+        0, true);
   }
   if (st->opt_screen_model) screen_model_row(st, t);
   if (st->opt_scanlines) scanline_rows(st, t);
@@ -559,21 +562,17 @@ void thread_rows(MxuLauncherState* st, const MxuTheme* t) {
   check_row("Present thread", t, "##present_thread", &s.present_thread);
   mxu_ui_item_tooltip(
       "Shows finished frames from another thread so waiting for the display never stalls drawing.\nNeeds Render "
-      "thread. Applies at next launch.",
-      true);
+      "thread. Applies at next launch.");
   check_row("Smooth motion", t, "##frame_generation", &s.smooth_motion);
   mxu_ui_item_tooltip(
       "Adds extra in-between frames up to your display's refresh rate, made from the camera.\nAdds up to one frame "
-      "of delay. Needs Render thread. Applies at next launch.",
-      true);
+      "of delay. Needs Render thread. Applies at next launch.");
   ImGui::EndDisabled();
 }
 
 void hd_pack_basic_row(MxuLauncherState* st, const MxuTheme* t) {
   MxuLauncherSettings& s = st->settings;
-  bool on = s.hd_textures != 0;
-  if (ImGui::Checkbox(mxu_ui_tr("HD texture pack"), &on)) s.hd_textures = on ? 1 : 0;
-  ImGui::SameLine(0, 14);
+  hd_checkbox(&s, "HD texture pack");
   const float right = ImGui::GetWindowContentRegionMax().x;
   const float room = std::max(50.0f, ImGui::GetContentRegionAvail().x - 78 - t->item_gap);
   char shown[512];

@@ -50,8 +50,7 @@ struct Video : mxutest::PageFrames {
     }
     return at;
   }
-  // The tooltip drawn in the last frame (it ends the text log, so its text
-  // is checked by its width).
+  // The tooltip window drawn in the last frame, null when none.
   static ImGuiWindow* tooltip() {
     for (ImGuiWindow* w : GImGui->Windows)
       if (strncmp(w->Name, "##Tooltip", 9) == 0 && w->Active) return w;
@@ -134,12 +133,13 @@ TEST_F(Video, FpsAbove60DisablesVSyncButItsTooltipShows) {
   click(id_in(ImGui::FindWindowByName("page"), "##arcade_vsync"), rows);
   EXPECT_EQ(st.settings.vsync, 1) << "the click does nothing while disabled";
   const char* tip = "VSync solo se aplica con el limite de 60 FPS.";
+  g_mxu_ui_last_tooltip[0] = 0;
   page_frame(rows, box.GetCenter());
   EXPECT_EQ(tooltip(), nullptr) << "not before the hover delay";
   for (int i = 0; i < 30; i++) page_frame(rows, box.GetCenter());
   ImGuiWindow* shown = tooltip();
   ASSERT_NE(shown, nullptr) << "also while disabled";
-  EXPECT_NEAR(shown->ContentSize.x, ImGui::CalcTextSize(tip).x, 1) << "its text";
+  EXPECT_STREQ(g_mxu_ui_last_tooltip, tip);
   st.settings.arcade_fps = 999;
   settle(rows);
   EXPECT_EQ(st.settings.arcade_fps, 999) << "stored unclamped";
