@@ -177,8 +177,9 @@ int main(int argc, char** argv) {
   const MxuAction action = mxu_backend_run(&platform, &state, &theme);
   mxu_platform_close(&platform);
 
-  printf("action=%d calls=%zu status=[%s] page=%d session=%u slot=%d\n", (int)action, net.log.size(),
-         state.status_line, (int)state.page, state.settings.launch_record.session, state.settings.launch_record.slot);
+  printf("action=%d calls=%zu status=[%s] page=%d leaves=%d session=%u slot=%d\n", (int)action, net.log.size(),
+         state.status_line, (int)state.page, net.calls("leave_lobby"), state.settings.launch_record.session,
+         state.settings.launch_record.slot);
   char path[1100];
   mxu_net_settings_path(path, sizeof path);
   remove(path);

@@ -50,6 +50,16 @@ TEST(MatchRoom, LanAddressSplitsAtTheLastColon) {
 
 struct Match : mxutest::RoomFrames {
   void panel(bool host) { mxu_net_match_settings_panel(st.get(), &theme, &table, host); }
+  // Where the mouse hovers the item, else (-1, -1).
+  ImVec2 find(ImGuiID id, bool host) {
+    for (float y = 0; y < 400; y += 6)
+      for (float x = 0; x < 800; x += 16) {
+        page_frame([&] { panel(host); }, ImVec2(x, y));
+        if (ImGui::GetCurrentContext()->HoveredId == id) return ImVec2(x, y);
+      }
+    return ImVec2(-1, -1);
+  }
+  ImGuiID field_id(const char* field) { return id_in(id_in(ImGui::FindWindowByName("page"), field), ""); }
 };
 
 TEST_F(Match, StartCallsInOrderThenLaunches) {
@@ -101,16 +111,9 @@ TEST_F(Match, TypedFramesAreClamped) {
   st->manual_prediction = 1;
   fake.rollback = 1;
   settle([&] { panel(true); }, 2);
-  ImGuiWindow* w = ImGui::FindWindowByName("page");
   auto type = [&](const char* field, const char* chars) {
-    const ImGuiID id = id_in(id_in(w, field), "");
     // Found under the mouse, then clicked like a user would.
-    ImVec2 at(-1, -1);
-    for (float y = 0; y < 400 && at.x < 0; y += 6)
-      for (float x = 0; x < 800 && at.x < 0; x += 16) {
-        page_frame([&] { panel(true); }, ImVec2(x, y));
-        if (ImGui::GetCurrentContext()->HoveredId == id) at = ImVec2(x, y);
-      }
+    const ImVec2 at = find(field_id(field), true);
     ASSERT_GE(at.x, 0) << field;
     page_frame([&] { panel(true); }, at, true);
     page_frame([&] { panel(true); }, at, false);
@@ -137,6 +140,15 @@ TEST_F(Match, AGuestFollowsTheHostAndCannotEdit) {
   page_frame([&] { panel(false); });
   EXPECT_EQ(st->input_delay, 9);
   EXPECT_EQ(st->input_prediction, 16) << "clamped when read";
+  st->manual_delay = 1;
+  const ImVec2 at = find(field_id("##lobby_input_delay"), false);
+  ASSERT_GE(at.x, 0);
+  page_frame([&] { panel(false); }, at, true);
+  page_frame([&] { panel(false); }, at, false);
+  ImGui::GetIO().AddInputCharacter('3');
+  page_frame([&] { panel(false); }, at, false);
+  page_frame([&] { panel(false); });
+  EXPECT_EQ(ImGui::GetActiveID(), 0u) << "disabled for a guest";
   EXPECT_EQ(fake.calls("set_input_delay"), 0);
   // The host reads once per opening.
   fake.hosting = true;
