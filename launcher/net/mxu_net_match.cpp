@@ -49,8 +49,8 @@ namespace {
 
 float square_side() { return ImGui::GetStyle().FramePadding.y * 2 + ImGui::GetFontSize(); }
 
-void help_tooltip(const char* text) {
-  if (!ImGui::IsItemHovered()) return;
+void help_tooltip(const char* text, ImGuiHoveredFlags flags = 0) {
+  if (!ImGui::IsItemHovered(flags)) return;
   ImGui::BeginTooltip();
   ImGui::PushTextWrapPos(360);
   ImGui::TextUnformatted(mxu_ui_tr(text));
@@ -206,11 +206,25 @@ const char kMultitapTip[] =
     "Host-enforced DualShock sticks on multitap tap seats for this match (match_caps.multitap_analog). Off = "
     "faithful digital taps. Peers apply the host setting at launch.";
 
-void frames_label(const MxuTheme* t, const char* label) {
+// "<label> (frames)", the manual checkbox, the field (enabled while manual
+// is on) and the help button.
+void frames_row(const MxuTheme* t, const char* label, const char* check_id, uint8_t* manual, const char* check_tip,
+                const char* field_id, int32_t* value, int hi, MxuNetService* ns,
+                void (*MxuNetService::*slot)(void*, int), const char* help_id, const char* help) {
   ImGui::TextUnformatted(mxu_ui_tr(label));
   ImGui::SameLine();
   ImGui::TextColored(mxu_net_color(t, 12), "%s", mxu_ui_tr("(frames)"));
   ImGui::SameLine();
+  bool on = *manual != 0;
+  if (ImGui::Checkbox(check_id, &on)) *manual = on;
+  help_tooltip(check_tip);
+  ImGui::SameLine();
+  ImGui::BeginDisabled(!*manual);
+  frames_field(field_id, value, 2, hi, ns, slot);
+  ImGui::EndDisabled();
+  ImGui::SameLine();
+  ImGui::Button(help_id, ImVec2(square_side(), square_side()));
+  help_tooltip(help, ImGuiHoveredFlags_AllowWhenDisabled);
 }
 
 }  // namespace
@@ -232,43 +246,13 @@ void mxu_net_match_settings_panel(MxuLauncherState* st, const MxuTheme* t, MxuNe
   ImGui::BeginDisabled(!is_host);
   connection_type_combo(ns);
 
-  frames_label(t, "Manual Input Delay");
-  bool manual = st->manual_delay != 0;
-  if (ImGui::Checkbox("##manual_input_delay", &manual)) st->manual_delay = manual;
-  help_tooltip(kDelayTip);
-  ImGui::SameLine();
-  ImGui::BeginDisabled(!st->manual_delay);
-  frames_field("##lobby_input_delay", &st->input_delay, 2, 20, ns, &MxuNetService::set_input_delay);
-  ImGui::EndDisabled();
-  ImGui::SameLine();
-  ImGui::Button("?##input_delay_help", ImVec2(square_side(), square_side()));
-  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
-    ImGui::BeginTooltip();
-    ImGui::PushTextWrapPos(360);
-    ImGui::TextUnformatted(mxu_ui_tr(kDelayHelp));
-    ImGui::PopTextWrapPos();
-    ImGui::EndTooltip();
-  }
-
+  frames_row(t, "Manual Input Delay", "##manual_input_delay", &st->manual_delay, kDelayTip, "##lobby_input_delay",
+             &st->input_delay, 20, ns, &MxuNetService::set_input_delay, "?##input_delay_help", kDelayHelp);
   ImGui::Spacing();
-  frames_label(t, "Manual Input Prediction");
   ImGui::BeginDisabled(!st->rollback);
-  manual = st->manual_prediction != 0;
-  if (ImGui::Checkbox("##manual_input_prediction", &manual)) st->manual_prediction = manual;
-  help_tooltip(kPredictionTip);
-  ImGui::SameLine();
-  ImGui::BeginDisabled(!st->manual_prediction);
-  frames_field("##lobby_input_prediction", &st->input_prediction, 2, 16, ns, &MxuNetService::set_input_prediction);
-  ImGui::EndDisabled();
-  ImGui::SameLine();
-  ImGui::Button("?##input_prediction_help", ImVec2(square_side(), square_side()));
-  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
-    ImGui::BeginTooltip();
-    ImGui::PushTextWrapPos(360);
-    ImGui::TextUnformatted(mxu_ui_tr(kPredictionHelp));
-    ImGui::PopTextWrapPos();
-    ImGui::EndTooltip();
-  }
+  frames_row(t, "Manual Input Prediction", "##manual_input_prediction", &st->manual_prediction, kPredictionTip,
+             "##lobby_input_prediction", &st->input_prediction, 16, ns, &MxuNetService::set_input_prediction,
+             "?##input_prediction_help", kPredictionHelp);
   ImGui::EndDisabled();
   ImGui::Spacing();
 

@@ -238,7 +238,12 @@ void mxu_net_players_panel(MxuLauncherState* st, const MxuTheme* t, MxuNetServic
   ImGui::TextColored(mxu_net_color(t, 10), "%s", mxu_ui_tr("PLAYERS"));
   ImGui::SameLine();
   ImGui::TextColored(mxu_net_color(t, 12), mxu_ui_tr("  %d / %d seated"), v->seated, v->player_seats);
-  if (st->status_line[0]) muted_wrapped(t, 14, st->status_line);
+  if (st->status_line[0]) {
+    // It may carry a service's text.
+    char line[sizeof st->status_line];
+    mxu_net_plain_text(st->status_line, line, sizeof line);
+    muted_wrapped(t, 14, line);
+  }
   ImGui::Spacing();
 
   MxuSeatTable tables[2] = {{v->seats, v->seat_used, v->player_seats, 0, false, "P"}, {}};
@@ -400,8 +405,7 @@ void drop_target(MxuLauncherState* st, MxuNetService* ns, const MxuSeatTable* ta
   ImGui::EndDragDropTarget();
 }
 
-void drag_handle(const MxuTheme* t, MxuNetService* ns, const MxuSeatTable* table, int row, bool is_host,
-                 const MxuMemberStatus& status) {
+void drag_handle(const MxuTheme* t, MxuNetService* ns, const MxuSeatTable* table, int row, bool is_host) {
   const MxuLobbyMember& m = table->members[row];
   const bool used = table->used[row] != 0;
   ImGui::InvisibleButton("##member_drag_handle", ImVec2(28, kRowH));
@@ -423,7 +427,8 @@ void drag_handle(const MxuTheme* t, MxuNetService* ns, const MxuSeatTable* table
     ImGui::SameLine(0, 28);
     ImGui::TextUnformatted(name);
     ImGui::SameLine(0, 28);
-    ImGui::TextColored(mxu_net_color(t, 13), "%s", mxu_ui_tr(status.text));
+    const char* status = m.is_host ? "Host" : table->is_spectator ? "Watching" : "Connected";
+    ImGui::TextColored(mxu_net_color(t, 13), "%s", mxu_ui_tr(status));
     ImGui::EndDragDropSource();
   }
 }
@@ -471,7 +476,7 @@ void mxu_net_member_row(MxuLauncherState* st, const MxuTheme* t, MxuNetService* 
                     ImVec2(0, kRowH));
   drop_target(st, ns, table, row, tables, table_count, is_host);
   ImGui::SetCursorPosY(row_y);
-  drag_handle(t, ns, table, row, is_host, status);
+  drag_handle(t, ns, table, row, is_host);
 
   ImGui::TableSetColumnIndex(1);
   ImGui::SetCursorPosY(text_y);

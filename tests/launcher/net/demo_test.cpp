@@ -43,12 +43,13 @@ struct NetDemo : ::testing::Test {
   void SetUp() override {
     if (!s_xvfb.running()) GTEST_SKIP() << "Xvfb is not available (apt-get install xvfb)";
   }
-  // Runs the host; returns its exit code, its output in `log`.
-  int run(const std::string& scenario, const std::string& script, std::string* log) {
+  // Runs the host; returns its exit code, its output in `log` (kept under
+  // the tag's name, so tests running side by side keep theirs apart).
+  int run(const std::string& scenario, const std::string& script, std::string* log, const std::string& tag = "") {
     std::vector<std::string> env = {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "DISPLAY=" + s_xvfb.display(),
                                     "ZOV_SCRIPT=" + script, "LSAN_OPTIONS=detect_leaks=0"};
     for (auto& e : cyctest::environment_without({"SDL_", "DISPLAY=", "ZOV_", "LSAN_OPTIONS="})) env.push_back(e);
-    const std::string path = shots() + "/net-demo-" + scenario + ".log";
+    const std::string path = shots() + "/net-demo-" + (tag.empty() ? scenario : tag) + ".log";
     const int code = cyctest::run_logged({std::string(CYC_BINARY_DIR) + "/tests/net_demo_host", scenario}, env, path);
     *log = slurp(path);
     return code;
@@ -110,7 +111,7 @@ TEST_F(NetDemo, RoomScenariosDrawThePage) {
 TEST_F(NetDemo, LeaveLobbyEndsOnTheLobbies) {
   std::string log;
   const std::string png = shots() + "/net-leave.png";
-  ASSERT_EQ(run("room-host", "wait:10;click:98,811;wait:10;shot:" + png + ";quit", &log), 0) << log;
+  ASSERT_EQ(run("room-host", "wait:10;click:98,811;wait:10;shot:" + png + ";quit", &log, "leave"), 0) << log;
   EXPECT_NE(log.find("page=3 "), std::string::npos) << log;
   EXPECT_NE(log.find("leaves=1 "), std::string::npos) << log;
 }
