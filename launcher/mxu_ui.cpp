@@ -2,7 +2,7 @@
 //
 // Sections: labels; colours and background; glow and the action button;
 // section header, picture and child; table row and verdict mark; stepper,
-// row labels and the option combo.
+// row labels and the option combo; the hover timer and the binding-row label.
 #include "launcher/mxu_ui.h"
 
 #include <imgui_internal.h>
@@ -373,4 +373,42 @@ i32 mxu_ui_option_combo(const char* label, const MxuTheme* t, const char* id, co
     ImGui::EndCombo();
   }
   return out;
+}
+
+// ---- hover timer and binding-row label ----------------------------------------------------
+
+namespace {
+
+// The item whose hover is being timed, when its hover began, and the last
+// frame it was seen hovered (a gap of a frame starts the timer again).
+ImGuiID s_hover_id = 0;
+double s_hover_since = 0;
+int s_hover_frame = -1;
+
+}  // namespace
+
+bool mxu_ui_item_hovered_delayed(ImGuiHoveredFlags flags) {
+  const ImGuiID id = ImGui::GetItemID();
+  if (!ImGui::IsItemHovered(flags)) {
+    if (id == s_hover_id) s_hover_id = 0;
+    return false;
+  }
+  const int frame = ImGui::GetFrameCount();
+  const double now = ImGui::GetTime();
+  if (id != s_hover_id || (frame != s_hover_frame && frame != s_hover_frame + 1) || now < s_hover_since) {
+    s_hover_id = id;
+    s_hover_since = now;
+  }
+  s_hover_frame = frame;
+  return now - s_hover_since >= kMxuUiHoverDelay;
+}
+
+void mxu_ui_same_line_align(const char* text, const ImVec4& colour, float column_width, float min_gap) {
+  const char* s = text ? text : "";
+  ImGui::AlignTextToFramePadding();
+  ImGui::PushStyleColor(ImGuiCol_Text, colour);
+  ImGui::TextUnformatted(s);
+  ImGui::PopStyleColor();
+  const float w = std::ceil(ImGui::CalcTextSize(s).x);
+  ImGui::SameLine(0, std::max(column_width - w, min_gap));
 }

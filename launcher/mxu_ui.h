@@ -84,3 +84,15 @@ i32 mxu_ui_option_combo(const char* label, const MxuTheme* theme, const char* id
                         i32 value, float width);
 // Index of the first option with the value, -1 none.
 int mxu_ui_option_index(const MxuOption* options, int count, i32 value);
+
+// Tooltip delay of the launcher (the normal hover delay of later Dear ImGui
+// versions; 1.86 shows tooltips at once).
+constexpr float kMxuUiHoverDelay = 0.40f;
+// True when the last item has been hovered (ImGui::IsItemHovered with flags)
+// for kMxuUiHoverDelay seconds of ImGui time without a break.
+bool mxu_ui_item_hovered_delayed(ImGuiHoveredFlags flags = 0);
+
+// A binding-table row label in `colour`, on the frame-padding line height,
+// then the same line after column_width minus the label's width (rounded
+// up), at least min_gap.
+void mxu_ui_same_line_align(const char* text, const ImVec4& colour, float column_width, float min_gap);
