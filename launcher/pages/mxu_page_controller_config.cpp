@@ -155,6 +155,12 @@ void end_section() {
   ImGui::PopStyleColor();
 }
 
+// A button w wide, wider when its label would not fit (Spanish labels at
+// larger font sizes).
+float fit(const char* label, float w) {
+  return std::max(w, std::ceil(ImGui::CalcTextSize(label).x) + ImGui::GetStyle().FramePadding.x * 2);
+}
+
 // At the right edge of the line for a control w wide; with `always` even
 // when the line has no room left.
 void same_line_right(float w, bool always) {
@@ -269,8 +275,9 @@ void profile_buttons(MxuLauncherState* st, const MxuTheme* t, int p) {
     if (enabled) tooltip(kProfileTip);
     ImGui::SameLine();
     if (ImGui::Button("Rename") && enabled) request_rename(&s_rename_snes, st->pad_names[p]);
-    same_line_right(130, false);
-    if (ImGui::Button("Delete Profile", ImVec2(130, 0)) && enabled) snes_delete_profile(st, p);
+    const float w = fit("Delete Profile", 130);
+    same_line_right(w, false);
+    if (ImGui::Button("Delete Profile", ImVec2(w, 0)) && enabled) snes_delete_profile(st, p);
     if (enabled) tooltip("Forget this controller's saved profile. The mapping in use is not changed.");
   } else if (n64) {
     ImGui::SameLine();
@@ -281,16 +288,16 @@ void profile_buttons(MxuLauncherState* st, const MxuTheme* t, int p) {
     if (enabled) tooltip(kProfileTip);
     ImGui::SameLine();
     if (ImGui::Button(mxu_ui_tr("Rename Gamepad")) && enabled) request_rename(&s_rename_n64, st->pad_names[p]);
-    same_line_right(130, false);
-    if (ImGui::Button(mxu_ui_tr("Delete Gamepad"), ImVec2(130, 0)) && enabled)
-      mxu_binds_n64_delete_pad_profile(st, p + 1);
+    const float w = fit(mxu_ui_tr("Delete Gamepad"), 130);
+    same_line_right(w, false);
+    if (ImGui::Button(mxu_ui_tr("Delete Gamepad"), ImVec2(w, 0)) && enabled) mxu_binds_n64_delete_pad_profile(st, p + 1);
     if (enabled) tooltip("Forget this controller's saved mapping, name and deadzone.");
   } else {
     ImGui::SameLine();
     if (ImGui::Button(mxu_ui_tr("Rename Gamepad")) && enabled) request_rename(&s_rename_psx, st->pad_names[p]);
-    same_line_right(130, true);
-    if (ImGui::Button(mxu_ui_tr("Delete Gamepad"), ImVec2(130, 0)) && enabled)
-      mxu_binds_psx_delete_pad_profile(st, p + 1);
+    const float w = fit(mxu_ui_tr("Delete Gamepad"), 130);
+    same_line_right(w, true);
+    if (ImGui::Button(mxu_ui_tr("Delete Gamepad"), ImVec2(w, 0)) && enabled) mxu_binds_psx_delete_pad_profile(st, p + 1);
   }
   ImGui::EndDisabled();
   if (n64) saved_line(t, s_saved_n64);
@@ -571,8 +578,9 @@ void psx_pad_table(MxuLauncherState* st, const MxuTheme* t, int p) {
   }
   ImGui::SameLine();
   if (ImGui::Button("Reset to Defaults")) mxu_binds_reset_seat(st, p + 1);
-  same_line_right(120, true);
-  if (ImGui::Button("Save Profile", ImVec2(120, 0))) {
+  const float save_w = fit("Save Profile", 120);
+  same_line_right(save_w, true);
+  if (ImGui::Button("Save Profile", ImVec2(save_w, 0))) {
     mxu_binds_psx_save_pad_profile(st, p + 1);
     s_saved_psx_pad = ImGui::GetTime() + kSavedShown;
   }
@@ -671,8 +679,9 @@ void psx_key_table(MxuLauncherState* st, const MxuTheme* t, int p) {
   if (ImGui::Button("Map All Bindings")) mxu_input_capture_start(st);
   ImGui::SameLine();
   if (ImGui::Button("Reset to Defaults")) mxu_binds_reset_seat(st, p + 1);
-  same_line_right(120, true);
-  if (ImGui::Button("Save Profile", ImVec2(120, 0))) {
+  const float save_w = fit("Save Profile", 120);
+  same_line_right(save_w, true);
+  if (ImGui::Button("Save Profile", ImVec2(save_w, 0))) {
     const char* path = mxu_binds_path_or(g_mxu_binds_path, "keybinds.ini");
     if (!g_mxu_psx_loaded) mxu_binds_psx_load(path);
     mxu_binds_psx_write(path);
