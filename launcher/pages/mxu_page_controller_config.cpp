@@ -543,34 +543,43 @@ const char* kMapAllSuffix = " \xE2\x80\x94 Map All";
 // Row k, column j of both psx tables.
 int psx_cell(int k, int j) { return g_mxu_psx_capture_order[k + 8 * j]; }
 
+// A psx table: 8 rows of 3 fixed columns, each cell the control's label in
+// a column L wide and then what `cell` draws (buttons_w wide) in the
+// control's id scope.
+template <class Cell>
+void psx_grid(const MxuLauncherState* st, const MxuTheme* t, const char* id, float L, float buttons_w, Cell cell) {
+  if (!ImGui::BeginTable(id, 3, ImGuiTableFlags_SizingFixedFit)) return;
+  for (int j = 0; j < 3; j++) ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, L + buttons_w + 16);
+  for (int k = 0; k < 8; k++) {
+    ImGui::TableNextRow();
+    for (int j = 0; j < 3; j++) {
+      ImGui::TableSetColumnIndex(j);
+      const int c = psx_cell(k, j);
+      ImGui::PushID(c);
+      mxu_ui_same_line_align(control_name(st, c), col(t->muted), L, 6);
+      cell(c);
+      ImGui::PopID();
+    }
+  }
+  ImGui::EndTable();
+}
+
 void psx_pad_table(MxuLauncherState* st, const MxuTheme* t, int p) {
   ImGui::TextColored(col(t->header), "GAMEPAD BINDINGS - PLAYER %d", p + 1);
   ImGui::Spacing();
   const float L = label_width(st, 24, 90);
-  if (ImGui::BeginTable("psx_pad_binds", 3, ImGuiTableFlags_SizingFixedFit)) {
-    for (int j = 0; j < 3; j++) ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, L + 140 + 16);
-    for (int k = 0; k < 8; k++) {
-      ImGui::TableNextRow();
-      for (int j = 0; j < 3; j++) {
-        ImGui::TableSetColumnIndex(j);
-        const int c = psx_cell(k, j);
-        ImGui::PushID(c);
-        mxu_ui_same_line_align(control_name(st, c), col(t->muted), L, 6);
-        const bool capturing = st->capture_active && st->capture_pad && !st->capture_hotkey && st->capture_row == c;
-        const char* label = st->pad_labels[p][c];
-        const char* text = capturing ? (st->capture_wait_release ? "[ release button... ]" : "[ press a button... ]")
-                                     : label[0] ? label : kUnbound;
-        if (capture_button(t, capturing, text, "pad", ImVec2(140, 0))) {
-          st->capture_all = 0;
-          st->capture_wait_release = 0;
-          start_capture(st, c, 0, true);
-          if (pad_held(st, p)) st->capture_wait_release = 1;
-        }
-        ImGui::PopID();
-      }
+  psx_grid(st, t, "psx_pad_binds", L, 140, [&](int c) {
+    const bool capturing = st->capture_active && st->capture_pad && !st->capture_hotkey && st->capture_row == c;
+    const char* label = st->pad_labels[p][c];
+    const char* text = capturing ? (st->capture_wait_release ? "[ release button... ]" : "[ press a button... ]")
+                                 : label[0] ? label : kUnbound;
+    if (capture_button(t, capturing, text, "pad", ImVec2(140, 0))) {
+      st->capture_all = 0;
+      st->capture_wait_release = 0;
+      start_capture(st, c, 0, true);
+      if (pad_held(st, p)) st->capture_wait_release = 1;
     }
-    ImGui::EndTable();
-  }
+  });
   ImGui::Spacing();
   if (ImGui::Button("Map All Bindings")) {
     mxu_input_capture_start(st);
@@ -658,23 +667,11 @@ void psx_key_table(MxuLauncherState* st, const MxuTheme* t, int p) {
   text_in(t->muted, "  (click to rebind, right-click to clear; yellow = bound more than once)");
   ImGui::Spacing();
   const float L = label_width(st, 24, 90);
-  if (ImGui::BeginTable("psx_key_binds", 3, ImGuiTableFlags_SizingFixedFit)) {
-    for (int j = 0; j < 3; j++) ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, L + 224 + 6 + 16);
-    for (int k = 0; k < 8; k++) {
-      ImGui::TableNextRow();
-      for (int j = 0; j < 3; j++) {
-        ImGui::TableSetColumnIndex(j);
-        const int c = psx_cell(k, j);
-        ImGui::PushID(c);
-        mxu_ui_same_line_align(control_name(st, c), col(t->muted), L, 6);
-        psx_key_button(st, t, p, c, 0);
-        ImGui::SameLine(0, 6);
-        psx_key_button(st, t, p, c, 1);
-        ImGui::PopID();
-      }
-    }
-    ImGui::EndTable();
-  }
+  psx_grid(st, t, "psx_key_binds", L, 224 + 6, [&](int c) {
+    psx_key_button(st, t, p, c, 0);
+    ImGui::SameLine(0, 6);
+    psx_key_button(st, t, p, c, 1);
+  });
   ImGui::Spacing();
   if (ImGui::Button("Map All Bindings")) mxu_input_capture_start(st);
   ImGui::SameLine();

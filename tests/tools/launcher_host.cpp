@@ -40,6 +40,7 @@
 #include "launcher/mxu_platform.h"
 #include "launcher/mxu_settings.h"
 #include "launcher/mxu_state.h"
+#include "tests/launcher/support/virtual_pad.h"
 
 namespace {
 
@@ -248,17 +249,8 @@ bool attach_virtual_pads(int n) {
   }
   static char names[8][32];
   for (int k = 0; k < n; k++) {
-    SDL_VirtualJoystickDesc d;
-    memset(&d, 0, sizeof d);
-    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    d.naxes = SDL_CONTROLLER_AXIS_MAX;
-    d.nbuttons = SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1;
-    d.vendor_id = 0x1209;
-    d.product_id = (uint16_t)(0x7600 + k);
     snprintf(names[k], sizeof names[k], "Vorn Virtual Pad %d", k + 1);
-    d.name = names[k];
-    if (SDL_JoystickAttachVirtualEx(&d) < 0) {
+    if (mxutest::attach_virtual_pad(names[k], (uint16_t)(0x7600 + k)) < 0) {
       fprintf(stderr, "cannot attach a virtual pad: %s\n", SDL_GetError());
       return false;
     }

@@ -38,6 +38,7 @@
 #include "launcher/pages/mxu_page_controller_config.h"
 #include "tests/launcher/launcher_fixture.h"
 #include "tests/launcher/support/pages_harness.h"
+#include "tests/launcher/support/virtual_pad.h"
 
 namespace {
 
@@ -297,18 +298,10 @@ struct VirtualPad : Config {
     Config::SetUp();
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     ASSERT_EQ(0, SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER)) << SDL_GetError();
-    SDL_VirtualJoystickDesc d;
-    memset(&d, 0, sizeof d);
-    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    d.naxes = SDL_CONTROLLER_AXIS_MAX;
-    d.nbuttons = SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1;
     // The process's first pad is numbered 0, which a seat reads as none:
     // the pad under test is the second.
-    d.name = "Vorn Spare Pad";
-    ASSERT_GE(SDL_JoystickAttachVirtualEx(&d), 0) << SDL_GetError();
-    d.name = "Vorn Test Pad";
-    const int index = SDL_JoystickAttachVirtualEx(&d);
+    ASSERT_GE(mxutest::attach_virtual_pad("Vorn Spare Pad"), 0) << SDL_GetError();
+    const int index = mxutest::attach_virtual_pad("Vorn Test Pad");
     ASSERT_GE(index, 0) << SDL_GetError();
     id = SDL_JoystickGetDeviceInstanceID(index);
     ASSERT_NE(id, 0);
