@@ -7,11 +7,6 @@ void mxu_page_controller_draw(MxuLauncherState* state, const MxuTheme* theme) {
   (void)theme;  // stand-in: the controller panel
 }
 
-void mxu_page_controller_config_draw(MxuLauncherState* state, const MxuTheme* theme) {
-  (void)state;
-  (void)theme;  // stand-in: the controller configuration page
-}
-
 void mxu_page_audio_draw(MxuLauncherState* state, const MxuTheme* theme) {
   (void)state;
   (void)theme;  // stand-in: the audio panel

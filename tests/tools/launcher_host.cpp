@@ -10,7 +10,7 @@
 //                 [--disc DEFAULT_PATH]... [--setup-after-job] [--generate-from-game]
 //                 [--defaults] [--ask switch|notready|fmv|restore] [--noun N]
 //                 [--players N] [--ports N] [--save PATH] [--memcards]
-//                 [--cart PATH] [--video-full]
+//                 [--cart PATH] [--video-full] [--virtual-pads N]
 //
 // --arcade gives a fake arcade hook; --live a test picture as the live frame
 // and a counting raw-event sink; --slot runs the launcher RUNS times on one
@@ -25,6 +25,8 @@
 // memory-card reader; --cart a Game Boy cartridge in player 1's Transfer Pak
 // with a fake cartridge reader (and offers paks). --video-full offers every
 // video option, the graphics presets (a fake apply and detect) and shaders.
+// --virtual-pads attaches N (1..8) SDL virtual game controllers, each with a
+// GUID of its own, and puts players 1..N on gamepads.
 #include <SDL.h>
 #include <imgui.h>
 
@@ -39,6 +41,7 @@
 #include "launcher/mxu_platform.h"
 #include "launcher/mxu_settings.h"
 #include "launcher/mxu_state.h"
+#include "tests/launcher/support/virtual_pad.h"
 
 namespace {
 
@@ -263,6 +266,24 @@ bool draw_with_renderer(SDL_Window* w) {
   return true;
 }
 
+// N virtual game controllers named "Vorn Virtual Pad 1".., told apart by
+// their product ids. False with a line on stderr.
+bool attach_virtual_pads(int n) {
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+    fprintf(stderr, "cannot start SDL's controllers: %s\n", SDL_GetError());
+    return false;
+  }
+  static char names[8][32];
+  for (int k = 0; k < n; k++) {
+    snprintf(names[k], sizeof names[k], "Vorn Virtual Pad %d", k + 1);
+    if (mxutest::attach_virtual_pad(names[k], (uint16_t)(0x7600 + k)) < 0) {
+      fprintf(stderr, "cannot attach a virtual pad: %s\n", SDL_GetError());
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -274,6 +295,7 @@ int main(int argc, char** argv) {
   const char* title = nullptr;
   const char* rom = nullptr;
   int slot_runs = 0;
+  int virtual_pads = 0;
   static MxuLauncherSettings defaults;
   static std::vector<MxuDiscRow> discs;
   static std::vector<std::string> disc_paths;
@@ -337,6 +359,12 @@ int main(int argc, char** argv) {
       desc.cart_info_fn = fake_cart;
       desc.opt_pak = 1;
       snprintf(settings.pak_cart_paths[0], sizeof settings.pak_cart_paths[0], "%s", argv[++i]);
+    } else if (a == "--virtual-pads" && v) {
+      virtual_pads = atoi(argv[++i]);
+      if (virtual_pads < 1 || virtual_pads > 8) {
+        fprintf(stderr, "bad --virtual-pads\n");
+        return 2;
+      }
     }
     else if (a == "--video-full") offer_every_video_option(&desc);
     else {
@@ -364,6 +392,10 @@ int main(int argc, char** argv) {
   if (!discs.empty()) {
     desc.discs = discs.data();
     desc.disc_count = (int32_t)discs.size();
+  }
+  if (virtual_pads > 0) {
+    if (!attach_virtual_pads(virtual_pads)) return 3;
+    for (int t = 0; t < virtual_pads; t++) settings.input_source[t] = 2;
   }
   g_mxu_settings_exchange = &settings;
 
