@@ -26,6 +26,7 @@
 #include "launcher/mxu_ui_standins.h"
 #include "launcher/pages/mxu_page.h"
 #include "launcher/net/mxu_net.h"
+#include "launcher/net/mxu_net_identity.h"
 
 namespace {
 

@@ -5,6 +5,9 @@
 //   net_demo_host connect   a whole fake lobby server, already asked to connect
 //   net_demo_host commit-slow  a mods host preparing in the background with a
 //                           commit that takes 3 s ("Preparing game" shows)
+//   net_demo_host mode      a server offering sign-in, nobody signed in yet
+//   net_demo_host signin-wait  a sign-in that never finishes, shown on the
+//                           SIGN IN page
 //
 // The model start takes a test descriptor holding the fake's table; the
 // mods fake goes into the state afterwards (the model start never takes
@@ -29,8 +32,9 @@
 
 int main(int argc, char** argv) {
   const std::string scenario = argc > 1 ? argv[1] : "";
-  if (scenario != "empty" && scenario != "connect" && scenario != "commit-slow") {
-    fprintf(stderr, "usage: net_demo_host empty|connect|commit-slow\n");
+  if (scenario != "empty" && scenario != "connect" && scenario != "commit-slow" && scenario != "mode" &&
+      scenario != "signin-wait") {
+    fprintf(stderr, "usage: net_demo_host empty|connect|commit-slow|mode|signin-wait\n");
     return 2;
   }
   snprintf(g_mxu_net_bind_address, sizeof g_mxu_net_bind_address, "%s", "127.0.0.1");
@@ -58,6 +62,16 @@ int main(int argc, char** argv) {
   memset(&settings, 0, sizeof settings);
   static MxuLauncherState state;
   mxu_model_init(&state, &settings, &desc, nullptr);
+  if (scenario == "mode") {
+    net.sign_in_available = 1;
+    net.sign_in_state = 0;
+  }
+  if (scenario == "signin-wait") {
+    net.sign_in_state = 1;
+    net.sign_in_done_at = 1e18;  // the browser never comes back
+    state.room_flag = 1;
+    state.page = MXU_PAGE_SIGN_IN;
+  }
   if (scenario == "connect") {
     state.mods_service = &mods_table;
     state.net_mode = 2;

@@ -1,6 +1,7 @@
-// The demo host's two scenarios in a real window under an X server of the
-// test's own: the inert LOBBIES page over an all-NULL table, and the Network
-// Settings modal opened by a click on the footer, showing the fake's URL.
+// The demo host's scenarios in a real window under an X server of the
+// test's own: the inert LOBBIES page over an all-NULL table, the Network
+// Settings modal opened by a click on the footer, showing the fake's URL,
+// the NETPLAY mode page's two cards and the SIGN IN page waiting.
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <sys/stat.h>
@@ -89,6 +90,26 @@ TEST_F(NetDemo, ConnectOpensNetworkSettingsWithTheServersUrl) {
   const double body = brightness(png, 320, 470, 780, 520), page = brightness(png, 40, 200, 260, 300);
   EXPECT_GT(page, 50) << "the page behind a modal is dimmed to grey";
   EXPECT_LT(body, page);
+}
+
+TEST_F(NetDemo, ModeShowsBothCards) {
+  const std::string png = shots() + "/net-mode.png";
+  remove(png.c_str());
+  std::string log;
+  ASSERT_EQ(run("mode", "view:netplay_mode;wait:5;shot:" + png + ";quit", &log), 0) << log;
+  // Two lit cards side by side over the dark page, a dark gap between them.
+  const double left = brightness(png, 60, 300, 400, 380), right = brightness(png, 500, 300, 840, 380);
+  const double between = brightness(png, 452, 300, 462, 380);
+  EXPECT_GT(left, between) << left << " " << between;
+  EXPECT_GT(right, between) << right << " " << between;
+}
+
+TEST_F(NetDemo, SignInWaitShowsTheWaitingPage) {
+  const std::string png = shots() + "/net-signin-wait.png";
+  remove(png.c_str());
+  std::string log;
+  ASSERT_EQ(run("signin-wait", "wait:5;shot:" + png + ";quit", &log), 0) << log;
+  EXPECT_NE(log.find("calls="), std::string::npos) << log;
 }
 
 }  // namespace
