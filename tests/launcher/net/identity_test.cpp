@@ -14,6 +14,7 @@
 #include "launcher/mxu_ui.h"
 #include "launcher/net/mxu_net.h"
 #include "launcher/net/mxu_net_identity.h"
+#include "launcher/pages/mxu_page.h"
 #include "tests/launcher/imgui_fixture.h"
 #include "tests/support/fake_net.h"
 
@@ -266,6 +267,25 @@ TEST_F(NameDialog, CancelTable) {
   EXPECT_EQ(st->name_prompted, 0);
   EXPECT_EQ(st->mode_applied, 0);
   EXPECT_EQ(st->name_prompt, 0);
+}
+
+TEST_F(Identity, IdentityPanelEditsTheOnlineName) {
+  EXPECT_EQ(mxu_page_identity_visible(st.get()), 0);
+  st->opt_identity = 1;
+  EXPECT_EQ(mxu_page_identity_visible(st.get()), 1);
+  st->identity_text = "Shown beside your seat.";
+  body = [&] { mxu_page_identity_draw(st.get(), &theme); };
+  draw();
+  draw();
+  EXPECT_TRUE(shows("Shown beside your seat.")) << drawn;
+  EXPECT_TRUE(shows("console default")) << "the hint of the empty field: " << drawn;
+  // The child fits its contents from the second frame on.
+  ImGuiWindow* child = nullptr;
+  for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+    if (strstr(w->Name, "/identity_")) child = w;
+  ASSERT_NE(child, nullptr);
+  EXPECT_GT(child->Size.y, 40);
+  EXPECT_LT(child->Size.y, 300);
 }
 
 }  // namespace
