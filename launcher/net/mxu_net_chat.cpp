@@ -18,15 +18,6 @@ namespace {
 
 ImVec4 vec(const MxuColor& c) { return ImVec4(c.r, c.g, c.b, c.a); }
 
-// Leading and trailing blanks and tabs off, in place.
-void trim_blanks(char* s) {
-  size_t start = 0;
-  while (s[start] == ' ' || s[start] == '\t') start++;
-  size_t n = strlen(s + start);
-  if (start) memmove(s, s + start, n + 1);
-  while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\t')) s[--n] = 0;
-}
-
 // One line of the log (nothing for a hidden sender).
 void draw_line(MxuLauncherState* st, const MxuTheme* t, int index, const MxuChatLine& line) {
   if (line.system) {
@@ -98,7 +89,7 @@ void mxu_net_chat_panel(MxuLauncherState* st, const MxuTheme* t, const MxuChatSo
   ImGui::SameLine(0, 8);
   const bool send = ImGui::Button(mxu_ui_tr("Send"), ImVec2(72, 0));
   if (send || entered) {
-    trim_blanks(edit);
+    mxu_net_moderation_trim(edit);  // the same blanks as a list line
     if (edit[0]) {
       char raw[1024];
       mxu_emoji_from_pua(edit, raw);

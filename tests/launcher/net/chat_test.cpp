@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@ struct Chat : mxutest::ImGuiFrames {
   std::string drawn;  // the text the last frame drew
   ImVec2 send_min, send_max;
   float height = 500;
+  bool log = true;
 
   void SetUp() override {
     mxutest::ImGuiFrames::SetUp();
@@ -48,14 +50,17 @@ struct Chat : mxutest::ImGuiFrames {
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(700, height));
     ImGui::Begin("test", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoSavedSettings);
-    ImGui::LogToBuffer();
+    // The log turns Dear ImGui's clipping off: off for the timing.
+    if (log) ImGui::LogToBuffer();
     MxuChatSource src{table.user_data, table.server_chat_send, table.server_chat_count, table.server_chat_get};
     mxu_net_chat_panel(st.get(), &theme, &src, "server_chat", "SERVER CHAT", "No messages yet.", "Say something",
                        "Message not sent.", st->server_chat_edit, &st->server_chat_seen, &st->server_chat_refocus);
     send_min = ImGui::GetItemRectMin();
     send_max = ImGui::GetItemRectMax();
-    drawn = ImGui::GetCurrentContext()->LogBuffer.c_str();
-    ImGui::LogFinish();
+    if (log) {
+      drawn = ImGui::GetCurrentContext()->LogBuffer.c_str();
+      ImGui::LogFinish();
+    }
     ImGui::End();
     ImGui::Render();
   }
@@ -149,6 +154,19 @@ TEST_F(Chat, ANewSerialScrollsOnceAndAUsersScrollStays) {
   draw();
   draw();
   EXPECT_FLOAT_EQ(w->Scroll.y, w->ScrollMax.y);
+}
+
+TEST_F(Chat, TwoThousandLinesStayWithinAFrame) {
+  for (int i = 0; i < 2000; i++) line("Ann", "acc-ann", ("a line of chat text number " + std::to_string(i)).c_str());
+  for (int i = 0; i < 200; i++) mxu_net_moderation_set(("blocked-" + std::to_string(i)).c_str(), "B", 2);
+  log = false;
+  draw();
+  const auto t0 = std::chrono::steady_clock::now();
+  const int frames = 10;
+  for (int i = 0; i < frames; i++) draw();
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / frames;
+  printf("chat panel, 2000 lines: %.2f ms per frame\n", ms);
+  EXPECT_LT(ms, 100.0);
 }
 
 }  // namespace
