@@ -122,6 +122,8 @@ TEST_F(NetDemo, PlayInAReadyRoomLaunchesTheMatch) {
   ASSERT_EQ(run("room-ready", "wait:10;click:970,811;wait:30;quit", &log), 0) << log;
   EXPECT_NE(log.find("action=1 "), std::string::npos) << log;
   EXPECT_NE(log.find("session=1001 slot=0"), std::string::npos) << log;
+}
+
 TEST_F(NetDemo, ModeShowsBothCards) {
   const std::string png = shots() + "/net-mode.png";
   remove(png.c_str());
