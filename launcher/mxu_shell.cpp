@@ -26,6 +26,8 @@
 #include "launcher/mxu_ui_standins.h"
 #include "launcher/pages/mxu_page.h"
 #include "launcher/net/mxu_net.h"
+#include "launcher/net/mxu_net_identity.h"
+#include "launcher/net/mxu_net_text.h"
 #include "launcher/net/mxu_net_room.h"
 
 namespace {
@@ -240,8 +242,9 @@ void draw_header(MxuLauncherState* st, const MxuTheme* t) {
       const char* name = signed_in         ? signed_in
                          : st->settings.player_name[0] ? st->settings.player_name
                                                        : mxu_ui_tr("Set player name");
-      char label[96];
-      mxu_emoji_to_pua(name, label, sizeof label);
+      // The signed-in name is the service's text: a label of ours with a fixed id.
+      char label[128];
+      mxu_net_widget_label(name, "player_name", label, sizeof label);
       place(170 + 6 + 110);
       ImGui::PushID("player_name");
       if (ImGui::Button(label, ImVec2(170, 34))) {

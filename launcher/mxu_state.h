@@ -375,6 +375,7 @@ struct MxuLauncherState {
   uint8_t report_dialog;
   uint8_t room_settings_dialog;
   uint8_t offer_popup;
+  uint8_t moderation_dialog;  // the "Ignored & Blocked" dialog is shown
   char report_id[40];
   char report_name[64];
   int32_t report_reason;

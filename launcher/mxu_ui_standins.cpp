@@ -35,27 +35,12 @@ void mxu_mods_page(MxuLauncherState* state, const MxuTheme* theme) {
   if (!state->mods_service) return;  // stand-in: the mods page (its no-service path)
 }
 
-void mxu_net_page_mode(MxuLauncherState* state, const MxuTheme* theme) {
-  (void)theme;
-  if (!state->net_service) return;  // stand-in: the netplay mode page (its no-service path)
-}
-
-void mxu_net_page_sign_in(MxuLauncherState* state, const MxuTheme* theme) {
-  (void)theme;
-  if (!state->net_service) return;  // stand-in: the sign-in page (its no-service path)
-}
-
 void mxu_net_automatch_toggle(MxuLauncherState* state) {
   if (!state->net_service) return;  // stand-in: automatch (its no-service path)
 }
 
 void mxu_net_open_host_dialog(MxuLauncherState* state) {
   if (!state->net_service) return;  // stand-in: the Host Lobby dialog (its no-service path)
-}
-
-void mxu_net_dialog_player_name(MxuLauncherState* state, const MxuTheme* theme) {
-  (void)state;  // stand-in: the Player Name dialog
-  (void)theme;
 }
 
 void mxu_net_dialog_host_lobby(MxuLauncherState* state, const MxuTheme* theme) {

@@ -25,14 +25,11 @@ void assist_tools_page(MxuLauncherState* state, const MxuTheme* theme);
 // return at once without a service).
 void mxu_net_page_lobbies(MxuLauncherState* state, const MxuTheme* theme);
 void mxu_mods_page(MxuLauncherState* state, const MxuTheme* theme);
-void mxu_net_page_mode(MxuLauncherState* state, const MxuTheme* theme);
-void mxu_net_page_sign_in(MxuLauncherState* state, const MxuTheme* theme);
 void mxu_net_automatch_toggle(MxuLauncherState* state);
 void mxu_net_open_host_dialog(MxuLauncherState* state);
 
 // The netplay dialogs that mxu_net_dialogs (mxu_net.h) draws in order; each
 // opens by itself from its request byte.
-void mxu_net_dialog_player_name(MxuLauncherState* state, const MxuTheme* theme);
 void mxu_net_dialog_host_lobby(MxuLauncherState* state, const MxuTheme* theme);
 void mxu_net_dialog_join_lobby(MxuLauncherState* state, const MxuTheme* theme);
 void mxu_net_dialog_join_direct(MxuLauncherState* state, const MxuTheme* theme);

@@ -19,6 +19,7 @@
 #include "launcher/mxu_ui.h"
 #include "launcher/mxu_ui_standins.h"
 #include "launcher/net/mxu_net_moderation.h"
+#include "launcher/net/mxu_net_identity.h"
 #include "platform/cyc_net.h"
 #include "platform/cyc_os.h"
 

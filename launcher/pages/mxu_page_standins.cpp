@@ -47,16 +47,6 @@ void mxu_page_hotkeys_draw(MxuLauncherState* state, const MxuTheme* theme) {
   (void)theme;  // stand-in: the hotkeys panel
 }
 
-int mxu_page_identity_visible(const MxuLauncherState* state) {
-  (void)state;
-  return 0;  // stand-in: the netplay identity panel (hidden)
-}
-
-void mxu_page_identity_draw(MxuLauncherState* state, const MxuTheme* theme) {
-  (void)state;
-  (void)theme;  // stand-in: the netplay identity panel
-}
-
 bool mxu_page_audio_has_options(const MxuLauncherState* state) {
   (void)state;
   return true;  // stand-in: the audio panel's extra-rows test (content height)

@@ -5,6 +5,9 @@
 //   net_demo_host connect   a whole fake lobby server, already asked to connect
 //   net_demo_host commit-slow  a mods host preparing in the background with a
 //                           commit that takes 3 s ("Preparing game" shows)
+//   net_demo_host mode      a server offering sign-in, nobody signed in yet
+//   net_demo_host signin-wait  a sign-in that never finishes, shown on the
+//                           SIGN IN page
 //   net_demo_host room2     a guest without the game beside a host not ready
 //   net_demo_host room-host the host's room: kicks, the drag hint, a peer
 //                           who still has to select a mod's files
@@ -115,11 +118,11 @@ void enter_room(const std::string& scenario, FakeNet* net, MxuLauncherState* st,
 int main(int argc, char** argv) {
   const std::string scenario = argc > 1 ? argv[1] : "";
   static const char* const kScenarios[] = {"empty", "connect", "commit-slow", "room2", "room-host",
-                                            "room4link", "swap", "room-ready"};
+                                            "room4link", "swap", "room-ready", "mode", "signin-wait"};
   bool known = false;
   for (const char* k : kScenarios) known |= scenario == k;
   if (!known) {
-    fprintf(stderr, "usage: net_demo_host empty|connect|commit-slow|room2|room-host|room4link|swap|room-ready\n");
+    fprintf(stderr, "usage: net_demo_host empty|connect|commit-slow|room2|room-host|room4link|swap|room-ready|mode|signin-wait\n");
     return 2;
   }
   snprintf(g_mxu_net_bind_address, sizeof g_mxu_net_bind_address, "%s", "127.0.0.1");
@@ -147,6 +150,16 @@ int main(int argc, char** argv) {
   memset(&settings, 0, sizeof settings);
   static MxuLauncherState state;
   mxu_model_init(&state, &settings, &desc, nullptr);
+  if (scenario == "mode") {
+    net.sign_in_available = 1;
+    net.sign_in_state = 0;
+  }
+  if (scenario == "signin-wait") {
+    net.sign_in_state = 1;
+    net.sign_in_done_at = 1e18;  // the browser never comes back
+    state.room_flag = 1;
+    state.page = MXU_PAGE_SIGN_IN;
+  }
   if (scenario == "connect") {
     state.mods_service = &mods_table;
     state.net_mode = 2;

@@ -1,7 +1,8 @@
 // The demo host's scenarios in a real window under an X server of the
 // test's own: the inert LOBBIES page over an all-NULL table, the Network
 // Settings modal opened by a click on the footer, showing the fake's URL,
-// and the lobby room: its pictures, Leave Lobby and the host's PLAY.
+// the NETPLAY mode page's two cards, the SIGN IN page waiting, and the
+// lobby room: its pictures, Leave Lobby and the host's PLAY.
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <sys/stat.h>
@@ -121,6 +122,26 @@ TEST_F(NetDemo, PlayInAReadyRoomLaunchesTheMatch) {
   ASSERT_EQ(run("room-ready", "wait:10;click:970,811;wait:30;quit", &log), 0) << log;
   EXPECT_NE(log.find("action=1 "), std::string::npos) << log;
   EXPECT_NE(log.find("session=1001 slot=0"), std::string::npos) << log;
+}
+
+TEST_F(NetDemo, ModeShowsBothCards) {
+  const std::string png = shots() + "/net-mode.png";
+  remove(png.c_str());
+  std::string log;
+  ASSERT_EQ(run("mode", "view:netplay_mode;wait:5;shot:" + png + ";quit", &log), 0) << log;
+  // Two lit cards side by side over the dark page, a dark gap between them.
+  const double left = brightness(png, 60, 300, 400, 380), right = brightness(png, 500, 300, 840, 380);
+  const double between = brightness(png, 452, 300, 462, 380);
+  EXPECT_GT(left, between) << left << " " << between;
+  EXPECT_GT(right, between) << right << " " << between;
+}
+
+TEST_F(NetDemo, SignInWaitShowsTheWaitingPage) {
+  const std::string png = shots() + "/net-signin-wait.png";
+  remove(png.c_str());
+  std::string log;
+  ASSERT_EQ(run("signin-wait", "wait:5;shot:" + png + ";quit", &log), 0) << log;
+  EXPECT_NE(log.find("calls="), std::string::npos) << log;
 }
 
 }  // namespace

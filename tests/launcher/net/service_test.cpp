@@ -13,6 +13,7 @@
 #include "launcher/mxu_shell.h"
 #include "launcher/mxu_ui_standins.h"
 #include "launcher/net/mxu_net.h"
+#include "launcher/net/mxu_net_identity.h"
 #include "launcher/net/mxu_net_room.h"
 #include "tests/launcher/imgui_fixture.h"
 #include "tests/support/fake_mods.h"
