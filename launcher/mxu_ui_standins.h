@@ -24,7 +24,6 @@ void assist_tools_page(MxuLauncherState* state, const MxuTheme* theme);
 // Netplay and mods pages, the room footer and the netplay actions (they
 // return at once without a service).
 void mxu_net_page_lobbies(MxuLauncherState* state, const MxuTheme* theme);
-void mxu_mods_page(MxuLauncherState* state, const MxuTheme* theme);
 void mxu_net_page_room(MxuLauncherState* state, const MxuTheme* theme);
 void mxu_net_page_mode(MxuLauncherState* state, const MxuTheme* theme);
 void mxu_net_page_sign_in(MxuLauncherState* state, const MxuTheme* theme);
@@ -41,5 +40,6 @@ void mxu_net_dialog_join_direct(MxuLauncherState* state, const MxuTheme* theme);
 void mxu_net_dialog_automatch(MxuLauncherState* state, const MxuTheme* theme);
 void mxu_net_dialog_report(MxuLauncherState* state, const MxuTheme* theme);
 
-// The mods commit worker and the PLAY commit.
+// The mods commit worker and the PLAY commit, and the mods page.
 #include "launcher/mods/mxu_mods_commit.h"
+#include "launcher/mods/mxu_mods_page.h"
