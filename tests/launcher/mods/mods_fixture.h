@@ -17,6 +17,7 @@
 #include "launcher/mods/mxu_mods_link.h"
 #include "launcher/mxu_picker.h"
 #include "launcher/mxu_state.h"
+#include "launcher/mxu_ui.h"
 #include "tests/launcher/imgui_fixture.h"
 #include "tests/support/fake_mods.h"
 
@@ -72,7 +73,51 @@ struct ModsFrames : ::testing::Test {
       ImGui::LogFinish();
     });
   }
-  bool shows(const char* s) const { return text.find(s) != std::string::npos; }
+  size_t count(const char* s) const {
+    size_t n = 0;
+    for (size_t at = text.find(s); at != std::string::npos; at = text.find(s, at + 1)) n++;
+    return n;
+  }
+  // Whether the frame drew a text (translated as the launcher translates).
+  bool shows(const char* s) const { return text.find(mxu_ui_tr(s)) != std::string::npos; }
+  // A translated format with one text.
+  static std::string tr_format(const char* format, const char* arg) {
+    char out[512];
+    snprintf(out, sizeof out, mxu_ui_tr(format), arg);
+    return out;
+  }
+  // The id of an item under a window: the window's seed, then each pushed
+  // id, the label last.
+  static ImGuiID id_in(ImGuiWindow* w, std::initializer_list<const char*> path) {
+    ImGuiID seed = w->ID;
+    for (const char* p : path) seed = ImHashStr(p, 0, seed);
+    return seed;
+  }
+  // Clicks the item with this id in a child window: rows found by hovering
+  // at x_probe, then hovered across until the item is met.
+  bool click_id(const char* name, float x_probe, std::initializer_list<const char*> path) {
+    draw();
+    ImGuiWindow* c = child(name);
+    if (!c) return false;
+    const ImGuiID id = id_in(c, path);
+    const ImVec2 pos = c->Pos, size = c->Size;
+    for (float y = pos.y + 2; y < pos.y + size.y; y += 3) {
+      bool row = false;
+      for (float px : {x_probe, 40.0f, 120.0f, 250.0f}) {
+        draw(pos.x + px, y, false);
+        if ((row = GImGui->HoveredId != 0)) break;
+      }
+      if (!row) continue;
+      for (float x = pos.x + 4; x < pos.x + size.x; x += 8) {
+        draw(x, y, false);
+        if (GImGui->HoveredId == id) {
+          click(x, y);
+          return true;
+        }
+      }
+    }
+    return false;
+  }
   void click(float x, float y) {
     draw(x, y, false);
     draw(x, y, true);
@@ -80,7 +125,7 @@ struct ModsFrames : ::testing::Test {
   }
   ImGuiWindow* child(const char* name) {
     for (ImGuiWindow* w : GImGui->Windows)
-      if (strstr(w->Name, name) && w->WasActive) return w;
+      if (strstr(w->Name, name) && w->Active) return w;
     return nullptr;
   }
   // Clicks every interactive spot of a child window, row by row (rows found
