@@ -1,6 +1,7 @@
 // The features view, "Disable all" and the resource picker chain, in
 // headless frames over FakeMods.
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "launcher/mods/mxu_mods_features.h"
@@ -231,6 +232,57 @@ TEST_F(Features, DetailShowsFilesValidationAndOnlyTheButtonsThatApply) {
   ASSERT_TRUE(click_id("##mod_feature_detail", 20, {"art", mxu_ui_tr("Clear selection")}));
   EXPECT_TRUE(f.resources[1].path.empty());
   EXPECT_EQ(st->status_line, tr_format("%s selection cleared. Changes apply on PLAY.", "Cover art"));
+}
+
+}  // namespace
+
+namespace {
+
+// 500 features in 20 categories from a table that only copies records: the
+// view's own cost per frame (it fetches, filters and sorts every frame).
+std::vector<MxuModFeature> s_many;
+int many_count(void*) { return (int)s_many.size(); }
+int many_get(void*, int i, MxuModFeature* out) {
+  if (i < 0 || i >= (int)s_many.size()) return 0;
+  *out = s_many[(size_t)i];
+  return 1;
+}
+int many_option(void*, const char*, const char*, int, MxuModOption*) { return 0; }
+int many_set(void*, const char*, const char*, int) { return 1; }
+int many_set_option(void*, const char*, const char*, const MxuModOption*, const char*) { return 1; }
+
+TEST_F(Features, FiveHundredFeaturesInTwentyGroupsDrawWithinAFrame) {
+  s_many.clear();
+  for (int i = 0; i < 500; i++) {
+    char cat[16], name[32], id[16];
+    snprintf(cat, sizeof cat, "Group %02d", (i * 7) % 20);
+    snprintf(name, sizeof name, "Feature %03d", 499 - i);
+    snprintf(id, sizeof id, "f%d", i);
+    MxuModFeature f = rec(cat, name, "pack", id);
+    snprintf(f.package_name, sizeof f.package_name, "Pack");
+    f.maturity = i % 3;
+    s_many.push_back(f);
+  }
+  MxuModsService t;
+  memset(&t, 0, sizeof t);
+  t.feature_count = many_count;
+  t.get_feature = many_get;
+  t.get_feature_option = many_option;
+  t.set_feature_enabled = many_set;
+  t.set_feature_option = many_set_option;
+  use(t);
+  view = [this] { mxu_mods_page_features(st.get(), &theme); };
+  draw();
+  const int frames = 100;
+  timespec a, b;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &a);
+  for (int i = 0; i < frames; i++) draw();
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &b);
+  const double ms = ((b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6) / frames;
+  printf("features view, 500 features in 20 groups: %.3f ms CPU per frame\n", ms);
+  RecordProperty("cpu_ms_per_frame", std::to_string(ms));
+  EXPECT_LT(ms, 100.0) << "far beyond a frame";
+  EXPECT_EQ(count("### Group"), 20u) << "one header a group";
 }
 
 }  // namespace
