@@ -27,18 +27,6 @@ namespace {
 
 ImVec4 col(const MxuColor& c) { return ImVec4(c.r, c.g, c.b, c.a); }
 
-void outside_text(const MxuColor& c, const char* text) {
-  char clean[1100];
-  mxu_mods_text_clean(text, clean, sizeof clean);
-  ImGui::TextColored(col(c), "%s", clean);
-}
-
-void outside_wrapped(const char* text) {
-  char clean[1100];
-  mxu_mods_text_clean(text, clean, sizeof clean);
-  ImGui::TextWrapped("%s", clean);
-}
-
 void status(MxuLauncherState* st, const char* format, const char* arg) {
   char clean[256];
   mxu_mods_text_clean(arg, clean, sizeof clean);
@@ -56,7 +44,6 @@ void terminate(MxuModFeature* f) {
   if (f->link_count < 0) f->link_count = 0;
   if (f->link_count > 8) f->link_count = 8;
 }
-void terminate(MxuModOption* o) { MXU_END(o->id), MXU_END(o->label), MXU_END(o->help), MXU_END(o->group), MXU_END(o->value); }
 void terminate(MxuModResource* r) {
   MXU_END(r->id), MXU_END(r->name), MXU_END(r->description), MXU_END(r->path), MXU_END(r->status);
   MXU_END(r->patterns), MXU_END(r->filter_label), MXU_END(r->kind);
@@ -237,7 +224,7 @@ void mxu_mods_validation_panel(MxuLauncherState* st, const MxuTheme* theme, cons
   MxuModsService* s = st->mods_service;
   if (f->warning[0]) {
     ImGui::Spacing();
-    outside_text(f->has_warning ? theme->warning : theme->muted, f->warning);
+    mxu_mods_text(f->has_warning ? theme->warning : theme->muted, f->warning);
   }
   if (!s->problem_count || !s->get_problem) return;
   const int n = s->problem_count(s->user_data, f->package_id, f->id);
@@ -251,7 +238,7 @@ void mxu_mods_validation_panel(MxuLauncherState* st, const MxuTheme* theme, cons
     if (!s->get_problem(s->user_data, f->package_id, f->id, i, &p)) continue;
     terminate(&p);
     ImGui::PushID(i);
-    outside_text(p.severity == 2 ? theme->warning : theme->muted, p.message);
+    mxu_mods_text(p.severity == 2 ? theme->warning : theme->muted, p.message);
     char a[sizeof p.subject], b[sizeof p.related_package], c[sizeof p.related_feature];
     if (p.subject[0]) {
       mxu_mods_text_clean(p.subject, a, sizeof a);
@@ -305,14 +292,14 @@ void files(MxuLauncherState* st, const MxuTheme* theme, const MxuModFeature& f) 
       ImGui::TextUnformatted(name);
     else
       ImGui::Text("%s %s", name, mxu_ui_tr("(optional)"));
-    if (r.description[0]) outside_wrapped(r.description);
+    if (r.description[0]) mxu_mods_text_wrapped(r.description);
     const MxuColor& c = r.verified ? theme->header : (r.required || r.path[0]) ? theme->warning : theme->muted;
-    outside_text(c, r.status[0] ? r.status : mxu_ui_tr("Not selected"));
+    mxu_mods_text(c, r.status[0] ? r.status : mxu_ui_tr("Not selected"));
     if (r.path[0]) {
       const char* last = r.path;
       for (const char* p = r.path; *p; p++)
         if (*p == '/' || *p == '\\') last = p + 1;
-      outside_text(theme->muted, last);
+      mxu_mods_text(theme->muted, last);
       if (ImGui::IsItemHovered()) {
         char whole[sizeof r.path];
         mxu_mods_text_clean(r.path, whole, sizeof whole);
@@ -359,19 +346,19 @@ void camera(MxuLauncherState* st, const MxuTheme* theme, const MxuModFeature& f)
 void detail(MxuLauncherState* st, const MxuTheme* theme, const MxuModFeature& f) {
   MxuModsService* s = st->mods_service;
   const MxuColor& tone = f.maturity == 2 ? theme->header : theme->warning;
-  outside_text(theme->header, f.name);
+  mxu_mods_text(theme->header, f.name);
   if (const char* label = mxu_mods_maturity_label(f.maturity)) {
     ImGui::SameLine();
     ImGui::TextColored(col(tone), "%s", label);
   }
   if (f.category[0]) {
     ImGui::SameLine();
-    outside_text(theme->muted, f.category);
+    mxu_mods_text(theme->muted, f.category);
   }
   char from[400];
   snprintf(from, sizeof from, "%s %s%s%s", mxu_ui_tr("From"), package_title(f), f.package_version[0] ? " " : "",
            f.package_version);
-  outside_text(theme->muted, from);
+  mxu_mods_text(theme->muted, from);
   if (f.author[0]) mxu_mods_author_links(f.author, f.links, f.link_count, theme);
   if (f.source_url[0]) {
     ImGui::TextColored(col(theme->muted), "%s", mxu_ui_tr("Source: "));
@@ -385,7 +372,7 @@ void detail(MxuLauncherState* st, const MxuTheme* theme, const MxuModFeature& f)
     ImGui::Spacing();
   }
   if (f.description[0]) {
-    outside_wrapped(f.description);
+    mxu_mods_text_wrapped(f.description);
     ImGui::Spacing();
   }
   camera(st, theme, f);
@@ -399,10 +386,10 @@ void detail(MxuLauncherState* st, const MxuTheme* theme, const MxuModFeature& f)
     MxuModOption o;
     memset(&o, 0, sizeof o);
     if (!s->get_feature_option(s->user_data, f.package_id, f.id, i, &o)) continue;
-    terminate(&o);
+    mxu_mods_option_terminate(&o);
     if (strcmp(o.group, group) != 0) {
       ImGui::Spacing();
-      outside_text(theme->accent, o.group[0] ? o.group : mxu_ui_tr("Configuration"));
+      mxu_mods_text(theme->accent, o.group[0] ? o.group : mxu_ui_tr("Configuration"));
       ImGui::Separator();
       snprintf(group, sizeof group, "%s", o.group);
     }

@@ -94,3 +94,15 @@ bool mxu_mods_link(const char* label, const char* url, const MxuTheme* theme) {
   if (!ImGui::IsMouseClicked(ImGuiMouseButton_Left)) return false;
   return mxu_mods_open_link(url);
 }
+
+void mxu_mods_text(const MxuColor& c, const char* text) {
+  char clean[1100];
+  mxu_mods_text_clean(text, clean, sizeof clean);
+  ImGui::TextColored(col(c), "%s", clean);
+}
+
+void mxu_mods_text_wrapped(const char* text) {
+  char clean[1100];
+  mxu_mods_text_clean(text, clean, sizeof clean);
+  ImGui::TextWrapped("%s", clean);
+}

@@ -8,6 +8,7 @@
 #include <string>
 
 struct MxuTheme;
+struct MxuColor;
 
 // The system opener (SDL_OpenURL). True when it started; false with its
 // error text (may be empty). Tests put a recorder here.
@@ -33,3 +34,7 @@ bool mxu_mods_link(const char* label, const char* url, const MxuTheme* theme);
 void mxu_mods_label_guard(const char* text, char* out, size_t size);
 // Outside text drawn as text: control characters become blanks.
 void mxu_mods_text_clean(const char* text, char* out, size_t size);
+// Outside text in a colour, control characters as blanks.
+void mxu_mods_text(const MxuColor& color, const char* text);
+// Outside text wrapped at the window's edge, control characters as blanks.
+void mxu_mods_text_wrapped(const char* text);

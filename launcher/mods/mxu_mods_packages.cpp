@@ -19,12 +19,6 @@ namespace {
 
 ImVec4 col(const MxuColor& c) { return ImVec4(c.r, c.g, c.b, c.a); }
 
-void outside_text(const MxuColor& c, const char* text) {
-  char clean[1024];
-  mxu_mods_text_clean(text, clean, sizeof clean);
-  ImGui::TextColored(col(c), "%s", clean);
-}
-
 // A host may fill every byte of a text field.
 void terminate(MxuModPackage* p) {
   p->id[sizeof p->id - 1] = p->version[sizeof p->version - 1] = p->name[sizeof p->name - 1] = 0;
@@ -34,11 +28,6 @@ void terminate(MxuModPackage* p) {
   for (auto& l : p->links) l.name[sizeof l.name - 1] = l.url[sizeof l.url - 1] = 0;
   if (p->link_count < 0) p->link_count = 0;
   if (p->link_count > 8) p->link_count = 8;
-}
-
-void terminate(MxuModOption* o) {
-  o->id[sizeof o->id - 1] = o->label[sizeof o->label - 1] = o->help[sizeof o->help - 1] = 0;
-  o->group[sizeof o->group - 1] = o->value[sizeof o->value - 1] = 0;
 }
 
 bool fetch(MxuModsService* s, int j, MxuModPackage* p) {
@@ -110,7 +99,7 @@ void options(MxuLauncherState* st, const MxuTheme* theme, const MxuModPackage& p
     MxuModOption o;
     memset(&o, 0, sizeof o);
     if (!s->get_package_option(s->user_data, &p, j, &o)) continue;
-    terminate(&o);
+    mxu_mods_option_terminate(&o);
     if (st->mods_search[0]) {
       // The option stands in for the package: its label as the name, its
       // help and group as the description; the id and author stay.
@@ -121,7 +110,7 @@ void options(MxuLauncherState* st, const MxuTheme* theme, const MxuModPackage& p
     }
     if (strcmp(o.group, group) != 0) {
       ImGui::Spacing();
-      outside_text(theme->accent, o.group[0] ? o.group : mxu_ui_tr("General"));
+      mxu_mods_text(theme->accent, o.group[0] ? o.group : mxu_ui_tr("General"));
       ImGui::Separator();
       snprintf(group, sizeof group, "%s", o.group);
     }
@@ -141,15 +130,11 @@ void options(MxuLauncherState* st, const MxuTheme* theme, const MxuModPackage& p
 
 void detail(MxuLauncherState* st, const MxuTheme* theme, const MxuModPackage& p, bool features) {
   MxuModsService* s = st->mods_service;
-  outside_text(theme->header, p.name);
+  mxu_mods_text(theme->header, p.name);
   ImGui::SameLine();
-  outside_text(theme->muted, p.version);
+  mxu_mods_text(theme->muted, p.version);
   if (p.author[0]) mxu_mods_author_links(p.author, p.links, p.link_count, theme);
-  if (p.description[0]) {
-    char text[sizeof p.description];
-    mxu_mods_text_clean(p.description, text, sizeof text);
-    ImGui::TextWrapped("%s", text);
-  }
+  if (p.description[0]) mxu_mods_text_wrapped(p.description);
   if (p.source_url[0]) {
     ImGui::TextColored(col(theme->muted), "%s", mxu_ui_tr("Source: "));
     ImGui::SameLine(0, 0);
@@ -205,7 +190,7 @@ void mxu_mods_page_packages(MxuLauncherState* st, const MxuTheme* theme) {
                            sizeof st->mods_search);
   if (st->status_line[0]) {
     ImGui::SameLine();
-    outside_text(theme->warning, st->status_line);
+    mxu_mods_text(theme->warning, st->status_line);
   }
   ImGui::Spacing();
 
@@ -229,7 +214,7 @@ void mxu_mods_page_packages(MxuLauncherState* st, const MxuTheme* theme) {
                p.enabled ? mxu_ui_tr("[enabled]") : mxu_ui_tr("[disabled]"));
     ImGui::PushID(j);
     if (ImGui::Selectable(text, j == st->mods_selected_package, 0, ImVec2(0, 52))) st->mods_selected_package = j;
-    if (p.has_warning) outside_text(theme->warning, p.warning);
+    if (p.has_warning) mxu_mods_text(theme->warning, p.warning);
     ImGui::PopID();
     drawn = true;
   }

@@ -29,13 +29,6 @@ namespace {
 
 ImVec4 col(const MxuColor& c) { return ImVec4(c.r, c.g, c.b, c.a); }
 
-// Outside text in a colour, control characters as blanks.
-void outside_text(const MxuColor& c, const char* text) {
-  char clean[1024];
-  mxu_mods_text_clean(text, clean, sizeof clean);
-  ImGui::TextColored(col(c), "%s", clean);
-}
-
 const float kEditorX = 260, kEditorW = 230;
 
 void option_label(const MxuModOption* o) {
@@ -67,6 +60,11 @@ void mxu_mods_bios_refresh(MxuLauncherState* st) {
 bool mxu_mods_feature_mode(const MxuModsService* s) {
   return s && s->feature_count && s->get_feature && s->get_feature_option && s->set_feature_enabled &&
          s->set_feature_option;
+}
+
+void mxu_mods_option_terminate(MxuModOption* o) {
+  o->id[sizeof o->id - 1] = o->label[sizeof o->label - 1] = o->help[sizeof o->help - 1] = 0;
+  o->group[sizeof o->group - 1] = o->value[sizeof o->value - 1] = 0;
 }
 
 void mxu_mods_lower(char* t) {
@@ -123,12 +121,8 @@ void mxu_mods_failed_packages(MxuLauncherState* st, const MxuTheme* theme) {
       p.message[sizeof p.message - 1] = 0;
       p.subject[sizeof p.subject - 1] = 0;
       ImGui::PushID(i);
-      outside_text(theme->warning, p.message);
-      if (p.subject[0]) {
-        char clean[sizeof p.subject];
-        mxu_mods_text_clean(p.subject, clean, sizeof clean);
-        ImGui::TextWrapped("%s", clean);
-      }
+      mxu_mods_text(theme->warning, p.message);
+      if (p.subject[0]) mxu_mods_text_wrapped(p.subject);
       ImGui::PopID();
     }
     ImGui::Spacing();

@@ -72,5 +72,7 @@ void mxu_mods_open_install_picker(MxuLauncherState* state, bool translated);
 void mxu_cb_mod_installed(MxuLauncherState* state, const char* path);
 // The same with the success text translated (the features view's).
 void mxu_cb_mod_installed_tr(MxuLauncherState* state, const char* path);
+// Ends every text of an option record a host may have filled to the brim.
+void mxu_mods_option_terminate(MxuModOption* option);
 // Lower-cases ASCII letters in place.
 void mxu_mods_lower(char* text);
