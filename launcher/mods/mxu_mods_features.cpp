@@ -93,19 +93,11 @@ void folder_verified(const PickRequest& q, const char* path) {
 // ---- matching and order ---------------------------------------------------------
 
 bool mxu_mods_feature_matches(const char* query, const MxuModFeature* f) {
-  if (!query || !query[0]) return true;
-  std::string text;
-  text.reserve(2048);
-  const char* label = mxu_mods_maturity_label(f->maturity);
-  for (const char* part : {f->name, f->id, f->category, f->author, f->description, f->package_name, f->package_id,
-                           f->warning, label ? label : ""}) {
-    if (!text.empty()) text += ' ';
-    text.append(part, strnlen(part, 512));
-  }
-  std::string q = query;
-  mxu_mods_lower(&text[0]);
-  mxu_mods_lower(&q[0]);
-  return text.find(q) != std::string::npos;
+  if (const char* label = mxu_mods_maturity_label(f->maturity))
+    return mxu_mods_search_matches(query, {f->name, f->id, f->category, f->author, f->description, f->package_name,
+                                           f->package_id, f->warning, label});
+  return mxu_mods_search_matches(query, {f->name, f->id, f->category, f->author, f->description, f->package_name,
+                                         f->package_id, f->warning});
 }
 
 bool mxu_mods_feature_less(const MxuModFeature& a, const MxuModFeature& b) {

@@ -162,17 +162,7 @@ void detail(MxuLauncherState* st, const MxuTheme* theme, const MxuModPackage& p,
 }  // namespace
 
 bool mxu_mods_package_matches(const char* query, const MxuModPackage* p) {
-  if (!query || !query[0]) return true;
-  std::string text;
-  text.reserve(1024);
-  for (const char* part : {p->name, p->id, p->author, p->description}) {
-    if (!text.empty()) text += ' ';
-    text.append(part, strnlen(part, 512));
-  }
-  std::string q = query;
-  mxu_mods_lower(&text[0]);
-  mxu_mods_lower(&q[0]);
-  return text.find(q) != std::string::npos;
+  return mxu_mods_search_matches(query, {p->name, p->id, p->author, p->description});
 }
 
 void mxu_mods_page_packages(MxuLauncherState* st, const MxuTheme* theme) {

@@ -67,9 +67,27 @@ void mxu_mods_option_terminate(MxuModOption* o) {
   o->group[sizeof o->group - 1] = o->value[sizeof o->value - 1] = 0;
 }
 
-void mxu_mods_lower(char* t) {
-  for (; *t; t++)
-    if (*t >= 'A' && *t <= 'Z') *t = (char)(*t - 'A' + 'a');
+namespace {
+void lower(std::string* t) {
+  for (char& c : *t)
+    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+}
+}  // namespace
+
+bool mxu_mods_search_matches(const char* query, std::initializer_list<const char*> parts) {
+  if (!query || !query[0]) return true;
+  std::string text;
+  text.reserve(2048);
+  bool first = true;
+  for (const char* part : parts) {
+    if (!first) text += ' ';
+    first = false;
+    if (part) text.append(part, strnlen(part, 1024));
+  }
+  std::string q = query;
+  lower(&text);
+  lower(&q);
+  return text.find(q) != std::string::npos;
 }
 
 // ---- the page -------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 
 struct MxuLauncherState;
 struct MxuTheme;
@@ -74,5 +75,7 @@ void mxu_cb_mod_installed(MxuLauncherState* state, const char* path);
 void mxu_cb_mod_installed_tr(MxuLauncherState* state, const char* path);
 // Ends every text of an option record a host may have filled to the brim.
 void mxu_mods_option_terminate(MxuModOption* option);
-// Lower-cases ASCII letters in place.
-void mxu_mods_lower(char* text);
+// The search rule of both views: an empty query matches; else the parts
+// joined by single spaces and the query, ASCII letters lower-cased, match
+// when the query occurs in the text.
+bool mxu_mods_search_matches(const char* query, std::initializer_list<const char*> parts);
