@@ -172,6 +172,9 @@ struct MxuLauncherState {
   MxuNetService* net_service;
   MxuModsService* mods_service;  // never taken from the descriptor here
   int32_t mods_selected_feature;
+  int32_t mods_selected_package;
+  uint8_t mods_view;     // 0 features, 1 installed packages
+  char mods_search[96];  // shared by both views
   uint8_t opt_rom_patch;
   const char* patch_text;
   const char* patch_cache_dir;

@@ -30,11 +30,6 @@ void mxu_net_page_lobbies(MxuLauncherState* state, const MxuTheme* theme) {
   if (!state->net_service) return;  // stand-in: the lobby browser (its no-service path)
 }
 
-void mxu_mods_page(MxuLauncherState* state, const MxuTheme* theme) {
-  (void)theme;
-  if (!state->mods_service) return;  // stand-in: the mods page (its no-service path)
-}
-
 void mxu_net_automatch_toggle(MxuLauncherState* state) {
   if (!state->net_service) return;  // stand-in: automatch (its no-service path)
 }

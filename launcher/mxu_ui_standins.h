@@ -21,10 +21,9 @@ struct ArcadeMenuState;
 // The pages of later issues, drawn by the root window.
 void assist_tools_page(MxuLauncherState* state, const MxuTheme* theme);
 
-// Netplay and mods pages and the netplay actions (they
+// Netplay pages and the netplay actions (they
 // return at once without a service).
 void mxu_net_page_lobbies(MxuLauncherState* state, const MxuTheme* theme);
-void mxu_mods_page(MxuLauncherState* state, const MxuTheme* theme);
 void mxu_net_automatch_toggle(MxuLauncherState* state);
 void mxu_net_open_host_dialog(MxuLauncherState* state);
 
@@ -36,5 +35,6 @@ void mxu_net_dialog_join_direct(MxuLauncherState* state, const MxuTheme* theme);
 void mxu_net_dialog_automatch(MxuLauncherState* state, const MxuTheme* theme);
 void mxu_net_dialog_report(MxuLauncherState* state, const MxuTheme* theme);
 
-// The mods commit worker and the PLAY commit.
+// The mods commit worker and the PLAY commit, and the mods page.
 #include "launcher/mods/mxu_mods_commit.h"
+#include "launcher/mods/mxu_mods_page.h"

@@ -3,8 +3,12 @@
 //
 //   net_demo_host empty     an all-NULL netplay table
 //   net_demo_host connect   a whole fake lobby server, already asked to connect
-//   net_demo_host commit-slow  a mods host preparing in the background with a
-//                           commit that takes 3 s ("Preparing game" shows)
+//   net_demo_host commit-slow  a mods host preparing in the background (found
+//                           ready) whose PLAY commit takes 3 s ("Preparing game" shows)
+//   net_demo_host mods-features  the mods page's features view: groups with
+//                           EXP and DEV badges, a feature with files and problems
+//   net_demo_host mods-packages  the installed packages view of a host without
+//                           features: versions and options
 //   net_demo_host mode      a server offering sign-in, nobody signed in yet
 //   net_demo_host signin-wait  a sign-in that never finishes, shown on the
 //                           SIGN IN page
@@ -24,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -37,6 +42,44 @@
 #include "platform/cyc_os.h"
 #include "tests/support/fake_mods.h"
 #include "tests/support/fake_net.h"
+
+static std::atomic<double> s_commit_end{0};
+
+// A few more packages and features than the fake's own, for the pictures.
+static void demo_mods(FakeMods* mods) {
+  FakeMods::Package& hd = mods->packages[0];
+  hd.author = "Ana Ruiz and Bo Lind";
+  hd.links = {{"Bo Lind", "https://example.org/bo"}, {"Ana Ruiz", "https://example.org/ana"}};
+  hd.source_url = "https://example.org/hd-palette";
+  hd.options.push_back({"crt", "Scanlines", "Dark lines between rows", "Screen", "true", 0, 0, 0, 1, {}, 0});
+  hd.options.push_back({"bright", "Brightness", "", "Screen", "60", 2, 0, 100, 5, {}, 0});
+  hd.options.push_back({"title", "Title text", "", "Screen", "ARCADE VORN", 3, 0, 0, 1, {}, 0});
+  FakeMods::Feature& remix = hd.features[1];
+  remix.description = "Plays the remixed soundtrack in place of the original music.";
+  remix.options = {{"volume", "Music volume", "", "Mix", "80", 2, 0, 100, 10, {}, 0}};
+  FakeMods::Feature probe;
+  probe.id = "probe";
+  probe.name = "Sprite probe";
+  probe.category = "Tools";
+  probe.maturity = 2;
+  hd.features.push_back(probe);
+  FakeMods::Package cam;
+  cam.id = "vorn.cam";
+  cam.name = "Free camera";
+  cam.author = "Cy";
+  cam.versions = {"0.9.0"};
+  cam.version = "0.9.0";
+  cam.warning = "Built for an older launcher.";
+  FakeMods::Feature orbit;
+  orbit.id = "orbit";
+  orbit.name = "Orbit camera";
+  orbit.category = "Camera";
+  orbit.camera_controls = 1;
+  orbit.maturity = 1;
+  orbit.enabled = 1;
+  cam.features.push_back(orbit);
+  mods->packages.push_back(cam);
+}
 
 namespace {
 
@@ -118,11 +161,12 @@ void enter_room(const std::string& scenario, FakeNet* net, MxuLauncherState* st,
 int main(int argc, char** argv) {
   const std::string scenario = argc > 1 ? argv[1] : "";
   static const char* const kScenarios[] = {"empty", "connect", "commit-slow", "room2", "room-host",
-                                            "room4link", "swap", "room-ready", "mode", "signin-wait"};
+                                            "room4link", "swap", "room-ready", "mode", "signin-wait", "mods-features",
+                                            "mods-packages"};
   bool known = false;
   for (const char* k : kScenarios) known |= scenario == k;
   if (!known) {
-    fprintf(stderr, "usage: net_demo_host empty|connect|commit-slow|room2|room-host|room4link|swap|room-ready|mode|signin-wait\n");
+    fprintf(stderr, "usage: net_demo_host empty|connect|commit-slow|room2|room-host|room4link|swap|room-ready|mode|signin-wait|mods-features|mods-packages\n");
     return 2;
   }
   snprintf(g_mxu_net_bind_address, sizeof g_mxu_net_bind_address, "%s", "127.0.0.1");
@@ -169,12 +213,31 @@ int main(int argc, char** argv) {
     mods.async_prepare = 1;
     mods.begin_prepare_answer = 0;  // something to commit
     mods_table = mods.table();
+    // The background pass finds the work done; PLAY's own pass commits.
+    mods_table.begin_prepare = [](void*, const char*) {
+      static int calls = 0;
+      return calls++ == 0 ? 1 : 0;
+    };
     mods_table.commit_selection = [](void*, const char*) {
       std::this_thread::sleep_for(std::chrono::seconds(3));
+      s_commit_end.store(cyc_os_seconds());
       return 1;
     };
     state.mods_service = &mods_table;
     snprintf(state.game_path, sizeof state.game_path, "%s/demo.nes", base);
+    // A game counts as chosen, so PLAY is offered.
+    state.game_selected = 1;
+    snprintf(state.file_size_text, sizeof state.file_size_text, "%s", "40 KB");
+  }
+
+  if (scenario == "mods-features" || scenario == "mods-packages") {
+    demo_mods(&mods);
+    mods_table = scenario == "mods-features" ? mods.table() : mods.without({"set_feature_option"});
+    state.mods_service = &mods_table;
+    state.page = MXU_PAGE_MODS;
+    state.mods_view = scenario == "mods-features" ? 0 : 1;
+    state.mods_selected_feature = 1;  // the remix, with its files and problem
+    if (scenario == "mods-features") mods.failed.clear();  // room for the detail
   }
 
   if (scenario.rfind("room", 0) == 0 || scenario == "swap") enter_room(scenario, &net, &state, &mods_table);
@@ -190,9 +253,12 @@ int main(int argc, char** argv) {
   const MxuAction action = mxu_backend_run(&platform, &state, &theme);
   mxu_platform_close(&platform);
 
+  const double ended = cyc_os_seconds();
   printf("action=%d calls=%zu status=[%s] page=%d leaves=%d session=%u slot=%d\n", (int)action, net.log.size(),
          state.status_line, (int)state.page, net.calls("leave_lobby"), state.settings.launch_record.session,
          state.settings.launch_record.slot);
+  // From the commit's end to the loop's return with its action.
+  if (s_commit_end.load() > 0) printf("commit-to-action=%.1f ms\n", (ended - s_commit_end.load()) * 1000);
   char path[1100];
   mxu_net_settings_path(path, sizeof path);
   remove(path);

@@ -1,12 +1,14 @@
 // The demo host's scenarios in a real window under an X server of the
 // test's own: the inert LOBBIES page over an all-NULL table, the Network
 // Settings modal opened by a click on the footer, showing the fake's URL,
-// the NETPLAY mode page's two cards, the SIGN IN page waiting, and the
-// lobby room: its pictures, Leave Lobby and the host's PLAY.
+// the NETPLAY mode page's two cards, the SIGN IN page waiting, the lobby
+// room (its pictures, Leave Lobby and the host's PLAY), the mods page's two
+// views, and a slow commit reached through PLAY.
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -142,6 +144,39 @@ TEST_F(NetDemo, SignInWaitShowsTheWaitingPage) {
   std::string log;
   ASSERT_EQ(run("signin-wait", "wait:5;shot:" + png + ";quit", &log), 0) << log;
   EXPECT_NE(log.find("calls="), std::string::npos) << log;
+}
+
+TEST_F(NetDemo, ModsFeaturesViewShowsTheGroupedListAndTheDetail) {
+  const std::string png = shots() + "/mods-features.png";
+  remove(png.c_str());
+  std::string log;
+  ASSERT_EQ(run("mods-features", "wait:8;shot:" + png + ";quit", &log), 0) << log;
+  EXPECT_GT(brightness(png, 40, 240, 340, 260), 40) << "a group header";
+  EXPECT_GT(brightness(png, 380, 380, 1060, 720), 5) << "the detail is drawn";
+}
+
+TEST_F(NetDemo, ModsPackagesViewShowsTheListTheVersionComboAndOptions) {
+  const std::string png = shots() + "/mods-packages.png";
+  remove(png.c_str());
+  std::string log;
+  ASSERT_EQ(run("mods-packages", "wait:8;shot:" + png + ";quit", &log), 0) << log;
+  EXPECT_GT(brightness(png, 40, 322, 300, 380), 40) << "the selected package";
+}
+
+TEST_F(NetDemo, ASlowCommitShowsAMovingBarThenPlays) {
+  const std::string a = shots() + "/mods-commit-slow.png", b = shots() + "/mods-commit-slow-2.png";
+  remove(a.c_str());
+  remove(b.c_str());
+  std::string log;
+  ASSERT_EQ(run("commit-slow", "wait:5;click:970,811;wait:60;shot:" + a + ";wait:6;shot:" + b + ";wait:400", &log), 0)
+      << log;
+  EXPECT_NE(log.find("action=1 "), std::string::npos) << "play after the commit: " << log;
+  // The page is gone behind the window; the bar's segment moves.
+  EXPECT_LT(brightness(a, 40, 600, 300, 800), 30);
+  double moved = 0;
+  for (int x = 364; x < 736; x += 31)
+    moved += std::abs(brightness(a, x, 442, x + 31, 454) - brightness(b, x, 442, x + 31, 454));
+  EXPECT_GT(moved, 40) << "the bar moved between the two pictures";
 }
 
 }  // namespace
