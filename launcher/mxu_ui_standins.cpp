@@ -25,10 +25,6 @@ void assist_tools_page(MxuLauncherState* state, const MxuTheme* theme) {
   not_built(theme, "Assist tools: not built yet.");  // stand-in: the assist tools page
 }
 
-void mxu_net_page_lobbies(MxuLauncherState* state, const MxuTheme* theme) {
-  (void)theme;
-  if (!state->net_service) return;  // stand-in: the lobby browser (its no-service path)
-}
 
 void mxu_mods_page(MxuLauncherState* state, const MxuTheme* theme) {
   (void)theme;
@@ -58,40 +54,14 @@ void mxu_net_room_footer(MxuLauncherState* state, const MxuTheme* theme, float r
   if (!state->net_service) return;  // stand-in: the room footer (its no-service path)
 }
 
-void mxu_net_automatch_toggle(MxuLauncherState* state) {
-  if (!state->net_service) return;  // stand-in: automatch (its no-service path)
-}
 
-void mxu_net_open_host_dialog(MxuLauncherState* state) {
-  if (!state->net_service) return;  // stand-in: the Host Lobby dialog (its no-service path)
-}
 
 void mxu_net_dialog_player_name(MxuLauncherState* state, const MxuTheme* theme) {
   (void)state;  // stand-in: the Player Name dialog
   (void)theme;
 }
 
-void mxu_net_dialog_host_lobby(MxuLauncherState* state, const MxuTheme* theme) {
-  (void)state;  // stand-in: the Host Lobby dialog
-  (void)theme;
-}
 
-void mxu_net_dialog_join_lobby(MxuLauncherState* state, const MxuTheme* theme) {
-  (void)state;  // stand-in: the Join Lobby dialog
-  (void)theme;
-}
 
-void mxu_net_dialog_join_direct(MxuLauncherState* state, const MxuTheme* theme) {
-  (void)state;  // stand-in: the Join Direct dialog
-  (void)theme;
-}
 
-void mxu_net_dialog_automatch(MxuLauncherState* state, const MxuTheme* theme) {
-  (void)state;  // stand-in: the Automatch and Match found dialogs
-  (void)theme;
-}
 
-void mxu_net_dialog_report(MxuLauncherState* state, const MxuTheme* theme) {
-  (void)state;  // stand-in: the Report Message dialog
-  (void)theme;
-}
