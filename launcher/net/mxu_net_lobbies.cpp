@@ -307,7 +307,11 @@ void lobby_row(MxuLauncherState* st, const MxuTheme* t, int i, const MxuLobbyEnt
   ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (ImGui::GetContentRegionAvail().x - 64) * 0.5f));
   const bool blocked = !st->netplay_enabled || mxu_net_disc_blocks(st);
   ImGui::BeginDisabled(blocked);
+  // The label fits the 24-pixel button whatever the theme's frame padding.
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                      ImVec2(ImGui::GetStyle().FramePadding.x, std::max(0.0f, (24 - ImGui::GetFontSize()) * 0.5f)));
   const bool join = ImGui::Button(mxu_ui_tr("Join"), ImVec2(64, 24));
+  ImGui::PopStyleVar();
   ImGui::EndDisabled();
   if (join && !blocked) join_row(st, i);
   ImGui::PopID();

@@ -5,6 +5,11 @@
 //   net_demo_host connect   a whole fake lobby server, already asked to connect
 //   net_demo_host commit-slow  a mods host preparing in the background with a
 //                           commit that takes 3 s ("Preparing game" shows)
+//   net_demo_host lobbies3  online and connected: three lobbies (one locked,
+//                           one whose get_lobby fails), players online (one
+//                           blocked, one ignored), server chat with a system
+//                           line and emoji
+//   net_demo_host automatch online and queued; a match is offered 1 s in
 //
 // The model start takes a test descriptor holding the fake's table; the
 // mods fake goes into the state afterwards (the model start never takes
@@ -23,14 +28,51 @@
 #include "launcher/mxu_platform.h"
 #include "launcher/mxu_theme.h"
 #include "launcher/net/mxu_net.h"
+#include "launcher/net/mxu_net_moderation.h"
 #include "platform/cyc_os.h"
 #include "tests/support/fake_mods.h"
 #include "tests/support/fake_net.h"
 
+namespace {
+
+// lobbies3: the table's own get_lobby, which the wrapper below defers to.
+MxuNetService g_inner;
+
+// The third lobby cannot be read.
+int lobby_but_the_third(void* ud, int index, MxuLobbyEntry* out) {
+  return index == 2 ? 0 : g_inner.get_lobby(ud, index, out);
+}
+
+// The moderation rows go in on the first pump, after the run loop has read
+// its list.
+void pump_and_moderate(void* ud) {
+  static bool done = false;
+  if (!done) {
+    done = true;
+    const struct {
+      const char* id;
+      const char* label;
+      int kind;
+    } rows[] = {{"acc-kenji", "Kenji", 2}, {"acc-lou", "Lou", 1}};
+    g_mxu_moderation_count = 0;
+    for (const auto& r : rows) {
+      MxuModerationEntry& e = g_mxu_moderation[g_mxu_moderation_count++];
+      memset(&e, 0, sizeof e);
+      snprintf(e.account_id, sizeof e.account_id, "%s", r.id);
+      snprintf(e.label, sizeof e.label, "%s", r.label);
+      e.kind = r.kind;
+    }
+  }
+  g_inner.pump(ud);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   const std::string scenario = argc > 1 ? argv[1] : "";
-  if (scenario != "empty" && scenario != "connect" && scenario != "commit-slow") {
-    fprintf(stderr, "usage: net_demo_host empty|connect|commit-slow\n");
+  if (scenario != "empty" && scenario != "connect" && scenario != "commit-slow" && scenario != "lobbies3" &&
+      scenario != "automatch") {
+    fprintf(stderr, "usage: net_demo_host empty|connect|commit-slow|lobbies3|automatch\n");
     return 2;
   }
   snprintf(g_mxu_net_bind_address, sizeof g_mxu_net_bind_address, "%s", "127.0.0.1");
@@ -56,12 +98,40 @@ int main(int argc, char** argv) {
   desc.net_service = &table;
   static MxuLauncherSettings settings;
   memset(&settings, 0, sizeof settings);
+  const bool online = scenario == "lobbies3" || scenario == "automatch";
+  if (online) snprintf(settings.player_name, sizeof settings.player_name, "%s", "Ada");
   static MxuLauncherState state;
   mxu_model_init(&state, &settings, &desc, nullptr);
   if (scenario == "connect") {
     state.mods_service = &mods_table;
     state.net_mode = 2;
     mxu_net_connect(&state);
+  }
+  if (online) {
+    net.connected = true;
+    state.net_mode = 2;
+  }
+  if (scenario == "lobbies3") {
+    net.server_lobbies[2] = FakeNet::Lobby{"g7h8i9", "Broken Row", "", 1, 2, 0, "gb", 0, 0, 0, 60, 0, "Row"};
+    net.server_lobbies[0].spectators_allowed = 1;
+    net.server_lobbies[0].spectator_max = 2;
+    net.server_lobbies[1].kind = 1;
+    net.server_lobbies[1].latency_estimated = 1;
+    net.say(&net.server_chat, "server", "Welcome to the lobby server. Be kind.", 1);
+    net.say(&net.server_chat, "Berta", "anyone up for a round? \xF0\x9F\x8E\xAE");
+    net.say(&net.server_chat, "Kenji", "a line from a blocked player");
+    snprintf(net.server_chat.back().account_id, sizeof net.server_chat.back().account_id, "%s", "acc-kenji");
+    net.say(&net.server_chat, "Lou", "a line from an ignored player");
+    snprintf(net.server_chat.back().account_id, sizeof net.server_chat.back().account_id, "%s", "acc-lou");
+    g_inner = table;
+    table.get_lobby = lobby_but_the_third;
+    table.pump = pump_and_moderate;
+  }
+  if (scenario == "automatch") {
+    net.automatch_state = 1;
+    net.queued_at = cyc_os_seconds();
+    net.offer_at = net.queued_at + 1;
+    net.offer_window = 60;
   }
   if (scenario == "commit-slow") {
     mods.async_prepare = 1;
