@@ -245,3 +245,43 @@ TEST_F(Lobbies, HostOpenerChecksDiscAndNameThenPrepares) {
 }
 
 }  // namespace
+
+namespace {
+
+// CPU time of the page's frames (ImGui's frame and draw lists included) with
+// a busy server; printed for the record, bounded loosely to catch a
+// pathological slowdown.
+TEST_F(Lobbies, FrameCostWithABusyServer) {
+  fake.lobbies.clear();
+  for (int i = 0; i < 500; i++) {
+    FakeNet::Lobby l;
+    l.id = "lobby-" + std::to_string(i);
+    l.name = "Room number " + std::to_string(i);
+    l.password = i % 7 == 0 ? "pw" : "";
+    l.latency_ms = i % 5 == 0 ? -1 : 20 + i % 90;
+    fake.lobbies.push_back(l);
+  }
+  fake.online.clear();
+  for (int i = 0; i < 500; i++)
+    fake.online.push_back({"Player " + std::to_string(i), "acc-" + std::to_string(i), "fr", "", i % 3 == 0, 0});
+  for (int i = 0; i < 2000; i++) fake.say(&fake.server_chat, "Berta", "a line of chat \xF0\x9F\x8E\xAE", i % 50 == 0);
+  for (int i = 0; i < 50; i++) moderate(("acc-" + std::to_string(i * 10)).c_str(), 1 + i % 2);
+  auto page = [&] { mxu_net_page_lobbies(st.get(), &theme); };
+  for (int i = 0; i < 5; i++) frame(0, 0, false, page);
+  fake.log.clear();
+  fake.log.shrink_to_fit();
+  const int frames = 60;
+  timespec a, b;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &a);
+  for (int i = 0; i < frames; i++) {
+    imgui_frame_plain(page);
+    fake.log.clear();  // the fake's own call log is no cost of the page
+  }
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &b);
+  const double ms = ((b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6) / frames;
+  printf("[lobbies] %.3f ms CPU per frame: 500 lobbies, 500 players, 2000 chat lines\n", ms);
+  RecordProperty("cpu_ms_per_frame", std::to_string(ms));
+  EXPECT_LT(ms, 100.0);
+}
+
+}  // namespace

@@ -93,6 +93,11 @@ struct LobbyFrames : ::testing::Test {
       ImGui::LogFinish();
     });
   }
+  // A 1100 x 880 frame without the text log (for timing).
+  template <class F>
+  void imgui_frame_plain(F draw) {
+    imgui_frame("test", ImVec2(1100, 780), 0, 0, false, draw);
+  }
   template <class F>
   void click(float x, float y, F draw) {
     frame(x, y, true, draw);
