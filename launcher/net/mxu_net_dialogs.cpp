@@ -60,13 +60,7 @@ bool mxu_net_host_can_create(const MxuLauncherState* st) {
 
 namespace {
 
-ImVec4 vec(const MxuColor& c) { return ImVec4(c.r, c.g, c.b, c.a); }
-
-void colored(const MxuTheme* t, int slot, const char* text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, vec(t->colors[slot]));
-  ImGui::TextUnformatted(text);
-  ImGui::PopStyleColor();
-}
+void colored(const MxuTheme* t, int slot, const char* text) { mxu_net_text_in(t, slot, text); }
 
 void wrapped(const MxuTheme* t, int slot, const char* text, float width) {
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);

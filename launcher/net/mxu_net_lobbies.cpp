@@ -23,11 +23,7 @@ namespace {
 
 ImVec4 vec(const MxuColor& c) { return ImVec4(c.r, c.g, c.b, c.a); }
 
-void colored(const MxuTheme* t, int slot, const char* text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, vec(t->colors[slot]));
-  ImGui::TextUnformatted(text);
-  ImGui::PopStyleColor();
-}
+void colored(const MxuTheme* t, int slot, const char* text) { mxu_net_text_in(t, slot, text); }
 
 // stand-in: mxu_net_moderation_kind (its body is still a stand-in here); the
 // same lookup over the table.
@@ -43,6 +39,12 @@ bool begins_with(const char* s, const char* prefix) { return strncmp(s, prefix, 
 }  // namespace
 
 // ---- shared rules ---------------------------------------------------------------------------
+
+void mxu_net_text_in(const MxuTheme* t, int slot, const char* text) {
+  ImGui::PushStyleColor(ImGuiCol_Text, vec(t->colors[slot]));
+  ImGui::TextUnformatted(text);
+  ImGui::PopStyleColor();
+}
 
 bool mxu_net_disc_blocks(const MxuLauncherState* st) {
   if (!st->console || !st->console->is_disc) return false;

@@ -36,6 +36,8 @@ bool mxu_net_disc_blocks(const MxuLauncherState* state);
 int mxu_net_room_size_rule(int service_answer, int player_count);
 // The rule over the service's max_players_for (lan 1 = LAN / Direct IP room).
 int mxu_net_room_size(const MxuLauncherState* state, int lan);
+// A text in one of the theme's colour slots, drawn as text (never a format).
+void mxu_net_text_in(const MxuTheme* theme, int slot, const char* text);
 // A text from a peer or the server, ready to draw: emoji as glyphs and
 // every control character as a blank, so a line feed cannot start a line
 // of its own. Always terminated within size.

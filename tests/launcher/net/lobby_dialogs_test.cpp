@@ -4,17 +4,14 @@
 // Match found popup, Report Message, and that no password reaches a file,
 // stderr or the status line.
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
 #include <dirent.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
 
 #include "launcher/net/mxu_net_dialogs.h"
 #include "launcher/net/mxu_net_lobbies.h"
+#include "platform/cyc_net.h"
 #include "tests/launcher/launcher_fixture.h"
 #include "tests/launcher/net/lobby_fixture.h"
 
@@ -86,18 +83,14 @@ TEST_F(Dialogs, OnlineHostingMovesOffABusyPortAndKeepsTheServicesPort) {
 TEST_F(Dialogs, LanHostingOnABusyPortStopsWithoutASearch) {
   // A port really bound on 127.0.0.1, asked through the real probe.
   g_mxu_net_port_probe = mxu_net_udp_port_free;
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  int port = 0;
+  const int fd = mxutest::bind_loopback_udp(&port);
   ASSERT_GE(fd, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(fd, (sockaddr*)&a, sizeof a), 0);
-  socklen_t len = sizeof a;
-  ASSERT_EQ(getsockname(fd, (sockaddr*)&a, &len), 0);
-  const int port = ntohs(a.sin_port);
   snprintf(st->preferred_port, sizeof st->preferred_port, "%d", port);
   st->lan_only = 1;
+  const uint64_t probes = g_cyc_net_udp_probes;
   EXPECT_FALSE(mxu_net_create_lobby(st.get()));
+  EXPECT_EQ(g_cyc_net_udp_probes, probes + 1) << "one probe, no search";
   close(fd);
   EXPECT_EQ(std::string(g_mxu_net_locals.host_error),
             "Port " + std::to_string(port) + " is already in use. Choose a different port for this LAN lobby.");

@@ -4,9 +4,13 @@
 // the texts a frame drew (ImGui's own log, through the clipboard hook) for checks on what is shown.
 #pragma once
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +25,23 @@
 #include "tests/support/fake_net.h"
 
 namespace mxutest {
+
+// A UDP socket bound to a free port of 127.0.0.1: its descriptor (-1 on
+// failure) and the port.
+inline int bind_loopback_udp(int* port) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (bind(fd, (sockaddr*)&a, sizeof a) != 0 || getsockname(fd, (sockaddr*)&a, &len) != 0) {
+    close(fd);
+    return -1;
+  }
+  *port = ntohs(a.sin_port);
+  return fd;
+}
 
 inline std::set<int> g_busy_ports;
 inline std::vector<int> g_probed;
