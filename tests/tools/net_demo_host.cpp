@@ -9,7 +9,8 @@
 //                           one whose get_lobby fails), players online (one
 //                           blocked, one ignored), server chat with a system
 //                           line and emoji
-//   net_demo_host automatch online and queued; a match is offered 1 s in
+//   net_demo_host automatch online with two queues; a match is offered 1 s
+//                           after joining one
 //
 // The model start takes a test descriptor holding the fake's table; the
 // mods fake goes into the state afterwards (the model start never takes
@@ -128,9 +129,8 @@ int main(int argc, char** argv) {
     table.pump = pump_and_moderate;
   }
   if (scenario == "automatch") {
-    net.automatch_state = 1;
-    net.queued_at = cyc_os_seconds();
-    net.offer_at = net.queued_at + 1;
+    net.queues.push_back({"casual", "Casual", "Quick games, no rating", ""});
+    net.offer_after = 1;
     net.offer_window = 60;
   }
   if (scenario == "commit-slow") {

@@ -3,7 +3,7 @@
 // Settings modal opened by a click on the footer, showing the fake's URL,
 // the LOBBIES page of a connected server (two readable rows of three, the
 // blocked player left out), Host Lobby opened from the footer, and the
-// Match found popup of an automatch offer.
+// queue dialog leading to the Match found popup of an automatch offer.
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <sys/stat.h>
@@ -124,7 +124,11 @@ TEST_F(NetDemo, AutomatchOfferOpensMatchFound) {
   const std::string png = shots() + "/net-automatch.png";
   remove(png.c_str());
   std::string log;
-  ASSERT_EQ(run("automatch", "view:netplay;wait:120;shot:" + png + ";quit", &log), 0) << log;
+  // Automatch in the footer opens the queue dialog (two queues); the first queue's button joins it.
+  ASSERT_EQ(run("automatch", "view:netplay;wait:10;click:980,810;wait:8;click:480,411;wait:120;shot:" + png + ";quit",
+                &log),
+            0)
+      << log;
   EXPECT_GT(brightness(png, 40, 600, 260, 700), 50) << "a modal dims the page";
   EXPECT_LT(brightness(png, 500, 400, 820, 420), 40) << "the popup's dark body in the middle";
 }
