@@ -25,15 +25,9 @@ void assist_tools_page(MxuLauncherState* state, const MxuTheme* theme) {
   not_built(theme, "Assist tools: not built yet.");  // stand-in: the assist tools page
 }
 
-
 void mxu_mods_page(MxuLauncherState* state, const MxuTheme* theme) {
   (void)theme;
   if (!state->mods_service) return;  // stand-in: the mods page (its no-service path)
-}
-
-void mxu_net_page_room(MxuLauncherState* state, const MxuTheme* theme) {
-  (void)theme;
-  if (!state->net_service) return;  // stand-in: the lobby room (its no-service path)
 }
 
 void mxu_net_page_mode(MxuLauncherState* state, const MxuTheme* theme) {
@@ -46,22 +40,9 @@ void mxu_net_page_sign_in(MxuLauncherState* state, const MxuTheme* theme) {
   if (!state->net_service) return;  // stand-in: the sign-in page (its no-service path)
 }
 
-void mxu_net_room_footer(MxuLauncherState* state, const MxuTheme* theme, float row_y, float button_h, float width) {
-  (void)theme;
-  (void)row_y;
-  (void)button_h;
-  (void)width;
-  if (!state->net_service) return;  // stand-in: the room footer (its no-service path)
-}
-
-
-
 void mxu_net_dialog_player_name(MxuLauncherState* state, const MxuTheme* theme) {
   (void)state;  // stand-in: the Player Name dialog
   (void)theme;
 }
-
-
-
 
 

@@ -23,13 +23,11 @@ struct ArcadeMenuState;
 // The pages of later issues, drawn by the root window.
 void assist_tools_page(MxuLauncherState* state, const MxuTheme* theme);
 
-// Netplay and mods pages, the room footer and the netplay actions (they
+// Netplay and mods pages and the netplay actions (they
 // return at once without a service).
 void mxu_mods_page(MxuLauncherState* state, const MxuTheme* theme);
-void mxu_net_page_room(MxuLauncherState* state, const MxuTheme* theme);
 void mxu_net_page_mode(MxuLauncherState* state, const MxuTheme* theme);
 void mxu_net_page_sign_in(MxuLauncherState* state, const MxuTheme* theme);
-void mxu_net_room_footer(MxuLauncherState* state, const MxuTheme* theme, float row_y, float button_h, float width);
 
 // The netplay dialogs that mxu_net_dialogs (mxu_net.h) draws in order; each
 // opens by itself from its request byte.
