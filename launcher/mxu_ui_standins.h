@@ -10,6 +10,8 @@
 #include "core/cyc_types.h"
 #include "launcher/mxu_confirm.h"
 #include "launcher/mxu_setup.h"
+#include "launcher/net/mxu_net_dialogs.h"
+#include "launcher/net/mxu_net_lobbies.h"
 
 union SDL_Event;
 struct MxuLauncherState;
@@ -20,20 +22,6 @@ struct ArcadeMenuState;
 
 // The pages of later issues, drawn by the root window.
 void assist_tools_page(MxuLauncherState* state, const MxuTheme* theme);
-
-// Netplay pages and the netplay actions (they
-// return at once without a service).
-void mxu_net_page_lobbies(MxuLauncherState* state, const MxuTheme* theme);
-void mxu_net_automatch_toggle(MxuLauncherState* state);
-void mxu_net_open_host_dialog(MxuLauncherState* state);
-
-// The netplay dialogs that mxu_net_dialogs (mxu_net.h) draws in order; each
-// opens by itself from its request byte.
-void mxu_net_dialog_host_lobby(MxuLauncherState* state, const MxuTheme* theme);
-void mxu_net_dialog_join_lobby(MxuLauncherState* state, const MxuTheme* theme);
-void mxu_net_dialog_join_direct(MxuLauncherState* state, const MxuTheme* theme);
-void mxu_net_dialog_automatch(MxuLauncherState* state, const MxuTheme* theme);
-void mxu_net_dialog_report(MxuLauncherState* state, const MxuTheme* theme);
 
 // The mods commit worker and the PLAY commit, and the mods page.
 #include "launcher/mods/mxu_mods_commit.h"

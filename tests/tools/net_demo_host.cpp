@@ -12,6 +12,12 @@
 //   net_demo_host mode      a server offering sign-in, nobody signed in yet
 //   net_demo_host signin-wait  a sign-in that never finishes, shown on the
 //                           SIGN IN page
+//   net_demo_host lobbies3  online and connected: three lobbies (one locked,
+//                           one whose get_lobby fails), players online (one
+//                           blocked, one ignored), server chat with a system
+//                           line and emoji
+//   net_demo_host automatch online with two queues; a match is offered 1 s
+//                           after joining one
 //   net_demo_host room2     a guest without the game beside a host not ready
 //   net_demo_host room-host the host's room: kicks, the drag hint, a peer
 //                           who still has to select a mod's files
@@ -39,6 +45,7 @@
 #include "launcher/mxu_platform.h"
 #include "launcher/mxu_theme.h"
 #include "launcher/net/mxu_net.h"
+#include "launcher/net/mxu_net_moderation.h"
 #include "platform/cyc_os.h"
 #include "tests/support/fake_mods.h"
 #include "tests/support/fake_net.h"
@@ -82,6 +89,37 @@ static void demo_mods(FakeMods* mods) {
 }
 
 namespace {
+
+// lobbies3: the table's own get_lobby, which the wrapper below defers to.
+MxuNetService g_inner;
+
+// The third lobby cannot be read.
+int lobby_but_the_third(void* ud, int index, MxuLobbyEntry* out) {
+  return index == 2 ? 0 : g_inner.get_lobby(ud, index, out);
+}
+
+// The moderation rows go in on the first pump, after the run loop has read
+// its list.
+void pump_and_moderate(void* ud) {
+  static bool done = false;
+  if (!done) {
+    done = true;
+    const struct {
+      const char* id;
+      const char* label;
+      int kind;
+    } rows[] = {{"acc-kenji", "Kenji", 2}, {"acc-lou", "Lou", 1}};
+    g_mxu_moderation_count = 0;
+    for (const auto& r : rows) {
+      MxuModerationEntry& e = g_mxu_moderation[g_mxu_moderation_count++];
+      memset(&e, 0, sizeof e);
+      snprintf(e.account_id, sizeof e.account_id, "%s", r.id);
+      snprintf(e.label, sizeof e.label, "%s", r.label);
+      e.kind = r.kind;
+    }
+  }
+  g_inner.pump(ud);
+}
 
 FakeNet::Member member(const char* name, int ready, int latency, const char* flag) {
   FakeNet::Member m;
@@ -160,13 +198,16 @@ void enter_room(const std::string& scenario, FakeNet* net, MxuLauncherState* st,
 
 int main(int argc, char** argv) {
   const std::string scenario = argc > 1 ? argv[1] : "";
-  static const char* const kScenarios[] = {"empty", "connect", "commit-slow", "room2", "room-host",
-                                            "room4link", "swap", "room-ready", "mode", "signin-wait", "mods-features",
-                                            "mods-packages"};
+  static const char* const kScenarios[] = {"empty",     "connect",   "commit-slow", "lobbies3",     "automatch",
+                                            "room2",     "room-host", "room4link",   "swap",         "room-ready",
+                                            "mode",      "signin-wait", "mods-features", "mods-packages"};
   bool known = false;
   for (const char* k : kScenarios) known |= scenario == k;
   if (!known) {
-    fprintf(stderr, "usage: net_demo_host empty|connect|commit-slow|room2|room-host|room4link|swap|room-ready|mode|signin-wait|mods-features|mods-packages\n");
+    fprintf(stderr,
+            "usage: net_demo_host "
+            "empty|connect|commit-slow|lobbies3|automatch|room2|room-host|room4link|swap|room-ready|mode|"
+            "signin-wait|mods-features|mods-packages\n");
     return 2;
   }
   snprintf(g_mxu_net_bind_address, sizeof g_mxu_net_bind_address, "%s", "127.0.0.1");
@@ -192,6 +233,8 @@ int main(int argc, char** argv) {
   desc.net_service = &table;
   static MxuLauncherSettings settings;
   memset(&settings, 0, sizeof settings);
+  const bool online = scenario == "lobbies3" || scenario == "automatch";
+  if (online) snprintf(settings.player_name, sizeof settings.player_name, "%s", "Ada");
   static MxuLauncherState state;
   mxu_model_init(&state, &settings, &desc, nullptr);
   if (scenario == "mode") {
@@ -208,6 +251,31 @@ int main(int argc, char** argv) {
     state.mods_service = &mods_table;
     state.net_mode = 2;
     mxu_net_connect(&state);
+  }
+  if (online) {
+    net.connected = true;
+    state.net_mode = 2;
+  }
+  if (scenario == "lobbies3") {
+    net.server_lobbies[2] = FakeNet::Lobby{"g7h8i9", "Broken Row", "", 1, 2, 0, "gb", 0, 0, 0, 60, 0, "Row"};
+    net.server_lobbies[0].spectators_allowed = 1;
+    net.server_lobbies[0].spectator_max = 2;
+    net.server_lobbies[1].kind = 1;
+    net.server_lobbies[1].latency_estimated = 1;
+    net.say(&net.server_chat, "server", "Welcome to the lobby server. Be kind.", 1);
+    net.say(&net.server_chat, "Berta", "anyone up for a round? \xF0\x9F\x8E\xAE");
+    net.say(&net.server_chat, "Kenji", "a line from a blocked player");
+    snprintf(net.server_chat.back().account_id, sizeof net.server_chat.back().account_id, "%s", "acc-kenji");
+    net.say(&net.server_chat, "Lou", "a line from an ignored player");
+    snprintf(net.server_chat.back().account_id, sizeof net.server_chat.back().account_id, "%s", "acc-lou");
+    g_inner = table;
+    table.get_lobby = lobby_but_the_third;
+    table.pump = pump_and_moderate;
+  }
+  if (scenario == "automatch") {
+    net.queues.push_back({"casual", "Casual", "Quick games, no rating", ""});
+    net.offer_after = 1;
+    net.offer_window = 60;
   }
   if (scenario == "commit-slow") {
     mods.async_prepare = 1;

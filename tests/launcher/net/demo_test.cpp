@@ -1,9 +1,12 @@
 // The demo host's scenarios in a real window under an X server of the
 // test's own: the inert LOBBIES page over an all-NULL table, the Network
 // Settings modal opened by a click on the footer, showing the fake's URL,
-// the NETPLAY mode page's two cards, the SIGN IN page waiting, the lobby
-// room (its pictures, Leave Lobby and the host's PLAY), the mods page's two
-// views, and a slow commit reached through PLAY.
+// the LOBBIES page of a connected server (two readable rows of three, the
+// blocked player left out), Host Lobby opened from the footer, the queue
+// dialog leading to the Match found popup of an automatch offer, the NETPLAY
+// mode page's two cards, the SIGN IN page waiting, the lobby room (its
+// pictures, Leave Lobby and the host's PLAY), the mods page's two views, and
+// a slow commit reached through PLAY.
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <sys/stat.h>
@@ -89,11 +92,50 @@ TEST_F(NetDemo, ConnectOpensNetworkSettingsWithTheServersUrl) {
   remove(png.c_str());
   std::string log;
   ASSERT_EQ(run("connect", "view:netplay;wait:5;click:309,811;wait:6;shot:" + png + ";quit", &log), 0) << log;
-  EXPECT_NE(log.find("Connecting to lobby server"), std::string::npos) << log;
+  // The LOBBIES page clears "Connecting to lobby server..." once the fake connects.
+  EXPECT_NE(log.find("status=[]"), std::string::npos) << log;
   // The modal's dark body sits over the dimmed page in the middle.
   const double body = brightness(png, 320, 470, 780, 520), page = brightness(png, 40, 200, 260, 300);
   EXPECT_GT(page, 50) << "the page behind a modal is dimmed to grey";
   EXPECT_LT(body, page);
+}
+
+TEST_F(NetDemo, Lobbies3ShowsTwoRowsAndPlayersWithoutTheBlockedOne) {
+  const std::string png = shots() + "/net-lobbies.png";
+  remove(png.c_str());
+  std::string log;
+  ASSERT_EQ(run("lobbies3", "view:netplay;wait:10;shot:" + png + ";quit", &log), 0) << log;
+  // Rows sit 32 apart under the header; the third lobby cannot be read.
+  const double row1 = brightness(png, 60, 175, 360, 197), row2 = brightness(png, 60, 207, 360, 229),
+               row3 = brightness(png, 60, 239, 360, 261);
+  EXPECT_GT(row1, row3 + 3) << row1 << " " << row3;
+  EXPECT_GT(row2, row3 + 3) << row2 << " " << row3;
+  // Players online: Berta, Lou and you; Kenji is blocked.
+  const double p3 = brightness(png, 780, 202, 1000, 222), p4 = brightness(png, 780, 228, 1000, 248);
+  EXPECT_GT(p3, p4 + 3) << p3 << " " << p4;
+}
+
+TEST_F(NetDemo, HostLobbyOpensFromTheFooter) {
+  const std::string png = shots() + "/net-host.png";
+  remove(png.c_str());
+  std::string log;
+  ASSERT_EQ(run("lobbies3", "view:netplay;wait:10;click:118,810;wait:8;shot:" + png + ";quit", &log), 0) << log;
+  const double body = brightness(png, 320, 380, 780, 400), page = brightness(png, 40, 300, 260, 400);
+  EXPECT_GT(page, 50) << "the page behind a modal is dimmed to grey";
+  EXPECT_LT(body, page);
+}
+
+TEST_F(NetDemo, AutomatchOfferOpensMatchFound) {
+  const std::string png = shots() + "/net-automatch.png";
+  remove(png.c_str());
+  std::string log;
+  // Automatch in the footer opens the queue dialog (two queues); the first queue's button joins it.
+  ASSERT_EQ(run("automatch", "view:netplay;wait:10;click:980,810;wait:8;click:480,411;wait:120;shot:" + png + ";quit",
+                &log),
+            0)
+      << log;
+  EXPECT_GT(brightness(png, 40, 600, 260, 700), 50) << "a modal dims the page";
+  EXPECT_LT(brightness(png, 500, 400, 820, 420), 40) << "the popup's dark body in the middle";
 }
 
 // The room pictures (looked at by hand: build/shots/net-room*.png).
