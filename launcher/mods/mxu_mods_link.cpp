@@ -1,5 +1,6 @@
 // The link rule, the opener and the link widget of the mods pages.
 #include "launcher/mods/mxu_mods_link.h"
+#include "launcher/net/mxu_net_text.h"
 
 #include <SDL.h>
 #include <imgui.h>
@@ -58,14 +59,9 @@ bool mxu_mods_open_link(const char* url) {
 }
 
 void mxu_mods_text_clean(const char* text, char* out, size_t size) {
-  if (!size) return;
-  size_t n = 0;
-  for (const unsigned char* p = (const unsigned char*)(text ? text : ""); *p && n + 1 < size; p++)
-    out[n++] = (*p < 0x20 || *p == 0x7f) ? ' ' : (char)*p;
-  out[n] = 0;
+  if (size) mxu_net_plain(text, out, size);
 }
 
-// stand-in: the shared widget-label guard
 void mxu_mods_label_guard(const char* text, char* out, size_t size) {
   mxu_mods_text_clean(text, out, size);
   // "##" would end the shown label and start the widget's id.

@@ -29,8 +29,8 @@ bool mxu_mods_open_link(const char* url);
 bool mxu_mods_link(const char* label, const char* url, const MxuTheme* theme);
 
 // Outside text for a widget label: control characters become blanks and
-// "#" runs that ImGui would read as an id are broken, bounded to out.
-// stand-in: the shared widget-label guard
+// "#" runs that ImGui would read as an id are broken, bounded to out; the
+// caller appends its fixed id (mxu_net_widget_label does both in one).
 void mxu_mods_label_guard(const char* text, char* out, size_t size);
 // Outside text drawn as text: control characters become blanks.
 void mxu_mods_text_clean(const char* text, char* out, size_t size);

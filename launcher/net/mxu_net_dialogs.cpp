@@ -4,6 +4,7 @@
 // wiping); Host Lobby; Join Lobby; Join Direct; Automatch and Match found;
 // the automatch action; Report Message.
 #include "launcher/net/mxu_net_dialogs.h"
+#include "launcher/net/mxu_net_text.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -71,19 +72,13 @@ void wrapped(const MxuTheme* t, int slot, const char* text, float width) {
 // A text of the service or a peer, drawn as text in a colour slot.
 void outside(const MxuTheme* t, int slot, const char* text) {
   char clean[640];
-  mxu_net_outside_text(text, clean, sizeof clean);
+  mxu_net_shown(text, clean, sizeof clean);
   colored(t, slot, clean);
 }
 
-// stand-in: the shared widget-label guard
-// A service text on a widget: control characters as blanks, no "##" left
-// for ImGui to read as an id, then a fixed id of ours.
+// A service text on a widget (see mxu_net_widget_label), returned for the call.
 const char* widget_label(const char* text, const char* id, char* out, size_t size) {
-  char clean[256];
-  mxu_net_outside_text(text, clean, sizeof clean);
-  for (char* p = clean; *p; p++)
-    if (p[0] == '#' && p[1] == '#') p[1] = ' ';
-  snprintf(out, size, "%s##%s", clean, id);
+  mxu_net_widget_label(text, id, out, size);
   return out;
 }
 
@@ -557,7 +552,7 @@ void match_found(MxuLauncherState* st, const MxuTheme* t) {
   char line[160], name[192];
   if (has) {
     mxu_emoji_button(t, o.flag);
-    mxu_net_outside_text(o.name[0] ? o.name : "Opponent", name, sizeof name);
+    mxu_net_shown(o.name[0] ? o.name : "Opponent", name, sizeof name);
     ImGui::TextUnformatted(name);
     if (o.handle[0]) {
       snprintf(line, sizeof line, "@%s", o.handle);
@@ -678,7 +673,7 @@ void mxu_net_dialog_report(MxuLauncherState* st, const MxuTheme* t) {
   colored(t, 12, mxu_ui_tr("Reporting a message from"));
   ImGui::SameLine(0, 5);
   char name[96];
-  mxu_net_outside_text(st->report_name, name, sizeof name);
+  mxu_net_shown(st->report_name, name, sizeof name);
   ImGui::TextUnformatted(name);
   ImGui::Spacing();
   if (st->report_reason < 0 || st->report_reason > 6) st->report_reason = 0;

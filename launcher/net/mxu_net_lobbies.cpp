@@ -3,6 +3,7 @@
 // Sections: shared rules; joining; the players-online column; the page;
 // the Host Lobby opener.
 #include "launcher/net/mxu_net_lobbies.h"
+#include "launcher/net/mxu_net_text.h"
 
 #include <imgui.h>
 
@@ -24,15 +25,6 @@ namespace {
 ImVec4 vec(const MxuColor& c) { return ImVec4(c.r, c.g, c.b, c.a); }
 
 void colored(const MxuTheme* t, int slot, const char* text) { mxu_net_text_in(t, slot, text); }
-
-// stand-in: mxu_net_moderation_kind (its body is still a stand-in here); the
-// same lookup over the table.
-int moderation_kind(const char* account_id) {
-  if (!account_id || !*account_id) return 0;
-  for (int i = 0; i < g_mxu_moderation_count; i++)
-    if (!strcmp(g_mxu_moderation[i].account_id, account_id)) return g_mxu_moderation[i].kind;
-  return 0;
-}
 
 bool begins_with(const char* s, const char* prefix) { return strncmp(s, prefix, strlen(prefix)) == 0; }
 
@@ -61,15 +53,6 @@ int mxu_net_room_size(const MxuLauncherState* st, int lan) {
   MxuNetService* ns = mxu_net_ready(st);
   const int answer = ns && ns->max_players_for ? ns->max_players_for(ns->user_data, lan) : 0;
   return mxu_net_room_size_rule(answer, st->player_count);
-}
-
-void mxu_net_outside_text(const char* text, char* out, size_t size) {
-  if (!size) return;
-  mxu_emoji_to_pua(text ? text : "", out, size);
-  // UTF-8 continuation and lead bytes are all 0x80 and up: only ASCII
-  // controls are touched.
-  for (char* p = out; *p; p++)
-    if ((unsigned char)*p < 0x20 || *p == 0x7F) *p = ' ';
 }
 
 const char* mxu_net_signed_in_name(const MxuLauncherState* st, char* out, size_t size) {
@@ -172,7 +155,7 @@ void mxu_net_players_online(MxuLauncherState* st, const MxuTheme* t, MxuNetServi
     for (int i = 0; i < n; i++) {
       MxuOnlinePlayer p;
       if (!mxu_net_get_online_player(st, i, &p)) continue;
-      const int kind = p.is_you ? 0 : moderation_kind(p.account_id);
+      const int kind = p.is_you ? 0 : mxu_net_moderation_kind(p.account_id);
       if (kind == 2) continue;  // blocked: hidden everywhere
       ImGui::PushID(i);
       ImGui::TableNextRow(0, 26);
@@ -181,7 +164,7 @@ void mxu_net_players_online(MxuLauncherState* st, const MxuTheme* t, MxuNetServi
       ImGui::SetCursorPosY(top + text_y);
       mxu_emoji_button(t, p.flag);
       char name[192];
-      mxu_net_outside_text(p.name[0] ? p.name : "Player", name, sizeof name);
+      mxu_net_shown(p.name[0] ? p.name : "Player", name, sizeof name);
       if (p.is_you) {
         colored(t, 10, name);
         ImGui::SameLine(0, 4);
@@ -203,7 +186,7 @@ void mxu_net_players_online(MxuLauncherState* st, const MxuTheme* t, MxuNetServi
           colored(t, 11, mxu_ui_tr("In lobby"));
         if (p.lobby_name[0] && ImGui::IsItemHovered()) {
           char room[192];
-          mxu_net_outside_text(p.lobby_name, room, sizeof room);
+          mxu_net_shown(p.lobby_name, room, sizeof room);
           ImGui::SetTooltip("%s", room);
         }
       } else {
@@ -273,7 +256,7 @@ void lobby_row(MxuLauncherState* st, const MxuTheme* t, int i, const MxuLobbyEnt
                     : e.kind == 1          ? "  [PSX-Link]"
                                            : "";
   char name[320], line[360];
-  mxu_net_outside_text(e.name[0] ? e.name : mxu_ui_tr("Unnamed lobby"), name, sizeof name);
+  mxu_net_shown(e.name[0] ? e.name : mxu_ui_tr("Unnamed lobby"), name, sizeof name);
   snprintf(line, sizeof line, "%s%s", name, tag);
   ImGui::TextUnformatted(line);
 
@@ -374,7 +357,7 @@ void mxu_net_page_lobbies(MxuLauncherState* st, const MxuTheme* t) {
     colored(t, 10, mxu_ui_tr("LOBBIES"));
     if (st->status_line[0]) {
       char status[sizeof st->status_line];
-      mxu_net_outside_text(st->status_line, status, sizeof status);
+      mxu_net_shown(st->status_line, status, sizeof status);
       ImGui::PushTextWrapPos(0.0f);
       colored(t, 14, status);
       ImGui::PopTextWrapPos();

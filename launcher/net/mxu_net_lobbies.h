@@ -38,10 +38,6 @@ int mxu_net_room_size_rule(int service_answer, int player_count);
 int mxu_net_room_size(const MxuLauncherState* state, int lan);
 // A text in one of the theme's colour slots, drawn as text (never a format).
 void mxu_net_text_in(const MxuTheme* theme, int slot, const char* text);
-// A text from a peer or the server, ready to draw: emoji as glyphs and
-// every control character as a blank, so a line feed cannot start a line
-// of its own. Always terminated within size.
-void mxu_net_outside_text(const char* text, char* out, size_t size);
 // The signed-in name while signed in (state 2) with a non-empty name, else
 // NULL; out holds the copy.
 const char* mxu_net_signed_in_name(const MxuLauncherState* state, char* out, size_t size);

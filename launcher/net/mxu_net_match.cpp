@@ -3,6 +3,7 @@
 // Sections: automatic delay and prediction; the ROOM panel; the MATCH
 // SETTINGS panel; the start of a match.
 #include "launcher/net/mxu_net_match.h"
+#include "launcher/net/mxu_net_text.h"
 
 #include <imgui.h>
 
@@ -109,7 +110,7 @@ void mxu_net_room_panel(MxuLauncherState* st, const MxuTheme* t, MxuNetService* 
     ImGui::Spacing();
     ImGui::TextColored(mxu_net_color(t, 12), "%s", mxu_ui_tr("Match Relay"));
     char relay[sizeof st->relay_address];
-    mxu_net_plain_text(st->relay_address, relay, sizeof relay);
+    mxu_net_plain(st->relay_address, relay, sizeof relay);
     ImGui::PushTextWrapPos(0.0f);
     ImGui::TextUnformatted(relay);
     ImGui::PopTextWrapPos();
@@ -119,15 +120,6 @@ void mxu_net_room_panel(MxuLauncherState* st, const MxuTheme* t, MxuNetService* 
 // ---- the MATCH SETTINGS panel --------------------------------------------------------------
 
 namespace {
-
-// stand-in: the shared widget-label guard. A service text shown on a widget:
-// control characters become blanks and a '#' after a '#' a blank, so the
-// text can neither break the line nor change the widget's id.
-void widget_label(const char* text, char* out, size_t size) {
-  mxu_net_plain_text(text, out, size);
-  for (char* p = out; *p; p++)
-    if (*p == '#' && p > out && p[-1] == '#') *p = ' ';
-}
 
 void refresh_from_service(MxuLauncherState* st, MxuNetService* ns) {
   void* ud = ns->user_data;
@@ -156,7 +148,7 @@ void connection_type_combo(MxuNetService* ns) {
   for (int i = 0; i < count; i++) {
     int type = 0;
     const char* name = ns->get_connection_type_name(ud, i, &type);
-    if (name && type == current) widget_label(name, preview, sizeof preview);
+    if (name && type == current) mxu_net_shown(name, preview, sizeof preview);
   }
   if (!ImGui::BeginCombo(mxu_ui_tr("Connection type"), preview)) return;
   for (int i = 0; i < count; i++) {
@@ -164,7 +156,7 @@ void connection_type_combo(MxuNetService* ns) {
     const char* name = ns->get_connection_type_name(ud, i, &type);
     if (!name || !*name) continue;
     char label[160];
-    widget_label(name, label, sizeof label);
+    mxu_net_widget_label(name, "ctype", label, sizeof label);
     ImGui::PushID(i);
     if (ImGui::Selectable(label, type == current) && ns->set_connection_type) ns->set_connection_type(ud, type);
     ImGui::PopID();

@@ -19,6 +19,7 @@
 #include "launcher/mxu_ui.h"
 #include "launcher/net/mxu_net.h"
 #include "launcher/net/mxu_net_chat.h"
+#include "launcher/net/mxu_net_lobbies.h"
 #include "launcher/net/mxu_net_match.h"
 #include "launcher/net/mxu_net_seats.h"
 
@@ -27,13 +28,6 @@
 ImVec4 mxu_net_color(const MxuTheme* t, int slot) {
   const MxuColor& c = t->colors[slot];
   return ImVec4(c.r, c.g, c.b, c.a);
-}
-
-void mxu_net_plain_text(const char* text, char* out, size_t size) {
-  if (size == 0) return;
-  mxu_model_copy_text(out, size, text ? text : "");
-  for (char* p = out; *p; p++)
-    if ((unsigned char)*p < 0x20 || *p == 0x7F) *p = ' ';
 }
 
 bool mxu_net_console_is_psx(const MxuLauncherState* st) {
@@ -46,14 +40,6 @@ bool mxu_net_fill_member(MxuNetService* ns, int index, MxuLobbyMember* out) {
   const bool got = ns->get_member(ns->user_data, index, out) != 0;
   mxu_net_seal(out);
   return got;
-}
-
-int mxu_net_room_size_rule(const MxuLauncherState* st, MxuNetService* ns, bool lan) {
-  if (ns && ns->max_players_for) {
-    const int n = ns->max_players_for(ns->user_data, lan ? 1 : 0);
-    if (n >= 2) return std::min(n, 8);
-  }
-  return st->player_count <= 1 ? 2 : std::min<int>(st->player_count, 8);
 }
 
 bool mxu_net_has_card(const MxuLauncherState* st) {
@@ -93,7 +79,10 @@ void mxu_net_room_view_build(MxuLauncherState* st, MxuNetService* ns, MxuRoomVie
     players = std::min(asked, 8);
   } else {
     players = st->room_max_players;
-    if (players <= 0) players = mxu_net_room_size_rule(st, ns, st->lan_room != 0);
+    if (players <= 0) {
+      const int answer = ns && ns->max_players_for ? ns->max_players_for(ud, st->lan_room ? 1 : 0) : 0;
+      players = mxu_net_room_size_rule(answer, st->player_count);
+    }
     players = std::clamp(players, 2, 8);
   }
   v->player_seats = players;
@@ -313,7 +302,7 @@ void mxu_net_swap_popup(const MxuTheme* t, MxuNetService* ns) {
     return;
   }
   char who[64];
-  mxu_net_plain_text(name[0] ? name : mxu_ui_tr("Another player"), who, sizeof who);
+  mxu_net_plain(name[0] ? name : mxu_ui_tr("Another player"), who, sizeof who);
   ImGui::Text(mxu_ui_tr("%s wants to swap seats with you."), who);
   if (seat >= 0) {
     // A seat needs a first spectator seat of 1 or more to count as one.
@@ -378,7 +367,7 @@ void mxu_net_rom_needed_popup(MxuLauncherState* st, const MxuTheme* t, const Mxu
   if (st->game_selected && st->file_name[0]) {
     ImGui::Spacing();
     char file[sizeof st->file_name];
-    mxu_net_plain_text(st->file_name, file, sizeof file);
+    mxu_net_plain(st->file_name, file, sizeof file);
     ImGui::TextColored(mxu_net_color(t, 14), mxu_ui_tr("%s is not a recognized copy of %s."), file, title);
   }
   ImGui::PopTextWrapPos();

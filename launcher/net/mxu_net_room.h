@@ -13,6 +13,7 @@
 
 #include "launcher/mods/mxu_mods_service.h"
 #include "launcher/net/mxu_net_service.h"
+#include "launcher/net/mxu_net_text.h"
 
 struct MxuLauncherState;
 struct MxuTheme;
@@ -50,16 +51,10 @@ struct MxuMissingFeature {
 
 // A theme colour slot as an ImGui colour.
 ImVec4 mxu_net_color(const MxuTheme* theme, int slot);
-// An outside text (a peer's name, a service's status) as plain text:
-// control characters become blanks; cut to size and terminated.
-void mxu_net_plain_text(const char* text, char* out, size_t size);
 // The console of the state is "psx".
 bool mxu_net_console_is_psx(const MxuLauncherState* state);
 // Zero, get_member, seal; false when the slot is missing or answers no.
 bool mxu_net_fill_member(MxuNetService* service, int index, MxuLobbyMember* out);
-// The room size when the room does not say: max_players_for (lan) when it
-// answers 2 or more (at most 8), else the state's player count (2..8).
-int mxu_net_room_size_rule(const MxuLauncherState* state, MxuNetService* service, bool lan);
 // This machine brings a slot-1 memory card (psx): the card is enabled and
 // not a chosen image that was probed and found unformatted.
 bool mxu_net_has_card(const MxuLauncherState* state);

@@ -145,7 +145,7 @@ void mxu_net_memcard_view(const MxuLobbyMember& m, bool is_host, bool share, Mxu
     }
   }
   char name[64];
-  mxu_net_plain_text(m.name, name, sizeof name);
+  mxu_net_plain(m.name, name, sizeof name);
   char* tip = out->tooltip;
   const size_t n = sizeof out->tooltip;
   if (out->in_use) {
@@ -241,7 +241,7 @@ void mxu_net_players_panel(MxuLauncherState* st, const MxuTheme* t, MxuNetServic
   if (st->status_line[0]) {
     // It may carry a service's text.
     char line[sizeof st->status_line];
-    mxu_net_plain_text(st->status_line, line, sizeof line);
+    mxu_net_plain(st->status_line, line, sizeof line);
     muted_wrapped(t, 14, line);
   }
   ImGui::Spacing();
@@ -273,7 +273,7 @@ void mxu_net_players_panel(MxuLauncherState* st, const MxuTheme* t, MxuNetServic
     const bool share = !ns->memcard_share || ns->memcard_share(ud) != 0;
     if (p2.memcard_capable && p2.has_memcard && p2.memcard_offered && share) {
       char name[64], text[256];
-      mxu_net_plain_text(p2.name, name, sizeof name);
+      mxu_net_plain(p2.name, name, sizeof name);
       snprintf(text, sizeof text,
                mxu_ui_tr("P2 (%s) brings their memory card \xE2\x80\x94 it is slot 2 for everyone this match."), name);
       muted_wrapped(t, 12, text);
@@ -422,7 +422,7 @@ void drag_handle(const MxuTheme* t, MxuNetService* ns, const MxuSeatTable* table
     const int32_t seat = table->first_seat + row;
     ImGui::SetDragDropPayload(kPayload, &seat, sizeof seat);
     char name[64];
-    mxu_net_plain_text(m.name, name, sizeof name);
+    mxu_net_plain(m.name, name, sizeof name);
     ImGui::Text("%s%d", table->prefix, row + 1);
     ImGui::SameLine(0, 28);
     ImGui::TextUnformatted(name);
@@ -486,7 +486,7 @@ void mxu_net_member_row(MxuLauncherState* st, const MxuTheme* t, MxuNetService* 
   ImGui::SetCursorPosY(text_y);
   if (used) {
     char name[64];
-    mxu_net_plain_text(m.name, name, sizeof name);
+    mxu_net_plain(m.name, name, sizeof name);
     if (m.flag[0]) {
       mxu_emoji_button(t, m.flag);
       ImGui::SameLine();
