@@ -2,13 +2,14 @@
 //
 // Sections: labels; colours and background; glow and the action button;
 // section header, picture and child; table row and verdict mark; stepper,
-// row labels and the option combo.
+// row labels and the option combo; delayed tooltips.
 #include "launcher/mxu_ui.h"
 
 #include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "launcher/mxu_emoji.h"
@@ -373,4 +374,42 @@ i32 mxu_ui_option_combo(const char* label, const MxuTheme* t, const char* id, co
     ImGui::EndCombo();
   }
   return out;
+}
+
+// ---- delayed tooltips ------------------------------------------------------------------------
+
+char g_mxu_ui_last_tooltip[512] = {};
+
+namespace {
+
+// The item the mouse rests on and since when; a frame without it resets.
+const ImGuiContext* s_hover_context = nullptr;
+ImGuiID s_hover_item = 0;
+double s_hover_since = 0;
+int s_hover_frame = -1;
+
+}  // namespace
+
+bool mxu_ui_item_tooltip(const char* text, float wrap, bool immediate) {
+  if (!text || !*text || !ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) return false;
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  // Texts have no id of their own: their place stands for them.
+  ImGuiID id = g.LastItemData.ID;
+  if (!id) id = ImHashData(&g.LastItemData.Rect, sizeof g.LastItemData.Rect, g.CurrentWindow->ID);
+  const bool resting = s_hover_context == &g && id == s_hover_item &&
+                       (s_hover_frame == g.FrameCount || s_hover_frame == g.FrameCount - 1);
+  if (!resting) {
+    s_hover_context = &g;
+    s_hover_item = id;
+    s_hover_since = g.Time;
+  }
+  s_hover_frame = g.FrameCount;
+  if (!immediate && g.Time - s_hover_since < kMxuUiHoverDelay) return false;
+  snprintf(g_mxu_ui_last_tooltip, sizeof g_mxu_ui_last_tooltip, "%s", text);
+  ImGui::BeginTooltip();
+  if (wrap > 0) ImGui::PushTextWrapPos(wrap);
+  ImGui::TextUnformatted(text);
+  if (wrap > 0) ImGui::PopTextWrapPos();
+  ImGui::EndTooltip();
+  return true;
 }

@@ -84,3 +84,15 @@ i32 mxu_ui_option_combo(const char* label, const MxuTheme* theme, const char* id
                         i32 value, float width);
 // Index of the first option with the value, -1 none.
 int mxu_ui_option_index(const MxuOption* options, int count, i32 value);
+
+// Seconds the mouse rests on an item before its tooltip shows (1.86 has no
+// delayed hover of its own).
+constexpr float kMxuUiHoverDelay = 0.40f;
+// The tooltip of the last item, also while it is disabled: after the hover
+// delay (measured by the kit's own timer) or, immediate, at once; wrapped at
+// wrap pixels when wrap > 0. Nothing for a null or empty text. True when
+// shown this frame.
+bool mxu_ui_item_tooltip(const char* text, float wrap = 0.0f, bool immediate = false);
+// The last text it showed, kept for tests (a tooltip's window ends ImGui's
+// text log, so the log cannot tell).
+extern char g_mxu_ui_last_tooltip[512];
