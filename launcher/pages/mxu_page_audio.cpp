@@ -20,13 +20,6 @@ ImVec4 v4(const MxuColor& c) { return ImVec4(c.r, c.g, c.b, c.a); }
 
 int clamp_percent(int v) { return std::clamp(v, 0, 100); }
 
-// Bounded copy that never ends inside a UTF-8 character.
-void copy_text(char* out, size_t size, const char* text) {
-  const size_t n = mxu_page_utf8_prefix(text, size - 1);
-  memcpy(out, text, n);
-  out[n] = 0;
-}
-
 // A label row of width w and a percent stepper of that width; the step
 // lands in *value clamped to 0..100.
 void percent_row(const char* label, const MxuTheme* t, const char* id, int* value, float w, float h) {
@@ -47,7 +40,8 @@ void device_combo(MxuLauncherState* st, const MxuTheme* t) {
     const char* name = st->audio_list_names[i];
     if (!name || !*name) continue;
     ImGui::PushID(i);
-    if (ImGui::Selectable(name, strcmp(name, s.audio_device) == 0)) copy_text(s.audio_device, sizeof s.audio_device, name);
+    if (ImGui::Selectable(name, strcmp(name, s.audio_device) == 0))
+      mxu_page_copy_cut(s.audio_device, sizeof s.audio_device, name);
     ImGui::PopID();
   }
   ImGui::EndCombo();
@@ -103,7 +97,7 @@ bool mxu_page_audio_has_options(const MxuLauncherState* st) {
 
 void mxu_cb_audio_path_picked(MxuLauncherState* st, const char* path) {
   if (!path) return;
-  copy_text(st->settings.msu1_dir, sizeof st->settings.msu1_dir, path);
+  mxu_page_copy_cut(st->settings.msu1_dir, sizeof st->settings.msu1_dir, path);
 }
 
 void mxu_page_audio_body(MxuLauncherState* st, const MxuTheme* t) {

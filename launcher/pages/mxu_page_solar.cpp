@@ -92,10 +92,7 @@ void mxu_page_solar_trim(const char* text, char* out, size_t size) {
   while (blank(*a)) a++;
   const char* b = a + strlen(a);
   while (b > a && blank(b[-1])) b--;
-  std::string kept(a, (size_t)(b - a));
-  const size_t n = mxu_page_utf8_prefix(kept.c_str(), size - 1);
-  memcpy(out, kept.data(), n);
-  out[n] = 0;
+  mxu_page_copy_cut(out, size, std::string(a, (size_t)(b - a)).c_str());
 }
 
 int mxu_page_solar_visible(const MxuLauncherState* st) { return st->opt_solar; }

@@ -184,19 +184,34 @@ TEST_F(Panels, TwoColumnsFixHeightOnlyWithoutExtraRows) {
   EXPECT_FALSE(child("audio")->Flags & ImGuiWindowFlags_NoScrollWithMouse);
 }
 
-// ---- input ----
+// ---- visibility ----
 
-TEST_F(Panels, InputVisibleForPsxSeatsOrTheExtraSwitch) {
-  use(MXU_CONSOLE_PSX);
-  st.player_count = 2;
-  EXPECT_FALSE(mxu_page_input_visible(&st));
-  st.player_count = 3;
-  EXPECT_TRUE(mxu_page_input_visible(&st));
-  use(MXU_CONSOLE_NDS);
-  EXPECT_FALSE(mxu_page_input_visible(&st));
-  st.opt_input_extra = 1;
-  EXPECT_TRUE(mxu_page_input_visible(&st));
+// Input: psx with three seats or more, or the game's extra switch. System:
+// a BIOS is needed and none is built in. Solar: the game's sensor.
+TEST_F(Panels, WhichPanelsShow) {
+  struct Case {
+    MxuConsoleIndex console;
+    int players, input_extra, needs_bios, builtin, solar;
+    bool input, system, solar_shown;
+  };
+  const Case cases[] = {
+      {MXU_CONSOLE_PSX, 2, 0, 0, 0, 0, false, false, false}, {MXU_CONSOLE_PSX, 3, 0, 1, 0, 0, true, true, false},
+      {MXU_CONSOLE_NDS, 3, 0, 1, 1, 0, false, false, false}, {MXU_CONSOLE_NDS, 1, 1, 0, 0, 1, true, false, true},
+  };
+  for (const Case& c : cases) {
+    use(c.console);
+    st.player_count = c.players;
+    st.opt_input_extra = (uint8_t)c.input_extra;
+    st.needs_bios = (uint8_t)c.needs_bios;
+    st.bios_builtin = (uint8_t)c.builtin;
+    st.opt_solar = (uint8_t)c.solar;
+    EXPECT_EQ(mxu_page_input_visible(&st) != 0, c.input) << &c - cases;
+    EXPECT_EQ(mxu_page_system_visible(&st) != 0, c.system) << &c - cases;
+    EXPECT_EQ(mxu_page_solar_visible(&st) != 0, c.solar_shown) << &c - cases;
+  }
 }
+
+// ---- input ----
 
 TEST_F(Panels, MultitapOffMovesTheControllerPageIntoTwoSeats) {
   use(MXU_CONSOLE_PSX);
@@ -229,14 +244,6 @@ TEST_F(Panels, VirtualStylusStoresOneOrMinusOne) {
 }
 
 // ---- system ----
-
-TEST_F(Panels, SystemVisibleOnlyWhenABiosIsNeededAndNoneBuiltIn) {
-  EXPECT_FALSE(mxu_page_system_visible(&st));
-  st.needs_bios = 1;
-  EXPECT_TRUE(mxu_page_system_visible(&st));
-  st.bios_builtin = 1;
-  EXPECT_FALSE(mxu_page_system_visible(&st));
-}
 
 TEST_F(Panels, GbaNeedsARetailBiosThenOffersClearWithItsTooltip) {
   use(MXU_CONSOLE_GBA);
