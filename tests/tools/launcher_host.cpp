@@ -10,7 +10,7 @@
 //                 [--disc DEFAULT_PATH]... [--setup-after-job] [--generate-from-game]
 //                 [--defaults] [--ask switch|notready|fmv|restore] [--noun N]
 //                 [--players N] [--ports N] [--save PATH] [--memcards]
-//                 [--cart PATH] [--video-full] [--virtual-pads N]
+//                 [--cart PATH] [--video-full] [--virtual-pads N] [--fds-bios]
 //
 // --arcade gives a fake arcade hook; --live a test picture as the live frame
 // and a counting raw-event sink; --slot runs the launcher RUNS times on one
@@ -27,6 +27,8 @@
 // video option, the graphics presets (a fake apply and detect) and shaders.
 // --virtual-pads attaches N (1..8) SDL virtual game controllers, each with a
 // GUID of its own, and puts players 1..N on gamepads.
+// --fds-bios names the game's BIOS as a disk-system game does, with a status
+// that accepts any chosen file and needs one.
 #include <SDL.h>
 #include <imgui.h>
 
@@ -134,6 +136,14 @@ int32_t fake_bios_status(void*, const char* bios, const char*, MxuBiosInfo* info
   info->needs_build = s_bios_status == "build" && bios && bios[0];
   snprintf(info->text, sizeof info->text, "%s",
            info->needs_build ? "Retail BIOS: not compiled into this build yet." : bios && bios[0] ? "Retail BIOS OK." : "");
+  return 1;
+}
+
+// The disk-system game's answer: a chosen file serves, none is missing.
+int32_t fake_fds_bios_status(void*, const char* bios, const char*, MxuBiosInfo* info) {
+  memset(info, 0, sizeof *info);
+  info->usable = info->retail = bios && bios[0];
+  snprintf(info->text, sizeof info->text, "%s", info->usable ? "FDS BIOS: the chosen file serves." : "");
   return 1;
 }
 
@@ -325,6 +335,15 @@ int main(int argc, char** argv) {
     else if (a == "--setup") desc.setup_enabled = 1;
     else if (a == "--start-setup") desc.start_setup = 1;
     else if (a == "--needs-bios") desc.needs_bios = 1;
+    else if (a == "--fds-bios") {
+      static const char* const patterns[] = {"disksys.rom", "*.rom", "*.bin"};
+      desc.needs_bios = 1;
+      desc.bios_name = "FDS BIOS";
+      desc.bios_patterns = patterns;
+      desc.bios_pattern_count = 3;
+      desc.bios_filter_text = "Famicom Disk System BIOS";
+      desc.bios_status_fn = fake_fds_bios_status;
+    }
     else if (a == "--bios" && v) s_bios = argv[++i];
     else if (a == "--bios-status" && v) s_bios_status = argv[++i];
     else if (a == "--toolchain" && v) {
