@@ -25,6 +25,7 @@
 #include "launcher/mxu_ui.h"
 #include "launcher/mxu_ui_standins.h"
 #include "launcher/pages/mxu_page.h"
+#include "launcher/pages/mxu_page_assist.h"
 #include "launcher/net/mxu_net.h"
 
 namespace {

@@ -12,19 +12,6 @@
 #include "launcher/mxu_state.h"
 #include "launcher/mxu_theme.h"
 
-namespace {
-// One muted line naming a page that is not built yet.
-void not_built(const MxuTheme* theme, const char* what) {
-  const MxuColor& m = theme->muted;
-  ImGui::TextColored(ImVec4(m.r, m.g, m.b, m.a), "%s", what);
-}
-}  // namespace
-
-void assist_tools_page(MxuLauncherState* state, const MxuTheme* theme) {
-  (void)state;
-  not_built(theme, "Assist tools: not built yet.");  // stand-in: the assist tools page
-}
-
 void mxu_net_page_lobbies(MxuLauncherState* state, const MxuTheme* theme) {
   (void)theme;
   if (!state->net_service) return;  // stand-in: the lobby browser (its no-service path)

@@ -18,9 +18,6 @@ struct MxuLauncherSettings;
 struct MxuTheme;
 struct ArcadeMenuState;
 
-// The pages of later issues, drawn by the root window.
-void assist_tools_page(MxuLauncherState* state, const MxuTheme* theme);
-
 // Netplay and mods pages, the room footer and the netplay actions (they
 // return at once without a service).
 void mxu_net_page_lobbies(MxuLauncherState* state, const MxuTheme* theme);

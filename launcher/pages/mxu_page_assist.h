@@ -5,6 +5,8 @@
 struct MxuLauncherState;
 struct MxuTheme;
 
+// The assist tools page (page 5 of the root window).
+void assist_tools_page(MxuLauncherState* state, const MxuTheme* theme);
 // The shortcut table of the assist tools page.
 void mxu_page_assist_binds_table(MxuLauncherState* state, const MxuTheme* theme);
 // The shortcut table of the controller configuration page.

@@ -2,11 +2,6 @@
 // Each says what is missing (grep "stand-in:").
 #include "launcher/pages/mxu_page.h"
 
-void mxu_page_controller_draw(MxuLauncherState* state, const MxuTheme* theme) {
-  (void)state;
-  (void)theme;  // stand-in: the controller panel
-}
-
 void mxu_page_controller_config_draw(MxuLauncherState* state, const MxuTheme* theme) {
   (void)state;
   (void)theme;  // stand-in: the controller configuration page
@@ -77,30 +72,7 @@ bool mxu_page_audio_has_options(const MxuLauncherState* state) {
   return true;  // stand-in: the audio panel's extra-rows test (content height)
 }
 
-#include "launcher/pages/mxu_page_assist.h"
-#include "launcher/pages/mxu_page_controller.h"
 #include "launcher/pages/mxu_page_video.h"
-
-void mxu_page_controller_source_combo(MxuLauncherState* state, int player, const ArcadeCanvas* canvas) {
-  (void)state;  // stand-in: the input source chooser
-  (void)player;
-  (void)canvas;
-}
-
-void mxu_page_assist_binds_table(MxuLauncherState* state, const MxuTheme* theme) {
-  (void)state;  // stand-in: the assist page's shortcut table
-  (void)theme;
-}
-
-void mxu_page_controller_assist_binds_table(MxuLauncherState* state, const MxuTheme* theme) {
-  (void)state;  // stand-in: the configuration page's shortcut table
-  (void)theme;
-}
-
-void mxu_page_assist_chord_hint(MxuLauncherState* state, const MxuTheme* theme) {
-  (void)state;  // stand-in: the psx chord hint
-  (void)theme;
-}
 
 bool mxu_page_video_yes_no(const char* label, const MxuTheme* theme, const char* id, bool current, float width) {
   (void)label;  // stand-in: the arcade rows' yes/no toggle
