@@ -6,6 +6,7 @@
 #include "launcher/pages/mxu_page_controller.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -181,9 +182,8 @@ void mxu_page_controller_player_panel(MxuLauncherState* st, const MxuTheme* t, i
       dl->AddCircleFilled(centre, 5, ImGui::ColorConvertFloat4ToU32(colour));
     else
       dl->AddCircle(centre, 4.5f, ImGui::ColorConvertFloat4ToU32(colour), 0, 1.5f);
-    ImGui::SetCursorScreenPos(start);
-    ImGui::Dummy(ImVec2(10, fh));
-    ImGui::SameLine(0, 8);
+    // The text must not take the button's baseline offset of this line.
+    ImGui::SetCursorScreenPos(ImVec2(start.x + 10 + 8, start.y - ImGui::GetCurrentWindow()->DC.CurrLineTextBaseOffset));
     ImGui::TextColored(colour, "%s", word);
     // Back below the 32-pixel row.
     ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, std::max(ImGui::GetCursorScreenPos().y,

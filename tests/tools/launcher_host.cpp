@@ -10,7 +10,7 @@
 //                 [--disc DEFAULT_PATH]... [--setup-after-job] [--generate-from-game]
 //                 [--defaults] [--ask switch|notready|fmv|restore] [--noun N]
 //                 [--players N] [--ports N] [--save PATH] [--memcards]
-//                 [--cart PATH]
+//                 [--cart PATH] [--pads N]
 //
 // --arcade gives a fake arcade hook; --live a test picture as the live frame
 // and a counting raw-event sink; --slot runs the launcher RUNS times on one
@@ -24,6 +24,8 @@
 // --memcards puts two cards in the slots (the first inserted) with a fake
 // memory-card reader; --cart a Game Boy cartridge in player 1's Transfer Pak
 // with a fake cartridge reader (and offers paks).
+// --pads attaches N (1..8) SDL virtual game controllers named "Virtual pad
+// <n>" before the launcher starts and makes players 1..N gamepad players.
 #include <SDL.h>
 #include <imgui.h>
 
@@ -77,6 +79,36 @@ void raw_sink(uint32_t type, uint32_t word, float scale) {
     s_sink_keydowns++;
   else
     s_sink_buttons++;
+}
+
+// ---- Virtual controllers ----
+
+int s_pads = 0;
+
+// SDL keeps virtual controllers while its joystick side is up; the
+// launcher's own SDL start adds to this one.
+bool attach_virtual_pads(int n, MxuLauncherSettings* settings) {
+  static char names[8][32];
+  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
+    fprintf(stderr, "SDL joystick start failed: %s\n", SDL_GetError());
+    return false;
+  }
+  for (int i = 0; i < n; i++) {
+    SDL_VirtualJoystickDesc d;
+    memset(&d, 0, sizeof d);
+    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    d.naxes = 6;
+    d.nbuttons = 15;
+    snprintf(names[i], sizeof names[i], "Virtual pad %d", i + 1);
+    d.name = names[i];
+    if (SDL_JoystickAttachVirtualEx(&d) < 0) {
+      fprintf(stderr, "virtual pad %d: %s\n", i + 1, SDL_GetError());
+      return false;
+    }
+    settings->input_source[i] = 2;
+  }
+  return true;
 }
 
 // ---- Setup fakes ----
@@ -312,7 +344,13 @@ int main(int argc, char** argv) {
       desc.opt_pak = 1;
       snprintf(settings.pak_cart_paths[0], sizeof settings.pak_cart_paths[0], "%s", argv[++i]);
     }
-    else {
+    else if (a == "--pads" && v) {
+      s_pads = atoi(argv[++i]);
+      if (s_pads < 1 || s_pads > 8) {
+        fprintf(stderr, "bad --pads\n");
+        return 2;
+      }
+    } else {
       fprintf(stderr, "unknown switch %s\n", a.c_str());
       return 2;
     }
@@ -339,6 +377,7 @@ int main(int argc, char** argv) {
     desc.disc_count = (int32_t)discs.size();
   }
   g_mxu_settings_exchange = &settings;
+  if (s_pads > 0 && !attach_virtual_pads(s_pads, &settings)) return 3;
 
   SDL_Window* slot = nullptr;
   if (slot_runs > 0) desc.window_slot = &slot;
