@@ -6,7 +6,6 @@
 #include "launcher/pages/mxu_page_controller.h"
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -168,26 +167,26 @@ void mxu_page_controller_player_panel(MxuLauncherState* st, const MxuTheme* t, i
       st->page = MXU_PAGE_CONTROLLER_CONFIG;
     }
     // The status dot and its word, centred in the other half of the row.
-    ImGui::SameLine(0, t->item_gap);
+    // Placed from the button's rectangle on a fresh line, so no baseline
+    // offset of the button's line moves the text.
+    const ImVec2 row_min = ImGui::GetItemRectMin();
+    const ImVec2 after = ImGui::GetCursorScreenPos();
     const bool assigned = s.input_source[p] != 0;
     const char* word = mxu_ui_tr(assigned ? "connected" : "not assigned");
     const ImVec4 colour = v4(assigned ? t->ok_color : t->muted);
     const float fh = ImGui::GetFontSize();
     const float block = 10 + 8 + ImGui::CalcTextSize(word).x;
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    const ImVec2 start(at.x + std::max(0.0f, (avail - bw - t->item_gap - block) / 2), at.y + (32 - fh) / 2);
+    const float half_x = row_min.x + bw + t->item_gap;
+    const ImVec2 start(half_x + std::max(0.0f, (avail - bw - t->item_gap - block) / 2), row_min.y + (32 - fh) / 2);
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const ImVec2 centre(start.x + 5, start.y + fh / 2);
     if (assigned)
       dl->AddCircleFilled(centre, 5, ImGui::ColorConvertFloat4ToU32(colour));
     else
       dl->AddCircle(centre, 4.5f, ImGui::ColorConvertFloat4ToU32(colour), 0, 1.5f);
-    // The text must not take the button's baseline offset of this line.
-    ImGui::SetCursorScreenPos(ImVec2(start.x + 10 + 8, start.y - ImGui::GetCurrentWindow()->DC.CurrLineTextBaseOffset));
+    ImGui::SetCursorScreenPos(ImVec2(start.x + 10 + 8, start.y));
     ImGui::TextColored(colour, "%s", word);
-    // Back below the 32-pixel row.
-    ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, std::max(ImGui::GetCursorScreenPos().y,
-                                                                             at.y + 32 + ImGui::GetStyle().ItemSpacing.y)));
+    ImGui::SetCursorScreenPos(after);
 
     if (p < mxu_model_port_count(st)) {
       ImGui::Dummy(ImVec2(0, 6));
