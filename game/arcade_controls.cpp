@@ -16,6 +16,7 @@
 #include "launcher/mxu_input.h"
 #include "launcher/mxu_platform.h"
 #include "launcher/mxu_state.h"
+#include "launcher/pages/mxu_page_assist.h"
 #include "launcher/pages/mxu_page_controller.h"
 
 std::string arcade_key_name(int sc) {
@@ -214,14 +215,7 @@ void arcade_menu_bind_rows(MxuLauncherState* st, ArcadeMenuState* m, ArcadeRowCo
       if (g_arcade_menu_text_log) g_arcade_menu_text_log->push_back(value);
       const float left = arcade_draw_text(c, value.c_str(), col ? 821 : 535, y, IM_COL32_WHITE, 0.5f, 32);
       if (rc->focused) arcade_draw_cursor(c, left, y);
-      if (hit) {
-        st->capture_hotkey = 1;
-        st->capture_active = 1;
-        st->bind_message[0] = 0;
-        st->capture_pad = (u8)col;
-        st->capture_row = a;
-        st->capture_slot = 0;
-      }
+      if (hit) mxu_page_assist_start_capture(st, a, col);
     }
     ImGui::PopID();
   }

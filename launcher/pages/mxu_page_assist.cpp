@@ -35,17 +35,6 @@ struct TableLook {
 
 const char* tr_if(bool on, const char* text) { return on ? mxu_ui_tr(text) : text; }
 
-// One capture of a shortcut row: column 0 the key, 1 the pad code.
-void start_capture(MxuLauncherState* st, int row, int column) {
-  st->capture_hotkey = 1;
-  st->hotkey_capture = 0;
-  st->capture_active = 1;
-  st->bind_message[0] = 0;
-  st->capture_pad = (uint8_t)column;
-  st->capture_row = row;
-  st->capture_slot = 0;
-}
-
 bool capturing(const MxuLauncherState* st, int row, int column) {
   return st->capture_active && st->capture_hotkey && (st->capture_pad != 0) == (column == 1) && st->capture_row == row;
 }
@@ -80,7 +69,7 @@ void shortcut_rows(MxuLauncherState* st, const MxuTheme* t, const TableLook& loo
         if (key > 0 && key < SDL_NUM_SCANCODES) mxu_binds_key_label(key, name);
         snprintf(text, sizeof text, "%s###b", name);
       }
-      if (ImGui::Button(text, ImVec2(look.button, 0))) start_capture(st, i, 0);
+      if (ImGui::Button(text, ImVec2(look.button, 0))) mxu_page_assist_start_capture(st, i, 0);
       ImGui::PopID();
 
       if (pad_column) {
@@ -97,7 +86,7 @@ void shortcut_rows(MxuLauncherState* st, const MxuTheme* t, const TableLook& loo
           else
             snprintf(text, sizeof text, "%s###b", label);
         }
-        if (ImGui::Button(text, ImVec2(look.button, 0))) start_capture(st, i, 1);
+        if (ImGui::Button(text, ImVec2(look.button, 0))) mxu_page_assist_start_capture(st, i, 1);
         ImGui::PopID();
       }
       ImGui::PopID();
@@ -118,6 +107,16 @@ void listening_line(const MxuLauncherState* st, const MxuTheme* t) {
 }
 
 }  // namespace
+
+void mxu_page_assist_start_capture(MxuLauncherState* st, int row, int column) {
+  st->capture_hotkey = 1;
+  st->hotkey_capture = 0;
+  st->capture_active = 1;
+  st->bind_message[0] = 0;
+  st->capture_pad = (uint8_t)(column != 0);
+  st->capture_row = row;
+  st->capture_slot = 0;
+}
 
 void assist_tools_page(MxuLauncherState* st, const MxuTheme* t) {
   MxuLauncherSettings& s = st->settings;
