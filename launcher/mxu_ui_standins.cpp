@@ -22,11 +22,6 @@ void mxu_mods_page(MxuLauncherState* state, const MxuTheme* theme) {
   if (!state->mods_service) return;  // stand-in: the mods page (its no-service path)
 }
 
-void mxu_net_page_room(MxuLauncherState* state, const MxuTheme* theme) {
-  (void)theme;
-  if (!state->net_service) return;  // stand-in: the lobby room (its no-service path)
-}
-
 void mxu_net_page_mode(MxuLauncherState* state, const MxuTheme* theme) {
   (void)theme;
   if (!state->net_service) return;  // stand-in: the netplay mode page (its no-service path)
@@ -35,14 +30,6 @@ void mxu_net_page_mode(MxuLauncherState* state, const MxuTheme* theme) {
 void mxu_net_page_sign_in(MxuLauncherState* state, const MxuTheme* theme) {
   (void)theme;
   if (!state->net_service) return;  // stand-in: the sign-in page (its no-service path)
-}
-
-void mxu_net_room_footer(MxuLauncherState* state, const MxuTheme* theme, float row_y, float button_h, float width) {
-  (void)theme;
-  (void)row_y;
-  (void)button_h;
-  (void)width;
-  if (!state->net_service) return;  // stand-in: the room footer (its no-service path)
 }
 
 void mxu_net_automatch_toggle(MxuLauncherState* state) {

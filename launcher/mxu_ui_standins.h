@@ -18,14 +18,12 @@ struct MxuLauncherSettings;
 struct MxuTheme;
 struct ArcadeMenuState;
 
-// Netplay and mods pages, the room footer and the netplay actions (they
+// Netplay and mods pages and the netplay actions (they
 // return at once without a service).
 void mxu_net_page_lobbies(MxuLauncherState* state, const MxuTheme* theme);
 void mxu_mods_page(MxuLauncherState* state, const MxuTheme* theme);
-void mxu_net_page_room(MxuLauncherState* state, const MxuTheme* theme);
 void mxu_net_page_mode(MxuLauncherState* state, const MxuTheme* theme);
 void mxu_net_page_sign_in(MxuLauncherState* state, const MxuTheme* theme);
-void mxu_net_room_footer(MxuLauncherState* state, const MxuTheme* theme, float row_y, float button_h, float width);
 void mxu_net_automatch_toggle(MxuLauncherState* state);
 void mxu_net_open_host_dialog(MxuLauncherState* state);
 
