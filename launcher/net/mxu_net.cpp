@@ -17,7 +17,7 @@
 #include "launcher/mxu_shell.h"
 #include "launcher/mxu_theme.h"
 #include "launcher/mxu_ui.h"
-#include "launcher/mxu_ui_standins.h"
+#include "launcher/mxu_ui_pages.h"
 #include "launcher/net/mxu_net_moderation.h"
 #include "launcher/net/mxu_net_identity.h"
 #include "platform/cyc_net.h"

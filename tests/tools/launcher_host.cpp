@@ -10,7 +10,7 @@
 //                 [--disc DEFAULT_PATH]... [--setup-after-job] [--generate-from-game]
 //                 [--defaults] [--ask switch|notready|fmv|restore] [--noun N]
 //                 [--players N] [--ports N] [--save PATH] [--memcards]
-//                 [--cart PATH] [--video-full] [--virtual-pads N] [--fds-bios]
+//                 [--cart PATH] [--video-full] [--virtual-pads N | --pads N] [--fds-bios]
 //
 // --arcade gives a fake arcade hook; --live a test picture as the live frame
 // and a counting raw-event sink; --slot runs the launcher RUNS times on one
@@ -25,7 +25,7 @@
 // memory-card reader; --cart a Game Boy cartridge in player 1's Transfer Pak
 // with a fake cartridge reader (and offers paks). --video-full offers every
 // video option, the graphics presets (a fake apply and detect) and shaders.
-// --virtual-pads attaches N (1..8) SDL virtual game controllers, each with a
+// --virtual-pads (or --pads) attaches N (1..8) SDL virtual game controllers, each with a
 // GUID of its own, and puts players 1..N on gamepads.
 // --fds-bios names the game's BIOS as a disk-system game does, with a status
 // that accepts any chosen file and needs one.
@@ -378,7 +378,7 @@ int main(int argc, char** argv) {
       desc.cart_info_fn = fake_cart;
       desc.opt_pak = 1;
       snprintf(settings.pak_cart_paths[0], sizeof settings.pak_cart_paths[0], "%s", argv[++i]);
-    } else if (a == "--virtual-pads" && v) {
+    } else if ((a == "--virtual-pads" || a == "--pads") && v) {
       virtual_pads = atoi(argv[++i]);
       if (virtual_pads < 1 || virtual_pads > 8) {
         fprintf(stderr, "bad --virtual-pads\n");

@@ -11,7 +11,7 @@
 
 #include "launcher/mods/mxu_mods_service.h"
 #include "launcher/mxu_shell.h"
-#include "launcher/mxu_ui_standins.h"
+#include "launcher/mxu_ui_pages.h"
 #include "launcher/net/mxu_net.h"
 #include "launcher/net/mxu_net_identity.h"
 #include "launcher/net/mxu_net_room.h"
