@@ -1,5 +1,5 @@
 // The demo host's scenarios in a real window under an X server of the
-// test's own: the inert LOBBIES page over an all-NULL table, the Network
+// test's own: the LOBBIES page over an all-NULL table, the Network
 // Settings modal opened by a click on the footer, showing the fake's URL,
 // the LOBBIES page of a connected server (two readable rows of three, the
 // blocked player left out), Host Lobby opened from the footer, the queue
@@ -78,13 +78,16 @@ struct NetDemo : ::testing::Test {
   }
 };
 
-TEST_F(NetDemo, EmptyTableShowsTheInertLobbiesPage) {
+// A table whose slots are all missing: nothing is called, the page still
+// draws (no lobbies) and asks for a name on its first view.
+TEST_F(NetDemo, EmptyTableCallsNothingAndAsksForAName) {
   const std::string png = shots() + "/net-empty.png";
   remove(png.c_str());
   std::string log;
   ASSERT_EQ(run("empty", "view:netplay;wait:5;shot:" + png + ";quit", &log), 0) << log;
   EXPECT_NE(log.find("calls=0 "), std::string::npos) << log;
-  EXPECT_LT(brightness(png, 300, 300, 800, 500), 40) << "the page body stays empty";
+  // The Player Name modal sits dark in the middle of the dimmed page.
+  EXPECT_LT(brightness(png, 400, 390, 700, 410), brightness(png, 100, 600, 700, 700) - 20);
 }
 
 TEST_F(NetDemo, ConnectOpensNetworkSettingsWithTheServersUrl) {

@@ -267,7 +267,9 @@ TEST_F(Lobbies, FrameCostWithABusyServer) {
   for (int i = 0; i < 2000; i++) fake.say(&fake.server_chat, "Berta", "a line of chat \xF0\x9F\x8E\xAE", i % 50 == 0);
   for (int i = 0; i < 50; i++) moderate(("acc-" + std::to_string(i * 10)).c_str(), 1 + i % 2);
   auto page = [&] { mxu_net_page_lobbies(st.get(), &theme); };
-  for (int i = 0; i < 5; i++) frame(0, 0, false, page);
+  // Warm-up without the text log: logging turns ImGui's clipping off, and
+  // 2,000 unclipped chat lines overflow one draw list.
+  for (int i = 0; i < 5; i++) imgui_frame_plain(page);
   fake.log.clear();
   fake.log.shrink_to_fit();
   const int frames = 60;

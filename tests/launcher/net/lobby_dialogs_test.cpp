@@ -263,7 +263,7 @@ TEST_F(Dialogs, AutomatchActionAndMatchFoundOncePerOffer) {
   frame(0, 0, false, dialogs);
   frame(0, 0, false, dialogs);
   ASSERT_TRUE(open("Automatch"));
-  EXPECT_TRUE(shows("Casual # x now")) << drawn;
+  EXPECT_TRUE(shows("Casual # #x now")) << drawn;
   EXPECT_TRUE(shows("Release 2.1"));
 }
 

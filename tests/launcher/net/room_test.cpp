@@ -343,12 +343,19 @@ TEST_F(Room, FrameCostOfAFullRoom) {
   room(true, seats, 0);
   fake.spectators.clear();
   for (int i = 0; i < 4; i++) fake.spectators.push_back(member(("Watcher " + std::to_string(i + 1)).c_str()));
-  for (int i = 0; i < 2000; i++) fake.say(&fake.lobby_chat, "Berta", "A line of room chat to scroll through.");
   settle([&] {
     page();
     footer();
   }, 5);
   EXPECT_TRUE(shows("Watcher 4"));
+  // The chat arrives after the logged frames: logging turns clipping off,
+  // and 2,000 unclipped lines overflow one draw list.
+  for (int i = 0; i < 2000; i++) fake.say(&fake.lobby_chat, "Berta", "A line of room chat to scroll through.");
+  log_text = false;
+  settle([&] {
+    page();
+    footer();
+  }, 5);
   const int frames = 200;
   const std::clock_t c0 = std::clock();
   for (int i = 0; i < frames; i++) {

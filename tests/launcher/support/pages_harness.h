@@ -39,6 +39,9 @@ inline const char* dejavu_sans_path() { return "/usr/share/fonts/truetype/dejavu
 
 struct PageFrames : ImGuiFrames {
   std::string text;  // the text log of the last frame
+  // Logging turns ImGui's clipping off: timed frames over long lists go
+  // without it.
+  bool log_text = true;
   ImVec2 display{1280, 800};
 
   void SetUp() override {
@@ -70,11 +73,13 @@ struct PageFrames : ImGuiFrames {
                  ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoResize |
                      ImGuiWindowFlags_NoMove);
     ImGui::PopStyleVar();
-    ImGui::LogToBuffer();
+    if (log_text) ImGui::LogToBuffer();
     draw();
-    ImGuiContext& g = *ImGui::GetCurrentContext();
-    text.assign(g.LogBuffer.c_str());
-    ImGui::LogFinish();
+    if (log_text) {
+      ImGuiContext& g = *ImGui::GetCurrentContext();
+      text.assign(g.LogBuffer.c_str());
+      ImGui::LogFinish();
+    }
     ImGui::End();
     ImGui::Render();
   }
