@@ -16,6 +16,8 @@
 #include "launcher/mxu_input.h"
 #include "launcher/mxu_platform.h"
 #include "launcher/mxu_state.h"
+#include "launcher/pages/mxu_page_assist.h"
+#include "launcher/pages/mxu_page_controller.h"
 
 std::string arcade_key_name(int sc) {
   switch (sc) {
@@ -84,7 +86,7 @@ void start_capture(MxuLauncherState* st, int control) {
   }
 }
 
-// The three source names; the controller page's chooser is not built yet.
+// The controller page's source chooser in the arcade style, below the row.
 void source_popup(MxuLauncherState* st, int player, const ArcadeCanvas* c) {
   ImGui::SetNextWindowPos(ImVec2(c->origin_x + 480 * c->scale, c->origin_y + 630 * c->scale), ImGuiCond_Appearing,
                           ImVec2(0.5f, 0.0f));
@@ -98,14 +100,7 @@ void source_popup(MxuLauncherState* st, int player, const ArcadeCanvas* c) {
     ImFont* f = c->font ? c->font : ImGui::GetFont();
     ImGui::PushFont(f);
     ImGui::SetWindowFontScale(32 * c->scale / (f->FontSize > 0 ? f->FontSize : 32));
-    // stand-in: the controller page's source chooser (the three names, setting input_source)
-    for (int v = 0; v < 3; v++) {
-      const std::string label = arcade_label(c->language, source_name(v));
-      if (ImGui::Selectable(label.c_str(), st->settings.input_source[player] == v)) {
-        st->settings.input_source[player] = v;
-        ImGui::CloseCurrentPopup();
-      }
-    }
+    mxu_page_controller_source_combo(st, player, c);
     ImGui::SetWindowFontScale(1.0f);
     ImGui::PopFont();
     ImGui::EndPopup();
@@ -220,14 +215,7 @@ void arcade_menu_bind_rows(MxuLauncherState* st, ArcadeMenuState* m, ArcadeRowCo
       if (g_arcade_menu_text_log) g_arcade_menu_text_log->push_back(value);
       const float left = arcade_draw_text(c, value.c_str(), col ? 821 : 535, y, IM_COL32_WHITE, 0.5f, 32);
       if (rc->focused) arcade_draw_cursor(c, left, y);
-      if (hit) {
-        st->capture_hotkey = 1;
-        st->capture_active = 1;
-        st->bind_message[0] = 0;
-        st->capture_pad = (u8)col;
-        st->capture_row = a;
-        st->capture_slot = 0;
-      }
+      if (hit) mxu_page_assist_start_capture(st, a, col);
     }
     ImGui::PopID();
   }

@@ -31,7 +31,7 @@
 #include "launcher/mxu_theme.h"
 #include "launcher/binds/mxu_binds.h"
 #include "launcher/mxu_ui.h"
-#include "launcher/mxu_ui_standins.h"
+#include "launcher/mxu_ui_pages.h"
 #include "launcher/net/mxu_net.h"
 
 MxuTextureSlots g_mxu_textures;

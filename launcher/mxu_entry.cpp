@@ -20,7 +20,7 @@
 #include "launcher/mxu_state.h"
 #include "launcher/mxu_theme.h"
 #include "launcher/binds/mxu_binds.h"
-#include "launcher/mxu_ui_standins.h"
+#include "launcher/mxu_ui_pages.h"
 
 MxuLauncherSettings* g_mxu_settings_exchange = nullptr;
 int g_mxu_last_action = 0;

@@ -14,8 +14,9 @@ ImFont* g_mxu_arcade_font = nullptr;
 
 namespace {
 
-// ImWchar is 16 bits here: no range above U+FFFF.
-const ImWchar kMainRanges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0};
+// ImWchar is 16 bits here: no range above U+FFFF. The arrows come from the
+// main font: the symbol font lacks the plain ones.
+const ImWchar kMainRanges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x2190, 0x2193, 0};
 const ImWchar kSymbolRanges[] = {0x2000, 0x206F, 0x2190, 0x21FF, 0x2300, 0x23FF, 0x2460, 0x24FF, 0x25A0, 0x25FF,
                                  0x2600, 0x26FF, 0x2700, 0x27BF, 0x2B00, 0x2BFF, 0};
 

@@ -23,15 +23,17 @@
 #include "launcher/mxu_platform.h"
 #include "launcher/mxu_theme.h"
 #include "launcher/mxu_ui.h"
-#include "launcher/mxu_ui_standins.h"
+#include "launcher/mxu_ui_pages.h"
 #include "launcher/pages/mxu_page.h"
+#include "launcher/pages/mxu_page_assist.h"
 #include "launcher/net/mxu_net.h"
+#include "launcher/net/mxu_net_identity.h"
+#include "launcher/net/mxu_net_text.h"
+#include "launcher/net/mxu_net_room.h"
 
 namespace {
 
 const float kFooterHeight = 92.0f;
-// Cached "this machine is in a lobby" answer for a service without the slot.
-u8 s_in_room = 0;
 
 ImU32 rgb(u32 c) { return IM_COL32(c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF, 255); }
 const float* col(const MxuColor& c) { return &c.r; }
@@ -158,12 +160,13 @@ void draw_frame_decoration() {
 void lobby_follow_up(MxuLauncherState* st) {
   if (!st->netplay_enabled) return;
   const MxuNetService* net = st->net_service;
-  const bool in_lobby = net && net->in_lobby ? net->in_lobby(net->user_data) != 0 : s_in_room != 0;
+  // Without the slot, the LAN room byte is the cached "in a room" answer.
+  const bool in_lobby = net && net->in_lobby ? net->in_lobby(net->user_data) != 0 : st->lan_room != 0;
   if (in_lobby && st->page != MXU_PAGE_LOBBY_ROOM) {
     mxu_shell_set_room(st, true);
     mxu_shell_set_page(st, MXU_PAGE_LOBBY_ROOM);
   } else if (!in_lobby && st->page == MXU_PAGE_LOBBY_ROOM) {
-    s_in_room = 0;
+    st->lan_room = 0;
     st->room_settings_dialog = 0;
     st->offer_popup = 0;
     mxu_shell_set_room(st, true);
@@ -240,8 +243,9 @@ void draw_header(MxuLauncherState* st, const MxuTheme* t) {
       const char* name = signed_in         ? signed_in
                          : st->settings.player_name[0] ? st->settings.player_name
                                                        : mxu_ui_tr("Set player name");
-      char label[96];
-      mxu_emoji_to_pua(name, label, sizeof label);
+      // The signed-in name is the service's text: a label of ours with a fixed id.
+      char label[128];
+      mxu_net_widget_label(name, "player_name", label, sizeof label);
       place(170 + 6 + 110);
       ImGui::PushID("player_name");
       if (ImGui::Button(label, ImVec2(170, 34))) {
@@ -459,7 +463,7 @@ void mxu_shell_footer(MxuLauncherState* st, const MxuTheme* t, float height) {
     if (ImGui::Button(mxu_ui_tr("Restore Defaults"), ImVec2(150, 34))) mxu_confirm_request_restore(st);
   }
   if (st->page == MXU_PAGE_LOBBY_ROOM) {
-    mxu_net_room_footer(st, t, top, 46, width);
+    mxu_net_room_footer(st, t, x0, top, 46, width);
   } else if (st->page == MXU_PAGE_LOBBIES) {
     ImGui::SetCursorPosX(x0);
     netplay_footer(st, t, top, width);

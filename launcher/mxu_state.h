@@ -172,6 +172,9 @@ struct MxuLauncherState {
   MxuNetService* net_service;
   MxuModsService* mods_service;  // never taken from the descriptor here
   int32_t mods_selected_feature;
+  int32_t mods_selected_package;
+  uint8_t mods_view;     // 0 features, 1 installed packages
+  char mods_search[96];  // shared by both views
   uint8_t opt_rom_patch;
   const char* patch_text;
   const char* patch_cache_dir;
@@ -375,6 +378,7 @@ struct MxuLauncherState {
   uint8_t report_dialog;
   uint8_t room_settings_dialog;
   uint8_t offer_popup;
+  uint8_t moderation_dialog;  // the "Ignored & Blocked" dialog is shown
   char report_id[40];
   char report_name[64];
   int32_t report_reason;

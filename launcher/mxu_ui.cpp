@@ -2,13 +2,15 @@
 //
 // Sections: labels; colours and background; glow and the action button;
 // section header, picture and child; table row and verdict mark; stepper,
-// row labels and the option combo.
+// row labels and the option combo; the hover timer, delayed tooltips and the
+// binding-row label.
 #include "launcher/mxu_ui.h"
 
 #include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "launcher/mxu_emoji.h"
@@ -373,4 +375,63 @@ i32 mxu_ui_option_combo(const char* label, const MxuTheme* t, const char* id, co
     ImGui::EndCombo();
   }
   return out;
+}
+
+// ---- hover timer, delayed tooltips and the binding-row label --------------------------------
+
+char g_mxu_ui_last_tooltip[512] = {};
+
+namespace {
+
+// The item the mouse rests on, since when, and the last frame it was seen
+// hovered (a gap of a frame, or another context, starts the timer again).
+const ImGuiContext* s_hover_context = nullptr;
+ImGuiID s_hover_item = 0;
+double s_hover_since = 0;
+int s_hover_frame = -1;
+
+// Seconds the last item has rested under the mouse (0 on its first frame), or
+// -1 when it is not hovered.
+double hover_age(ImGuiHoveredFlags flags) {
+  if (!ImGui::IsItemHovered(flags)) return -1.0;
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  // Texts have no id of their own: their place stands for them.
+  ImGuiID id = g.LastItemData.ID;
+  if (!id) id = ImHashData(&g.LastItemData.Rect, sizeof g.LastItemData.Rect, g.CurrentWindow->ID);
+  const bool resting = s_hover_context == &g && id == s_hover_item && g.Time >= s_hover_since &&
+                       (s_hover_frame == g.FrameCount || s_hover_frame == g.FrameCount - 1);
+  if (!resting) {
+    s_hover_context = &g;
+    s_hover_item = id;
+    s_hover_since = g.Time;
+  }
+  s_hover_frame = g.FrameCount;
+  return g.Time - s_hover_since;
+}
+
+}  // namespace
+
+bool mxu_ui_item_hovered_delayed(ImGuiHoveredFlags flags) { return hover_age(flags) >= kMxuUiHoverDelay; }
+
+bool mxu_ui_item_tooltip(const char* text, float wrap, bool immediate) {
+  if (!text || !*text) return false;
+  const double age = hover_age(ImGuiHoveredFlags_AllowWhenDisabled);
+  if (age < 0 || (!immediate && age < kMxuUiHoverDelay)) return false;
+  snprintf(g_mxu_ui_last_tooltip, sizeof g_mxu_ui_last_tooltip, "%s", text);
+  ImGui::BeginTooltip();
+  if (wrap > 0) ImGui::PushTextWrapPos(wrap);
+  ImGui::TextUnformatted(text);
+  if (wrap > 0) ImGui::PopTextWrapPos();
+  ImGui::EndTooltip();
+  return true;
+}
+
+void mxu_ui_same_line_align(const char* text, const ImVec4& colour, float column_width, float min_gap) {
+  const char* s = text ? text : "";
+  ImGui::AlignTextToFramePadding();
+  ImGui::PushStyleColor(ImGuiCol_Text, colour);
+  ImGui::TextUnformatted(s);
+  ImGui::PopStyleColor();
+  const float w = std::ceil(ImGui::CalcTextSize(s).x);
+  ImGui::SameLine(0, std::max(column_width - w, min_gap));
 }

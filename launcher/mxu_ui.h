@@ -84,3 +84,23 @@ i32 mxu_ui_option_combo(const char* label, const MxuTheme* theme, const char* id
                         i32 value, float width);
 // Index of the first option with the value, -1 none.
 int mxu_ui_option_index(const MxuOption* options, int count, i32 value);
+
+// Seconds the mouse rests on an item before its tooltip shows (1.86 has no
+// delayed hover of its own; this is the normal delay of later versions).
+constexpr float kMxuUiHoverDelay = 0.40f;
+// True when the last item has been hovered (ImGui::IsItemHovered with flags)
+// for kMxuUiHoverDelay seconds of ImGui time without a break. One timer
+// serves this and the tooltips below.
+bool mxu_ui_item_hovered_delayed(ImGuiHoveredFlags flags = 0);
+// The tooltip of the last item, also while it is disabled: after the hover
+// delay or, immediate, at once; wrapped at wrap pixels when wrap > 0.
+// Nothing for a null or empty text. True when shown this frame.
+bool mxu_ui_item_tooltip(const char* text, float wrap = 0.0f, bool immediate = false);
+// The last text it showed, kept for tests (a tooltip's window ends ImGui's
+// text log, so the log cannot tell).
+extern char g_mxu_ui_last_tooltip[512];
+
+// A binding-table row label in `colour`, on the frame-padding line height,
+// then the same line after column_width minus the label's width (rounded
+// up), at least min_gap.
+void mxu_ui_same_line_align(const char* text, const ImVec4& colour, float column_width, float min_gap);

@@ -32,6 +32,8 @@ list(APPEND MXU_UI_SRC ${ARCADE_MENU_SRC})
 file(GLOB MXU_PAGES_SRC CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/launcher/pages/*.cpp")
 # The netplay and mods front end draws with the same window side.
 cyc_glob(MXU_NET_MODS_SRC launcher/net launcher/mods)
+# Peer and server texts reach these pages: none of them may become a format.
+set_source_files_properties(${MXU_NET_MODS_SRC} PROPERTIES COMPILE_OPTIONS "-Wformat;-Werror=format-security")
 list(APPEND MXU_UI_SRC ${MXU_PAGES_SRC} ${MXU_NET_MODS_SRC})
 add_library(mxu_launcher_ui STATIC ${MXU_UI_SRC})
 target_include_directories(mxu_launcher_ui PUBLIC ${CMAKE_SOURCE_DIR})

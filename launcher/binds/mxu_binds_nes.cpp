@@ -20,6 +20,7 @@ int32_t g_mxu_nes_camera_seen[12];
 int32_t g_mxu_nes_zapper_mouse = 1;
 int32_t g_mxu_nes_zapper_crosshair = 1;
 int32_t g_mxu_nes_loaded;
+const int32_t MxuNesCameraDefaults[12] = {96, 90, 92, 94, 95, 97, 87, 86, 89, 91, 93, 98};
 
 namespace {
 
@@ -27,7 +28,6 @@ const int32_t kDefaults[2][8] = {
     {82, 81, 80, 79, 29, 27, 40, 49},
     {26, 22, 4, 7, 14, 15, 49, 229},
 };
-const int32_t kCameraDefaults[12] = {96, 90, 92, 94, 95, 97, 87, 86, 89, 91, 93, 98};
 // The order of a player's lines in the whole file.
 const int kFileOrder[8] = {4, 5, 7, 6, 0, 1, 2, 3};
 const size_t kLineLimit = 255;
@@ -140,7 +140,7 @@ void mxu_binds_nes_load(const char* path) {
   g_mxu_nes_zapper_crosshair = 1;
   for (int p = 0; p < 4; p++) default_player(p);
   for (int i = 0; i < 12; i++) {
-    g_mxu_nes_camera_keys[i] = kCameraDefaults[i];
+    g_mxu_nes_camera_keys[i] = MxuNesCameraDefaults[i];
     g_mxu_nes_camera_seen[i] = 0;
   }
   std::vector<std::string> probe;

@@ -8,6 +8,7 @@ struct MxuLauncherState;
 
 extern const char* const MxuNesKeyNames[8];      // up, down, left, right, a, b, start, select
 extern const char* const MxuNesCameraNames[12];  // look_up .. toggle
+extern const int32_t MxuNesCameraDefaults[12];   // scancodes: keypad 8, 2, 4, 6, 7, 9, +, -, 1, 3, 5, 0
 
 extern int32_t g_mxu_nes_keys[4][8];
 extern int32_t g_mxu_nes_camera_keys[12];

@@ -17,8 +17,9 @@
 #include "launcher/mxu_shell.h"
 #include "launcher/mxu_theme.h"
 #include "launcher/mxu_ui.h"
-#include "launcher/mxu_ui_standins.h"
+#include "launcher/mxu_ui_pages.h"
 #include "launcher/net/mxu_net_moderation.h"
+#include "launcher/net/mxu_net_identity.h"
 #include "platform/cyc_net.h"
 #include "platform/cyc_os.h"
 
@@ -473,9 +474,11 @@ char g_mxu_net_bind_address[64] = "0.0.0.0";
 
 bool mxu_net_udp_port_free(int port) { return cyc_net_udp_port_free(g_mxu_net_bind_address, port); }
 
+bool (*g_mxu_net_port_probe)(int port) = mxu_net_udp_port_free;
+
 int mxu_net_find_free_udp_port(int start, int count) {
-  for (int i = 0; i < count; i++)
-    if (mxu_net_udp_port_free(start + i)) return start + i;
+  for (int i = 0; i < count && start + i <= 65535; i++)
+    if (g_mxu_net_port_probe(start + i)) return start + i;
   return -1;
 }
 

@@ -132,7 +132,11 @@ extern char g_mxu_net_bind_address[64];
 // True when a UDP socket binds to the port; ports outside 1..65535 answer no
 // without a socket.
 bool mxu_net_udp_port_free(int port);
-// The first free port of start .. start + count - 1, or -1.
+// The probe the searches below ask: mxu_net_udp_port_free in the program;
+// tests answer from a table of their own.
+extern bool (*g_mxu_net_port_probe)(int port);
+// The first port of start .. start + count - 1 (never above 65535) that
+// the probe finds free, or -1.
 int mxu_net_find_free_udp_port(int start, int count);
 
 // ---- match launch ---------------------------------------------------------------------

@@ -244,13 +244,13 @@ int whole_width(const char* s, const char* end = nullptr) {
 
 bool utf8_continuation(char c) { return ((unsigned char)c & 0xC0) == 0x80; }
 
-void copy_cut(char* out, size_t size, const char* s) {
+}  // namespace
+
+void mxu_page_copy_cut(char* out, size_t size, const char* s) {
   const size_t n = mxu_page_utf8_prefix(s, size - 1);
   memcpy(out, s, n);
   out[n] = 0;
 }
-
-}  // namespace
 
 void mxu_page_grid_place(int index, int per_row, float gap) {
   if (index <= 0) return;
@@ -278,7 +278,7 @@ char* mxu_ui_ellipsize_left(const char* text, float max_width, char* out, size_t
   if (!out || size == 0) return out;
   const char* s = text ? text : "";
   if (max_width >= (float)whole_width(s)) {
-    copy_cut(out, size, s);
+    mxu_page_copy_cut(out, size, s);
     return out;
   }
   static const char kDots[] = "\xE2\x80\xA6";  // …
@@ -306,8 +306,8 @@ char* mxu_ui_ellipsize_left(const char* text, float max_width, char* out, size_t
       lo = mid + 1;
   }
   if (lo < starts.size() && fits(starts[lo]))
-    copy_cut(out, size, tail.c_str());
+    mxu_page_copy_cut(out, size, tail.c_str());
   else
-    copy_cut(out, size, kDots);
+    mxu_page_copy_cut(out, size, kDots);
   return out;
 }

@@ -46,6 +46,8 @@ const char* mxu_page_file_name(const char* path);
 // The longest prefix of text of at most n bytes that ends on a whole UTF-8
 // character (its length).
 size_t mxu_page_utf8_prefix(const char* text, size_t n);
+// text into out, cut to at most size - 1 bytes on a whole character.
+void mxu_page_copy_cut(char* out, size_t size, const char* text);
 
 // Before cell `index` of a grid `per_row` cells wide: after the first, on
 // the same line `gap` away, or below an empty space of `gap` when the row

@@ -10,7 +10,7 @@
 #include "game/arcade_draw.h"
 #include "launcher/mxu_shell.h"
 #include "launcher/mxu_ui.h"
-#include "launcher/mxu_ui_standins.h"
+#include "launcher/mxu_ui_pages.h"
 #include "tests/launcher/imgui_fixture.h"
 
 namespace {

@@ -62,6 +62,17 @@ void fill_option(MxuModOption* out, const FakeMods::Option& o) {
   out->read_only = o.read_only;
 }
 
+void fill_links(MxuModLink (&out)[8], int32_t* count, const FakeMods::Package& p) {
+  int n = 0;
+  for (const auto& l : p.links) {
+    if (n == 8) break;
+    put(out[n].name, l.first);
+    put(out[n].url, l.second);
+    n++;
+  }
+  *count = n;
+}
+
 void fill_problem(MxuModProblem* out, const FakeMods::Problem& p) {
   out->severity = p.severity;
   put(out->subject, p.subject);
@@ -163,6 +174,9 @@ struct FakeModsSlots {
     put(out->description, p.description);
     put(out->license, p.license);
     put(out->warning, p.warning);
+    fill_links(out->links, &out->link_count, p);
+    put(out->source_label, p.source_label);
+    put(out->source_url, p.source_url);
     out->enabled = p.enabled;
     out->option_count = (int32_t)p.options.size();
     out->removable = p.removable;
@@ -310,6 +324,11 @@ struct FakeModsSlots {
     put(out->author, p.author);
     put(out->description, x.description);
     put(out->category, x.category);
+    fill_links(out->links, &out->link_count, p);
+    put(out->source_label, p.source_label);
+    put(out->source_url, p.source_url);
+    put(out->warning, x.warning);
+    out->has_warning = !x.warning.empty();
     out->enabled = x.enabled;
     out->option_count = (int32_t)x.options.size();
     out->camera_controls = x.camera_controls;
@@ -334,6 +353,10 @@ struct FakeModsSlots {
     note(F(ud), "set_feature_enabled(" + arg(feat) + "," + std::to_string(on) + ")");
     FakeMods::Feature* x = F(ud)->find(pkg, feat);
     if (!x) return 0;
+    if (!on && !x->refuse_off.empty()) {
+      F(ud)->error = x->refuse_off;
+      return 0;
+    }
     x->enabled = on != 0;
     return 1;
   }

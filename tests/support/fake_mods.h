@@ -33,6 +33,8 @@ class FakeMods {
   struct Feature {
     std::string id, name, category, description;
     int enabled = 0, hidden = 0, maturity = 0, camera_controls = 0;
+    std::string warning;      // has_warning when set
+    std::string refuse_off;   // set: switching it off fails with this text
     std::vector<Option> options;
     std::vector<Resource> resources;
     std::vector<Problem> problems;
@@ -42,6 +44,8 @@ class FakeMods {
     std::vector<std::string> versions;  // installed; current is `version`
     std::string version;
     int enabled = 1, removable = 1;
+    std::vector<std::pair<std::string, std::string>> links;  // name, URL
+    std::string source_label, source_url;
     std::vector<Option> options;
     std::vector<Feature> features;
   };

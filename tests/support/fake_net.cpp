@@ -507,6 +507,12 @@ struct FakeNetSlots {
       out->uses_mods = m.uses_mods;
       out->missing_mods = m.missing_mods;
       out->missing_files = m.missing_files;
+      out->bios_known = m.bios_known;
+      out->has_scph_dump = m.has_scph_dump;
+      out->uses_openbios = m.uses_openbios;
+      out->memcard_capable = m.memcard_capable;
+      out->has_memcard = m.has_memcard;
+      out->memcard_offered = m.memcard_offered;
       return 1;
     });
   }
@@ -647,7 +653,13 @@ struct FakeNetSlots {
     F(ud)->allow_spectators = on;
   }
   static void set_memcard_offer(void* ud, int has, int offer) {
-    F(ud)->note("set_memcard_offer(" + arg(has) + "," + arg(offer) + ")");
+    FakeNet* f = F(ud);
+    f->note("set_memcard_offer(" + arg(has) + "," + arg(offer) + ")");
+    // -1 only reports the card; 0 or 1 changes the offer.
+    FakeNet::Member* m = seat_ref(f, f->your_seat());
+    if (!m) return;
+    m->has_memcard = has;
+    if (offer >= 0) m->memcard_offered = offer;
   }
   static int memcard_share(void* ud) {
     F(ud)->note("memcard_share");

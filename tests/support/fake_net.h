@@ -36,6 +36,8 @@ class FakeNet {
   struct Member {
     std::string name, account_id, flag = "us", needed_files;
     int ready = 0, is_host = 0, latency_ms = 30, is_you = 0, missing_mods = 0, missing_files = 0, uses_mods = 0;
+    int bios_known = 0, has_scph_dump = 0, uses_openbios = 0;
+    int memcard_capable = 0, has_memcard = 0, memcard_offered = 0;
   };
 
   FakeNet();

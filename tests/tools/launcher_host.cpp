@@ -10,7 +10,7 @@
 //                 [--disc DEFAULT_PATH]... [--setup-after-job] [--generate-from-game]
 //                 [--defaults] [--ask switch|notready|fmv|restore] [--noun N]
 //                 [--players N] [--ports N] [--save PATH] [--memcards]
-//                 [--cart PATH]
+//                 [--cart PATH] [--video-full] [--virtual-pads N | --pads N] [--fds-bios]
 //
 // --arcade gives a fake arcade hook; --live a test picture as the live frame
 // and a counting raw-event sink; --slot runs the launcher RUNS times on one
@@ -23,7 +23,12 @@
 // request raised as the launcher starts.
 // --memcards puts two cards in the slots (the first inserted) with a fake
 // memory-card reader; --cart a Game Boy cartridge in player 1's Transfer Pak
-// with a fake cartridge reader (and offers paks).
+// with a fake cartridge reader (and offers paks). --video-full offers every
+// video option, the graphics presets (a fake apply and detect) and shaders.
+// --virtual-pads (or --pads) attaches N (1..8) SDL virtual game controllers, each with a
+// GUID of its own, and puts players 1..N on gamepads.
+// --fds-bios names the game's BIOS as a disk-system game does, with a status
+// that accepts any chosen file and needs one.
 #include <SDL.h>
 #include <imgui.h>
 
@@ -38,6 +43,7 @@
 #include "launcher/mxu_platform.h"
 #include "launcher/mxu_settings.h"
 #include "launcher/mxu_state.h"
+#include "tests/launcher/support/virtual_pad.h"
 
 namespace {
 
@@ -133,6 +139,14 @@ int32_t fake_bios_status(void*, const char* bios, const char*, MxuBiosInfo* info
   return 1;
 }
 
+// The disk-system game's answer: a chosen file serves, none is missing.
+int32_t fake_fds_bios_status(void*, const char* bios, const char*, MxuBiosInfo* info) {
+  memset(info, 0, sizeof *info);
+  info->usable = info->retail = bios && bios[0];
+  snprintf(info->text, sizeof info->text, "%s", info->usable ? "FDS BIOS: the chosen file serves." : "");
+  return 1;
+}
+
 bool fake_disc_info(const char*, MxuDiscInfo* info) {
   snprintf(info->serial, sizeof info->serial, "SLUS-00000");
   info->known = 1;
@@ -213,6 +227,31 @@ bool fake_cart(const char* path, const char* save, MxuCartInfo* info) {
   return true;
 }
 
+// ---- Video options ----
+
+void fake_quality_apply(int32_t preset, MxuLauncherSettings* s) {
+  s->antialiasing = preset >= 3 ? 4 : 0;
+  s->supersampling = preset;
+}
+int32_t fake_quality_detect() { return 3; }
+
+void offer_every_video_option(MxuLauncherDesc* d) {
+  static const char* const layouts[] = {"Single screen", "Side by side"};
+  d->opt_window_size = d->opt_renderer = d->opt_internal_resolution = d->opt_antialiasing = 1;
+  d->opt_texture_filtering = d->opt_screen_model = d->opt_frame_interpolation = d->opt_skip_fmv = 1;
+  d->opt_integer_scaling = d->opt_hd_textures = d->opt_perspective_textures = d->opt_rewind = 1;
+  d->opt_vsync = d->opt_shader = d->opt_fmv_filtering = d->opt_frame_blending = d->opt_run_ahead = 1;
+  d->opt_affine_smoothing = d->opt_scanlines = d->opt_dynamic_res = 1;
+  d->aspect_mask = 0x6;
+  d->video_choices = layouts;
+  d->video_choice_count = 2;
+  d->quality_offered = 0xF;
+  d->quality_detected = 3;
+  d->quality_detect_text = "4 cores, a fast GPU";
+  d->quality_apply_fn = fake_quality_apply;
+  d->quality_detect_fn = fake_quality_detect;
+}
+
 bool parse_sha256(const char* hex, uint8_t out[32]) {
   if (strlen(hex) != 64) return false;
   for (int i = 0; i < 32; i++) {
@@ -237,6 +276,24 @@ bool draw_with_renderer(SDL_Window* w) {
   return true;
 }
 
+// N virtual game controllers named "Vorn Virtual Pad 1".., told apart by
+// their product ids. False with a line on stderr.
+bool attach_virtual_pads(int n) {
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+    fprintf(stderr, "cannot start SDL's controllers: %s\n", SDL_GetError());
+    return false;
+  }
+  static char names[8][32];
+  for (int k = 0; k < n; k++) {
+    snprintf(names[k], sizeof names[k], "Vorn Virtual Pad %d", k + 1);
+    if (mxutest::attach_virtual_pad(names[k], (uint16_t)(0x7600 + k)) < 0) {
+      fprintf(stderr, "cannot attach a virtual pad: %s\n", SDL_GetError());
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -248,6 +305,7 @@ int main(int argc, char** argv) {
   const char* title = nullptr;
   const char* rom = nullptr;
   int slot_runs = 0;
+  int virtual_pads = 0;
   static MxuLauncherSettings defaults;
   static std::vector<MxuDiscRow> discs;
   static std::vector<std::string> disc_paths;
@@ -277,6 +335,15 @@ int main(int argc, char** argv) {
     else if (a == "--setup") desc.setup_enabled = 1;
     else if (a == "--start-setup") desc.start_setup = 1;
     else if (a == "--needs-bios") desc.needs_bios = 1;
+    else if (a == "--fds-bios") {
+      static const char* const patterns[] = {"disksys.rom", "*.rom", "*.bin"};
+      desc.needs_bios = 1;
+      desc.bios_name = "FDS BIOS";
+      desc.bios_patterns = patterns;
+      desc.bios_pattern_count = 3;
+      desc.bios_filter_text = "Famicom Disk System BIOS";
+      desc.bios_status_fn = fake_fds_bios_status;
+    }
     else if (a == "--bios" && v) s_bios = argv[++i];
     else if (a == "--bios-status" && v) s_bios_status = argv[++i];
     else if (a == "--toolchain" && v) {
@@ -311,7 +378,14 @@ int main(int argc, char** argv) {
       desc.cart_info_fn = fake_cart;
       desc.opt_pak = 1;
       snprintf(settings.pak_cart_paths[0], sizeof settings.pak_cart_paths[0], "%s", argv[++i]);
+    } else if ((a == "--virtual-pads" || a == "--pads") && v) {
+      virtual_pads = atoi(argv[++i]);
+      if (virtual_pads < 1 || virtual_pads > 8) {
+        fprintf(stderr, "bad --virtual-pads\n");
+        return 2;
+      }
     }
+    else if (a == "--video-full") offer_every_video_option(&desc);
     else {
       fprintf(stderr, "unknown switch %s\n", a.c_str());
       return 2;
@@ -337,6 +411,10 @@ int main(int argc, char** argv) {
   if (!discs.empty()) {
     desc.discs = discs.data();
     desc.disc_count = (int32_t)discs.size();
+  }
+  if (virtual_pads > 0) {
+    if (!attach_virtual_pads(virtual_pads)) return 3;
+    for (int t = 0; t < virtual_pads; t++) settings.input_source[t] = 2;
   }
   g_mxu_settings_exchange = &settings;
 

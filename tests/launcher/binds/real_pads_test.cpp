@@ -11,6 +11,7 @@
 #include "launcher/mxu_input.h"
 #include "launcher/mxu_platform.h"
 #include "tests/launcher/binds/binds_fixture.h"
+#include "tests/launcher/support/virtual_pad.h"
 
 namespace {
 
@@ -46,16 +47,7 @@ class RealPads : public BindsTest {
     BindsTest::TearDown();
   }
 
-  static int attach(const char* name) {
-    SDL_VirtualJoystickDesc d;
-    memset(&d, 0, sizeof d);
-    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    d.naxes = SDL_CONTROLLER_AXIS_MAX;
-    d.nbuttons = SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1;
-    d.name = name;
-    return SDL_JoystickAttachVirtualEx(&d);
-  }
+  static int attach(const char* name) { return mxutest::attach_virtual_pad(name); }
   // What the launcher does after a device event: list the pads, seat them.
   void refresh() {
     SDL_PumpEvents();

@@ -11,8 +11,10 @@
 
 #include "launcher/mods/mxu_mods_service.h"
 #include "launcher/mxu_shell.h"
-#include "launcher/mxu_ui_standins.h"
+#include "launcher/mxu_ui_pages.h"
 #include "launcher/net/mxu_net.h"
+#include "launcher/net/mxu_net_identity.h"
+#include "launcher/net/mxu_net_room.h"
 #include "tests/launcher/imgui_fixture.h"
 #include "tests/support/fake_mods.h"
 #include "tests/support/fake_net.h"
@@ -155,7 +157,7 @@ void every_call(MxuLauncherState* st, const MxuTheme* theme) {
   mxu_net_page_mode(st, theme);
   mxu_net_page_sign_in(st, theme);
   mxu_mods_page(st, theme);
-  mxu_net_room_footer(st, theme, 0, 46, 700);
+  mxu_net_room_footer(st, theme, 0, 0, 46, 700);
   mxu_net_automatch_toggle(st);
   mxu_net_open_host_dialog(st);
   st->settings_dialog = 1;

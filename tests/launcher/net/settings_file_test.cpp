@@ -15,6 +15,7 @@
 #include "launcher/net/mxu_net.h"
 #include "platform/cyc_net.h"
 #include "tests/launcher/launcher_fixture.h"
+#include "tests/launcher/net/lobby_fixture.h"
 #include "tests/support/fake_net.h"
 
 namespace {
@@ -141,15 +142,9 @@ TEST_F(NetSettingsFile, NetplayOffWritesNothing) {
 
 TEST(NetPortProbe, BusyFreeAndOutOfRange) {
   snprintf(g_mxu_net_bind_address, sizeof g_mxu_net_bind_address, "127.0.0.1");
-  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  int port = 0;
+  const int fd = mxutest::bind_loopback_udp(&port);
   ASSERT_GE(fd, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(fd, (sockaddr*)&a, sizeof a), 0);
-  socklen_t len = sizeof a;
-  ASSERT_EQ(getsockname(fd, (sockaddr*)&a, &len), 0);
-  const int port = ntohs(a.sin_port);
   EXPECT_FALSE(mxu_net_udp_port_free(port));
   close(fd);
   EXPECT_TRUE(mxu_net_udp_port_free(port));

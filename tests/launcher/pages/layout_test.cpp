@@ -114,6 +114,8 @@ TEST_F(Pages, UnknownIdsAndHiddenPanelsCloseUp) {
 
 TEST_F(Pages, HotkeysInTheRightColumnOnPsxFullWidthForSnes) {
   use(MXU_CONSOLE_PSX);
+  st.player_count = 4;  // the input panel shows with three seats or more
+  st.needs_bios = 1;    // the system panel with a BIOS to choose
   settings(1280);
   EXPECT_TRUE(g_mxu_settings_two_columns);
   ImGuiWindow* input = child("set_r_input");
