@@ -886,6 +886,65 @@ static inline bool no_sprite_bits() {
   return (lo | hi) == 0;
 }
 
+// Bit j of a byte moved to bit 4j: a tile's plane byte (leftmost pixel in
+// bit 7) becomes a nibble a pixel, the leftmost pixel in the top nibble.
+static constexpr struct NibbleSpread {
+  u32 v[256];
+  constexpr NibbleSpread() : v() {
+    for (u32 b = 0; b < 256; b++)
+      for (u32 j = 0; j < 8; j++) v[b] |= ((b >> j) & 1u) << (4 * j);
+  }
+  constexpr u32 operator[](u32 b) const { return v[b]; }
+} kNibbleSpread;
+
+// A byte a pixel, leftmost first: 1 where the background pixel is opaque.
+static constexpr struct OpaqueBytes {
+  u8 v[256][8];
+  constexpr OpaqueBytes() : v() {
+    for (u32 b = 0; b < 256; b++)
+      for (u32 i = 0; i < 8; i++) v[b][i] = (u8)((b >> (7 - i)) & 1u);
+  }
+  constexpr const u8* operator[](u32 b) const { return v[b]; }
+} kOpaqueBytes;
+
+// The sixteen background palette indices' colours (a transparent index
+// shows entry 0): the value entering the colour pipeline, and the pixel it
+// leaves as under the current greyscale and emphasis. Rebuilt whenever the
+// palette's first sixteen entries or $2001's colour bits differ from what
+// it was built from.
+struct BgColours {
+  u8 from[16];
+  u32 key;  // greyscale | emphasis << 8 | 1 << 16 once built
+  u8 col[16];
+  u16 out[16];
+};
+static BgColours s_bg_colours;
+
+static __attribute__((noinline)) void build_bg_colours(u32 key) {
+  const CycPpu& p = g_cyc_ppu;
+  BgColours& t = s_bg_colours;
+  memcpy(t.from, p.palette, 16);
+  t.key = key;
+  const u32 mask = p.greyscale ? 0x30 : 0x3F;
+  const u32 emph = (u32)p.emphasis << 6;
+  for (u32 k = 0; k < 16; k++) {
+    t.col[k] = p.palette[(k & 3) ? k : 0] & 0x3F;
+    t.out[k] = (u16)(emph | (t.col[k] & mask));
+  }
+}
+
+static inline const BgColours& bg_colours() {
+  const CycPpu& p = g_cyc_ppu;
+  const u32 key = (u32)p.greyscale | (u32)p.emphasis << 8 | 1u << 16;
+  u64 a0, a1, b0, b1;
+  memcpy(&a0, p.palette, 8);
+  memcpy(&a1, p.palette + 8, 8);
+  memcpy(&b0, s_bg_colours.from, 8);
+  memcpy(&b1, s_bg_colours.from + 8, 8);
+  if (__builtin_expect(((a0 ^ b0) | (a1 ^ b1)) != 0 || key != s_bg_colours.key, 0)) build_bg_colours(key);
+  return s_bg_colours;
+}
+
 // One whole tile, dots d0..d0+7 (d0 = 8k+1, 9 <= d0 <= 249), in the steady
 // state with no sprite pattern bits in the slots: the eight dots' fetches,
 // shifts, pixels and latches at once. Same result as eight steady dots.
@@ -918,36 +977,28 @@ static inline void steady_tile(u32 d0, bool is_pre) {
   if (VISIBLE) {
     const u32 line = p.scanline;
     const u32 fx = p.fine_x;
-    // The eight bits each plane gives this tile's pixels, then both planes
-    // interleaved two bits a pixel (pixel i at bits 15-2i and 14-2i).
+    // The eight bits each plane and each attribute bit give this tile's
+    // pixels, gathered a nibble a pixel (pixel i at bits 28-4i): the nibble
+    // is the pixel's background palette index.
     const u32 sh = 8u - fx;
-    auto spread = [](u32 x) {
-      x = (x | x << 4) & 0x0F0F;
-      x = (x | x << 2) & 0x3333;
-      return (x | x << 1) & 0x5555;
-    };
-    const u32 pix = p.show_bg ? (spread((p.bg_lo >> sh) & 0xFF) | spread((p.bg_hi >> sh) & 0xFF) << 1) : 0;
-    const u32 alo = (u32)p.attr_lo << 8 | ((p.attr_latch & 1) ? 0xFF : 0);
-    const u32 ahi = (u32)p.attr_hi << 8 | ((p.attr_latch & 2) ? 0xFF : 0);
-    const u32 grp = spread((alo >> sh) & 0xFF) | spread((ahi >> sh) & 0xFF) << 1;
-    const u32 mask = p.greyscale ? 0x30 : 0x3F;
-    const u32 emph = (u32)p.emphasis << 6;
-    u8* info = &g_cyc_pixel_info[line * CYC_PIC_W + d0 - 1];
+    const u32 lo8 = p.show_bg ? (p.bg_lo >> sh) & 0xFF : 0;
+    const u32 hi8 = p.show_bg ? (p.bg_hi >> sh) & 0xFF : 0;
+    const u32 alo = (((u32)p.attr_lo << 8 | ((p.attr_latch & 1) ? 0xFF : 0)) >> sh) & 0xFF;
+    const u32 ahi = (((u32)p.attr_hi << 8 | ((p.attr_latch & 2) ? 0xFF : 0)) >> sh) & 0xFF;
+    const u32 idx = kNibbleSpread[lo8] | kNibbleSpread[hi8] << 1 | kNibbleSpread[alo] << 2 | kNibbleSpread[ahi] << 3;
+    const BgColours& t = bg_colours();
+    memcpy(&g_cyc_pixel_info[line * CYC_PIC_W + d0 - 1], kOpaqueBytes[lo8 | hi8], 8);
     u16* pic = &g_cyc_picture[line * CYC_PIC_W + d0 - 4];
-    u8 c[8];
-    for (u32 i = 0; i < 8; i++) {
-      const u32 pb = (pix >> (14 - 2 * i)) & 3;
-      const u32 gb = (grp >> (14 - 2 * i)) & 3;
-      info[i] = pb != 0;
-      c[i] = p.palette[pb ? (pb | gb << 2) : 0] & 0x3F;
-    }
     // The colour pipeline is three dots deep: the first three pixels written
     // are the ones already in it.
+    const u32 mask = p.greyscale ? 0x30 : 0x3F;
+    const u32 emph = (u32)p.emphasis << 6;
     pic[0] = (u16)(emph | (p.color[2] & mask));
     pic[1] = (u16)(emph | (p.color[1] & mask));
     pic[2] = (u16)(emph | (p.color[0] & mask));
-    for (u32 i = 0; i < 5; i++) pic[3 + i] = (u16)(emph | (c[i] & mask));
-    const u32 pipe = (u32)c[7] | (u32)c[6] << 8 | (u32)c[5] << 16 | (u32)c[4] << 24;
+    for (u32 i = 0; i < 5; i++) pic[3 + i] = t.out[(idx >> (28 - 4 * i)) & 15];
+    const u32 pipe = (u32)t.col[idx & 15] | (u32)t.col[(idx >> 4) & 15] << 8 | (u32)t.col[(idx >> 8) & 15] << 16 |
+                     (u32)t.col[(idx >> 12) & 15] << 24;
     memcpy(p.color, &pipe, 4);
   } else {
     u32 pipe;
