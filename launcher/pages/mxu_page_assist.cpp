@@ -46,7 +46,9 @@ void shortcut_rows(MxuLauncherState* st, const MxuTheme* t, const TableLook& loo
   const int count = st->shortcut_count < 8 ? st->shortcut_count : 8;
   if (ImGui::BeginTable(look.id, pad_column ? 3 : 2, look.sizing | ImGuiTableFlags_RowBg)) {
     const ImGuiTableColumnFlags width_kind =
-        (look.sizing & ImGuiTableFlags_SizingFixedFit) ? ImGuiTableColumnFlags_WidthFixed : ImGuiTableColumnFlags_WidthStretch;
+        // The sizing policies are values of one field, not bits.
+        (look.sizing & ImGuiTableFlags_SizingMask_) == ImGuiTableFlags_SizingFixedFit ? ImGuiTableColumnFlags_WidthFixed
+                                                                                       : ImGuiTableColumnFlags_WidthStretch;
     ImGui::TableSetupColumn(tr_if(look.translated, "Action"), width_kind, look.widths[0]);
     ImGui::TableSetupColumn(tr_if(look.translated, "Keyboard"), width_kind, look.widths[1]);
     if (pad_column) ImGui::TableSetupColumn(tr_if(look.translated, "Controller"), width_kind, look.widths[2]);

@@ -184,3 +184,28 @@ TEST_F(Assist, ClickCapturesAKeyAndResetRestoresTheDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+// In the configuration page the table sits in a section child whose height
+// follows its content (one pixel tall before the first measurement): its
+// stretched columns still share the section's whole width.
+TEST_F(Assist, ConfigurationTableFillsItsAutoHeightSection) {
+  auto section = [&] {
+    if (mxu_ui_begin_child("cfg_assist_binds", ImVec2(0, 0), MXU_CHILD_BORDER | MXU_CHILD_WINDOW_PADDING | MXU_CHILD_AUTO_Y, 0))
+      mxu_page_controller_assist_binds_table(&st, &theme);
+    ImGui::EndChild();
+    ImGui::PopStyleColor();
+  };
+  settle(section, 8);
+  ImGuiWindow* w = child("cfg_assist_binds");
+  ASSERT_NE(w, nullptr);
+  ImGuiTable* t = table(w, "controller_assist_binds");
+  ASSERT_NE(t, nullptr);
+  float sum = 0;
+  for (int c = 0; c < t->ColumnsCount; c++) sum += t->Columns[c].WidthGiven;
+  EXPECT_GT(sum, w->ContentRegionRect.GetWidth() * 0.9f) << "columns " << t->Columns[0].WidthGiven << " "
+                                                          << t->Columns[1].WidthGiven;
+}
+
+}  // namespace
