@@ -213,7 +213,7 @@ TEST_F(NetDemo, ASlowCommitShowsAMovingBarThenPlays) {
   remove(a.c_str());
   remove(b.c_str());
   std::string log;
-  ASSERT_EQ(run("commit-slow", "wait:5;click:970,811;wait:60;shot:" + a + ";wait:6;shot:" + b + ";wait:400", &log), 0)
+  ASSERT_EQ(run("commit-slow", "wait:5;click:970,811;wait:20;shot:" + a + ";wait:6;shot:" + b + ";wait:400", &log), 0)
       << log;
   EXPECT_NE(log.find("action=1 "), std::string::npos) << "play after the commit: " << log;
   // The page is gone behind the window; the bar's segment moves.
