@@ -319,9 +319,10 @@ int main(int argc, char** argv) {
   MxuTheme theme;
   mxu_theme_apply(&theme, desc.console_id);
   const MxuAction action = mxu_backend_run(&platform, &state, &theme);
+  // The loop's return, before the window's teardown.
+  const double ended = cyc_os_seconds();
   mxu_platform_close(&platform);
 
-  const double ended = cyc_os_seconds();
   printf("action=%d calls=%zu status=[%s] page=%d leaves=%d session=%u slot=%d\n", (int)action, net.log.size(),
          state.status_line, (int)state.page, net.calls("leave_lobby"), state.settings.launch_record.session,
          state.settings.launch_record.slot);
