@@ -450,11 +450,7 @@ void row(MxuLauncherState* st, const MxuTheme* theme, int index, const MxuModFea
 void mxu_mods_page_features(MxuLauncherState* st, const MxuTheme* theme) {
   MxuModsService* s = st->mods_service;
   if (!mxu_mods_feature_mode(s)) return;
-  char install[96];
-  snprintf(install, sizeof install, "%s %s", mxu_ui_tr("Install"), mxu_mods_package_ext(s));
-  char install_label[128];
-  mxu_mods_label_guard(install, install_label, sizeof install_label);
-  if (ImGui::Button(install_label)) mxu_mods_open_install_picker(st, true);
+  mxu_mods_install_button(st, true);
   ImGui::SameLine();
   if (ImGui::Button(mxu_ui_tr("Disable all"))) mxu_mods_set_all_features(st);
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", mxu_ui_tr("Disable every installed mod feature"));

@@ -169,11 +169,7 @@ void mxu_mods_page_packages(MxuLauncherState* st, const MxuTheme* theme) {
   MxuModsService* s = st->mods_service;
   if (!s || !s->package_count || !s->get_package) return;
   const bool features = mxu_mods_feature_mode(s);
-  char install[96];
-  snprintf(install, sizeof install, "%s %s", mxu_ui_tr("Install"), mxu_mods_package_ext(s));
-  char install_label[128];
-  mxu_mods_label_guard(install, install_label, sizeof install_label);
-  if (ImGui::Button(install_label)) mxu_mods_open_install_picker(st, false);
+  mxu_mods_install_button(st, false);
   ImGui::SameLine();
   ImGui::SetNextItemWidth(300);
   ImGui::InputTextWithHint("##mod_search", mxu_ui_tr("Search mods and options..."), st->mods_search,

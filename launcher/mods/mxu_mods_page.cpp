@@ -380,6 +380,14 @@ const char* mxu_mods_package_ext(const MxuModsService* s) {
   return s && s->package_ext && s->package_ext[0] ? s->package_ext : ".kelvar";
 }
 
+void mxu_mods_install_button(MxuLauncherState* st, bool translated) {
+  char install[96];
+  snprintf(install, sizeof install, "%s %s", mxu_ui_tr("Install"), mxu_mods_package_ext(st->mods_service));
+  char install_label[128];
+  mxu_mods_label_guard(install, install_label, sizeof install_label);
+  if (ImGui::Button(install_label)) mxu_mods_open_install_picker(st, translated);
+}
+
 void mxu_mods_open_install_picker(MxuLauncherState* st, bool translated) {
   MxuModsService* s = st->mods_service;
   const std::string pattern = std::string("*") + mxu_mods_package_ext(s);

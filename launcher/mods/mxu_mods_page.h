@@ -68,6 +68,8 @@ const char* mxu_mods_package_ext(const MxuModsService* service);
 // The install picker over the service's extension and label; `translated`
 // chooses the features view's completion.
 void mxu_mods_open_install_picker(MxuLauncherState* state, bool translated);
+// The "Install <ext>" button of both views; a click opens the install picker.
+void mxu_mods_install_button(MxuLauncherState* state, bool translated);
 // Install completion: nothing for null; else the service's answer in the
 // status line.
 void mxu_cb_mod_installed(MxuLauncherState* state, const char* path);

@@ -197,8 +197,8 @@ void request_rename(Rename* r, const char* name) {
 }
 
 // The n64 and psx stores: the profile of the player's pad gets the name.
-void rename_in_store(MxuLauncherState* st, int p, const MxuPadBindSpec* spec, const char* path, const char* name) {
-  MxuPadBindStore* store = pad_binds_load(spec, path);
+void rename_in_store(MxuLauncherState* st, int p, const MxuPadBindSpec* layout, const char* path, const char* name) {
+  MxuPadBindStore* store = pad_binds_load(layout, path);
   MxuPadProfile* prof = store ? pad_binds_profile(store, st->settings.pad_guid[p]) : nullptr;
   if (!prof) return;
   mxu_model_copy_text(prof->name, sizeof prof->name, name);
