@@ -10,7 +10,7 @@
 //   2. One run, snapshots at the frame end and at callback lines
 //   3. The differential check
 //   4. Public test ROMs
-//   5. A small 6502 assembler
+//   5. The 6502 assembler
 //   6. Synthetic programs (NROM, CNROM, AxROM) that stress rendering
 #include <gtest/gtest.h>
 
@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/asm6502.h"
+#include "bench/raster_rom.h"
 #include "core/cart/cyc_cart.h"
 #include "core/cyc_apu.h"
 #include "core/cyc_bus.h"
@@ -483,77 +485,11 @@ std::string rom_name(const ::testing::TestParamInfo<RomCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Roms, PpuLazyRom, ::testing::ValuesIn(kRoms), rom_name);
-
 // ---------------------------------------------------------------------------
-// 5. A small 6502 assembler
+// 5. The 6502 assembler (bench/asm6502.h, shared with the benchmark ROMs)
 // ---------------------------------------------------------------------------
 
-// Opcodes: _I immediate, _Z zero page, _A absolute, _ZX/_AX/_AY indexed.
-enum : u8 {
-  ADC_I = 0x69, ADC_Z = 0x65, AND_I = 0x29, BIT_Z = 0x24, BIT_A = 0x2C, CLC = 0x18, CLD = 0xD8, CMP_I = 0xC9, CPX_I = 0xE0, CPY_I = 0xC0,
-  DEC_AX = 0xDE, DEX = 0xCA, DEY = 0x88, EOR_Z = 0x45, INC_A = 0xEE, INC_AX = 0xFE, INC_Z = 0xE6, INX = 0xE8, INY = 0xC8,
-  JMP = 0x4C,
-  JSR = 0x20, LDA_A = 0xAD, LDA_AX = 0xBD, LDA_AY = 0xB9, LDA_I = 0xA9, LDA_Z = 0xA5, LDX_I = 0xA2,
-  LDX_Z = 0xA6, LDY_I = 0xA0, LSR = 0x4A, NOP = 0xEA, ORA_I = 0x09, PHA = 0x48, PLA = 0x68, RTI = 0x40,
-  RTS = 0x60, SEI = 0x78, STA_A = 0x8D, STA_AX = 0x9D, STA_Z = 0x85, STA_ZX = 0x95, STX_Z = 0x86,
-  STA_AY = 0x99, STY_Z = 0x84, TAX = 0xAA, TAY = 0xA8, TXA = 0x8A, TXS = 0x9A, TYA = 0x98,
-  BPL = 0x10, BVC = 0x50, BVS = 0x70, BCC = 0x90, BNE = 0xD0,
-};
-
-class Asm {
- public:
-  explicit Asm(u16 org) : org_(org) {}
-  u16 here() const { return (u16)(org_ + code_.size()); }
-  void label(const std::string& name) {
-    assert(!labels_.count(name));
-    labels_[name] = here();
-  }
-  void op(u8 o) { code_.push_back(o); }
-  void op(u8 o, u8 v) { code_.insert(code_.end(), {o, v}); }
-  void abs(u8 o, u16 a) { code_.insert(code_.end(), {o, (u8)a, (u8)(a >> 8)}); }
-  void abs(u8 o, const std::string& target) {
-    fix_.push_back({code_.size() + 1, target, false});
-    abs(o, (u16)0);
-  }
-  void br(u8 o, const std::string& target) {
-    fix_.push_back({code_.size() + 1, target, true});
-    op(o, 0);
-  }
-  // The code with every reference resolved; empty when a label is missing
-  // or a branch does not reach.
-  std::vector<u8> bytes() const {
-    std::vector<u8> out = code_;
-    for (const Fix& f : fix_) {
-      const auto it = labels_.find(f.target);
-      if (it == labels_.end()) return {};
-      if (f.relative) {
-        const int d = (int)it->second - (int)(org_ + f.at + 1);
-        if (d < -128 || d > 127) return {};
-        out[f.at] = (u8)d;
-      } else {
-        out[f.at] = (u8)it->second;
-        out[f.at + 1] = (u8)(it->second >> 8);
-      }
-    }
-    return out;
-  }
-  // Address of a label (0 when missing).
-  u16 addr(const std::string& name) const {
-    const auto it = labels_.find(name);
-    return it == labels_.end() ? 0 : it->second;
-  }
-
- private:
-  struct Fix {
-    size_t at;
-    std::string target;
-    bool relative;
-  };
-  u16 org_;
-  std::vector<u8> code_;
-  std::map<std::string, u16> labels_;
-  std::vector<Fix> fix_;
-};
+using namespace cycasm;
 
 // ---------------------------------------------------------------------------
 // 6. Synthetic programs
@@ -891,6 +827,33 @@ TEST_P(PpuLazyProgram, SameStateEverywhere) {
 INSTANTIATE_TEST_SUITE_P(Programs, PpuLazyProgram, ::testing::ValuesIn(prog_cases()),
                          [](const ::testing::TestParamInfo<ProgCase>& info) {
                            return row_name(info.param.prog->name, info.param.align);
+                         });
+
+// The raster benchmark cartridge: its mid-frame scroll splits and waves run
+// deferred as in step, and they really happen (the last frame's lines start
+// with many horizontal scrolls and nametables, and the picture's halves differ).
+class PpuLazyRaster : public ::testing::TestWithParam<u32> {};
+
+TEST_P(PpuLazyRaster, SameStateEverywhere) {
+  const std::vector<u8> image = raster_rom::image();
+  ASSERT_FALSE(image.empty()) << "the program does not assemble";
+  expect_same(image, GetParam(), scaled(90), kDefers);
+  std::vector<u32> scrolls;
+  for (u32 line = 0; line < 240; line++) {
+    const u8* r = &g_cyc_line_info[line * 6];
+    const u32 v = r[0] | r[1] << 8;
+    scrolls.push_back((v & 0x0C1F) << 3 | r[2]);  // nametable, coarse and fine X
+  }
+  std::sort(scrolls.begin(), scrolls.end());
+  const size_t distinct = std::unique(scrolls.begin(), scrolls.end()) - scrolls.begin();
+  EXPECT_GE(distinct, 16u) << "the scroll hardly changes down the picture";
+  const size_t half = sizeof g_cyc_picture / 2;
+  EXPECT_NE(memcmp(g_cyc_picture, (const u8*)g_cyc_picture + half, half), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Aligns, PpuLazyRaster, ::testing::Values(0u, 1u, 2u, 3u),
+                         [](const ::testing::TestParamInfo<u32>& info) {
+                           return "align" + std::to_string(info.param);
                          });
 
 }  // namespace
