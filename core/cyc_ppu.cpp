@@ -601,9 +601,11 @@ bool cyc_ppu_lazy_allowed() {
   // Boards whose PPU-side reads have no side effects and whose state only
   // CPU writes change (each write to the board catches the PPU up first),
   // and the watching boards that tell how long their watch may run late
-  // (cyc_board_ppu_quiet_phases: MMC1, MMC3).
+  // (cyc_board_ppu_quiet_phases: MMC1, MMC3); MMC2/MMC4, whose latches only
+  // change what the PPU itself fetches (cyc_board_mmc2_steady_dots).
   switch (c.mapper) {
     case 0: case 1: case 2: case 3: case 4: case 7: case 11: case 66: case 71: case 155:
+    case 9: case 10:
       return true;
     default:
       return false;
@@ -1281,9 +1283,17 @@ void cyc_ppu_sync() {
     phase2_body();
     n--;
   }
+  // The MMC2/MMC4 latches trip on pattern fetches the steady runs do not
+  // report: the board bounds them, and a latch that switched a bank in the
+  // dots run one by one leaves the fetch windows stale.
+  const bool latches = g_cyc_cart.mapper == 9 || g_cyc_cart.mapper == 10;
   while (n >= 2) {
-    const u32 k = g_cyc_ppu_no_fast ? 0 : steady_run(n / 2);
+    bool fetching = false;
+    if (latches) s_fetch.built = 0;
+    const u32 want = latches ? cyc_board_mmc2_steady_dots(n / 2, &fetching) : n / 2;
+    const u32 k = g_cyc_ppu_no_fast || !want ? 0 : steady_run(want);
     if (k) {
+      if (fetching) cyc_board_mmc2_steady_end();
       n -= 2 * k;
       continue;
     }

@@ -192,6 +192,70 @@ void cyc_board_mmc2_latch_apply(bool rd) {
   cyc_board_mmc2_sync();
 }
 
+// Whether any of n bytes is a latch tile ($FD or $FE).
+static bool mmc2_has_latch_tile(const u8* b, u32 n) {
+  u32 hit = 0;
+  for (u32 i = 0; i < n; i++) hit |= (u8)(b[i] - 0xFD) < 2;
+  return hit != 0;
+}
+
+// Whether a nametable row (both horizontal pages of v's vertical half at
+// v's coarse Y) holds a latch tile.
+static bool mmc2_row_trips(u32 v) {
+  const CycPpu& p = g_cyc_ppu;
+  const u32 half = v & 0x800, row = v & 0x3E0;
+  for (u32 h = 0; h < 2; h++) {
+    const u16 a = (u16)(0x2000 | half | h << 10);
+    if (mmc2_has_latch_tile(&p.ciram[cyc_cart_nametable_page(a) | row], 32)) return true;
+  }
+  return false;
+}
+
+// Conservative: a run may fetch tile $FD/$FE only where those bytes appear
+// in the rows it reads or anywhere in OAM (evaluation can copy any byte
+// into a tile slot); 8x16 sprites fetch tile $FE/$FF for empty slots.
+u32 cyc_board_mmc2_steady_dots(u32 max, bool* fetching) {
+  const CycPpu& p = g_cyc_ppu;
+  *fetching = false;
+  if (g_cyc_cart.chr_latch_pending) return 0;
+  if (!(p.show_bg | p.show_spr) || !cyc_ppu_render_line()) return max;  // no pattern fetches
+  // Start on a tile's first dot, so that every tile the run reads it also
+  // fetches from the rows below (a tile already fetched may come from
+  // elsewhere, e.g. after rendering came back mid-line); end on a tile's
+  // high-plane read: dots 8..256 or 328/336 (not inside the sprite fetches,
+  // which skip their reads while sprites are off).
+  const u32 d = p.dot;
+  if (p.scanline == cyc_ppu_pre_line() || (d & 7) != 1 || d >= 336) return 0;
+  u32 e = d + max < 336 ? d + max : 336;
+  e = (e > 256 && e < 328) ? 256 : (e & ~7u);
+  if (e <= d) return 0;
+  if (d < 256 && mmc2_row_trips(p.v)) return 0;
+  if (e > 256) {
+    // The next line's first tiles: v after the Y increment of dot 256 (the
+    // PPU's own step, undone; no $2006 copy is pending in a steady state).
+    u32 v = p.v;
+    if (d < 256) {
+      CycPpu& w = g_cyc_ppu;
+      const u16 now = w.v;
+      cyc_ppu_increment_y();
+      v = w.v;
+      w.v = now;
+    }
+    const bool sprites = d >= 320 ||
+        (!p.sprite16 && !mmc2_has_latch_tile(p.oam, sizeof p.oam) && !mmc2_has_latch_tile(p.oam2, sizeof p.oam2));
+    if (!sprites || mmc2_row_trips(v)) e = 256;
+  }
+  if (e <= d) return 0;
+  *fetching = true;
+  return e - d;
+}
+
+void cyc_board_mmc2_steady_end() {
+  CycCart& c = g_cyc_cart;
+  c.chr_latch_pending = 1;
+  c.last_ppu_addr = g_cyc_ppu.par_chr & 0x1FFF;
+}
+
 // --- MMC3 family --------------------------------------------------------------------
 
 static bool mmc3_has_counter(u16 m) { return m == 4 || m == 118 || m == 119; }

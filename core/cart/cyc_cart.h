@@ -831,6 +831,16 @@ inline void cyc_board_mmc2_latch(bool rd) {
   if (m == 9 || m == 10 || m == 5) cyc_board_mmc2_latch_chip(rd);
 }
 
+// MMC2/MMC4 in a catch-up: how many of the next `max` dots (at least 1) a
+// steady run may take without a pattern fetch that could trip a latch (the
+// steady runs tell the board nothing); 0: run dot by dot. With *fetching
+// set the run makes pattern fetches and ends on one, and
+// cyc_board_mmc2_steady_end must follow it.
+u32 cyc_board_mmc2_steady_dots(u32 max, bool* fetching);
+// After such a run: the latch sees its last fetch (pending until the read
+// strobe ends on the next dot), as running dot by dot would have left it.
+void cyc_board_mmc2_steady_end();
+
 // The board's expansion sound level, once per CPU cycle; 0 without a chip.
 inline double cyc_board_expaudio_sample() {
   switch (g_cyc_cart.mapper) {

@@ -498,7 +498,7 @@ using namespace cycasm;
 // What each program does once a frame, at a time that moves by one CPU cycle
 // from frame to frame: `count` accesses of one kind, spaced so that they drift
 // across the dots of the lines (and, with many, across a whole frame).
-enum Action : u8 { kNone, kW2001, kW2005, kW2006, kSplit, kW2000, kOam, kVram, kR2002, kBoard, kActions };
+enum Action : u8 { kNone, kW2001, kW2005, kW2006, kSplit, kW2000, kOam, kVram, kR2002, kBoard, kChrRegs, kActions };
 
 struct Prog {
   const char* name;
@@ -512,19 +512,23 @@ struct Prog {
   u8 period;     // CPU cycles from one access to the next (about)
   u32 frames;
   u8 aligns[2];  // the two alignments run
-  u8 mapper = 0; // 1: MMC1; 3: CNROM, four CHR banks; 4: MMC3; 7: AxROM, one-screen nametables
+  u8 mapper = 0; // 1: MMC1; 3: CNROM, four CHR banks; 4: MMC3; 7: AxROM, one-screen nametables;
+                 // 9/10: MMC2/MMC4, 32 CHR banks, sprites with the latch tiles $FD/$FE
   // Sprite 0 alone on lines 101-108 with one opaque pixel a row (its right
   // column), moving 3 pixels a frame: the hit falls on its last pixel, at
   // every place in a background tile.
   bool s0_edge = false;
+  // MMC2/MMC4: every other sprite shows a latch tile (else only the background trips them).
+  bool latch_sprites = true;
 };
 
 // Zero page.
 enum : u8 { zFrame = 0x10, zFine, zCoarse, zSum, zBusy, zNested, zTmp, zNmis, zS0Time, zPage, zSpin };
 
 // ROM data: palette, the table of values each action writes (32 bytes, four
-// lists of 8), the sprite page copied to $0200 and sent by OAM DMA.
-constexpr u16 kPalette = 0xE000, kValues = 0xE100, kSprites = 0xE200;
+// lists of 8), the sprite page copied to $0200 and sent by OAM DMA, and the
+// MMC2/MMC4 register values (after the sprite page).
+constexpr u16 kPalette = 0xE000, kValues = 0xE100, kSprites = 0xE200, kChrRegValues = 0xE300;
 
 const u8 kActionValues[kActions][32] = {
     {},
@@ -547,6 +551,8 @@ const u8 kActionValues[kActions][32] = {
     // Board register (CHR bank or nametable page): written over a ROM byte of
     // the same value, so a bus conflict changes nothing.
     {0x00, 0x01, 0x12, 0x03, 0x11, 0x13, 0x00, 0x02},
+    // MMC2/MMC4 CHR bank pairs ($B000/$D000, then $C000/$E000 and the mirroring).
+    {0x00, 0x1F, 0x05, 0x12, 0x09, 0x1C, 0x03, 0x16, 0x01, 0x0E, 0x17, 0x08, 0x1B, 0x02, 0x11, 0x0A},
 };
 
 // The sprite page: 12 sprites on one row (more than 8 on a line), the rest
@@ -567,11 +573,11 @@ std::vector<u8> sprite_page() {
 }
 
 // CPU cycles of each access.
-const u8 kActionCycles[kActions] = {0, 8, 16, 16, 32, 8, 26, 18, 10, 9};
+const u8 kActionCycles[kActions] = {0, 8, 16, 16, 32, 8, 26, 18, 10, 9, 28};
 
 // The timed accesses of one kind; Y indexes the value lists.
 void emit_action(Asm& a, Action k) {
-  const u16 v = (u16)(kValues + k * 32);
+  const u16 v = k == kChrRegs ? kChrRegValues : (u16)(kValues + k * 32);
   switch (k) {
     case kW2001: a.abs(LDA_AY, v); a.abs(STA_A, 0x2001); break;
     case kW2005: a.abs(LDA_AY, v); a.abs(STA_A, 0x2005); a.abs(LDA_AY, v + 1); a.abs(STA_A, 0x2005); break;
@@ -592,6 +598,10 @@ void emit_action(Asm& a, Action k) {
       break;
     case kR2002: a.abs(LDA_A, 0x2002); a.op(EOR_Z, zSum); a.op(STA_Z, zSum); break;
     case kBoard: a.abs(LDA_AY, v); a.abs(STA_AY, v); break;
+    case kChrRegs:  // MMC2/MMC4: both latches' banks of both halves, and the mirroring
+      a.abs(LDA_AY, v); a.abs(STA_A, 0xB000); a.abs(STA_A, 0xD000);
+      a.abs(LDA_AY, v + 8); a.abs(STA_A, 0xC000); a.abs(STA_A, 0xE000); a.abs(STA_A, 0xF000);
+      break;
     case kNone: case kActions: break;
   }
 }
@@ -615,7 +625,14 @@ void emit_frame(Asm& a, const Prog& p) {
   a.label("frame");
   // Sprites by DMA from $0200, then the scroll and nametable from the frame count.
   a.op(LDA_I, 0); a.abs(STA_A, 0x2003); a.op(LDA_I, 2); a.abs(STA_A, 0x4014);
-  a.op(LDA_Z, zFrame); a.abs(STA_A, 0x2005); a.op(LSR); a.abs(STA_A, 0x2005);
+  if (p.mapper == 9 || p.mapper == 10) {
+    // MMC2/MMC4: X moves 9 pixels a frame, so the latch tiles' columns pass
+    // every place in the line (the first tiles of the next line among them).
+    a.op(LDA_Z, zFrame); a.op(ASL); a.op(ASL); a.op(ASL); a.op(CLC); a.op(ADC_Z, zFrame);
+    a.abs(STA_A, 0x2005); a.op(LDA_Z, zFrame); a.op(LSR); a.abs(STA_A, 0x2005);
+  } else {
+    a.op(LDA_Z, zFrame); a.abs(STA_A, 0x2005); a.op(LSR); a.abs(STA_A, 0x2005);
+  }
   a.op(LDA_Z, zFrame); a.op(AND_I, 1); a.op(ORA_I, ctrl); a.abs(STA_A, 0x2000);
   a.op(LDA_I, p.mask); a.abs(STA_A, 0x2001);
   if (p.s0_edge) {  // sprite 0 only, 3 pixels right
@@ -675,7 +692,8 @@ void emit_frame(Asm& a, const Prog& p) {
 
 std::vector<u8> build_program(const Prog& p) {
   // CNROM gets four CHR banks that differ.
-  std::vector<u8> img = cyctest::ines_image(2, p.mapper == 3 ? 4 : 1, p.mapper);
+  const bool latches = p.mapper == 9 || p.mapper == 10;
+  std::vector<u8> img = cyctest::ines_image(2, p.mapper == 3 ? 4 : latches ? 16 : 1, p.mapper);
   for (u32 i = 8192; i < img[5] * 8192u; i++) img[16 + 32768 + i] ^= (u8)(0x5B * (i >> 13));
   Asm a(0x8000);
   const u8 ctrl = (u8)(p.ctrl | (p.nmi ? 0x80 : 0));
@@ -731,8 +749,11 @@ std::vector<u8> build_program(const Prog& p) {
   // MMC1 switches the 16 KB bank at $8000: the other holds the same code.
   if (p.mapper == 1) memcpy(prg + 0x4000, code.data(), code.size());
   for (u32 i = 0; i < 32; i++) prg[kPalette - 0x8000 + i] = (u8)((i * 7 + 3) & 0x3F);
-  memcpy(prg + (kValues - 0x8000) + 32 * p.action, kActionValues[p.action], 32);
+  if (p.action == kChrRegs) memcpy(prg + (kChrRegValues - 0x8000), kActionValues[p.action], 32);
+  else memcpy(prg + (kValues - 0x8000) + 32 * p.action, kActionValues[p.action], 32);
   std::vector<u8> spr = sprite_page();
+  if (latches && p.latch_sprites)
+    for (u32 i = 0; i < 64; i += 2) spr[i * 4 + 1] = (i & 2) ? 0xFD : 0xFE;
   if (p.s0_edge) {
     for (u32 i = 1; i < 64; i++)
       if (spr[i * 4] + 16u >= 100 && spr[i * 4] <= 108) spr[i * 4] = 0xF0;
@@ -797,6 +818,18 @@ const Prog kProgs[] = {
     {"mmc3_irq_nmi",    0x08, 0x1E, true,  true,  10, kBoard,  100, 150, 100, {2, 3}, 4},
     {"mmc3_irq16",      0x20, 0x1E, false, false, 0,  kBoard,  250, 116, 100, {3, 2}, 4},
     {"mmc3_irq16_nmi",  0x30, 0x1E, true,  false, 20, kBoard,  60,  180, 100, {1, 0}, 4},
+    // MMC2/MMC4: the latches trip on tiles $FD/$FE of the background and the
+    // sprites (8x8 from either table, 8x16 from both) while CHR bank and
+    // mirroring writes drift over the frame, or rendering is switched on and off.
+    {"mmc2_latch",      0x08, 0x1E, false, false, 0,  kChrRegs, 250, 116, 100, {0, 3}, 9},
+    {"mmc2_latch_nmi",  0x10, 0x1E, true,  true,  10, kChrRegs, 100, 150, 100, {1, 2}, 9},
+    {"mmc2_scroll",     0x18, 0x1E, false, true,  0,  kNone,   0,   0,   120, {2, 3}, 9},
+    {"mmc2_w2001",      0x08, 0x1E, false, false, 0,  kW2001,  250, 116, 100, {3, 1}, 9},
+    {"mmc4_latch16",    0x20, 0x1E, false, false, 0,  kChrRegs, 250, 116, 100, {1, 0}, 10},
+    {"mmc4_latch_nmi",  0x08, 0x1E, true,  true,  20, kChrRegs, 60,  180, 100, {2, 0}, 10},
+    {"mmc4_w2001_nmi",  0x10, 0x1E, true,  false, 20, kW2001,  100, 110, 100, {0, 3}, 10},
+    {"mmc2_bg_latch",   0x10, 0x1E, false, false, 0,  kChrRegs, 250, 116, 100, {2, 1}, 9, false, false},
+    {"mmc4_bg_latch",   0x00, 0x1E, true,  true,  10, kChrRegs, 100, 150, 100, {3, 0}, 10, false, false},
     // The sprite 0 hit on the sprite's last opaque pixel (a catch-up that
     // starts a whole tile with the hit still pending shows at alignment 3).
     {"s0_edge",         0x08, 0x1E, false, true,  0,  kNone,   0,   0,   150, {0, 3}, 0, true},
