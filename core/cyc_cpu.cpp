@@ -220,7 +220,12 @@ CYC_CPU_INLINE void branch(u16 pc, bool taken) {
 // ---- 5. fetch, interrupt sequence, JAM ---------------------------------
 
 // The fast cycles hold only in deferred mode, which the trace never runs in.
-CYC_CPU_INLINE bool fast_cycles() { return g_cyc_ppu_lazy && !g_cyc_trace_on; }
+// Anything may have changed since they last ran: their first cycle samples
+// the interrupt inputs afresh.
+CYC_CPU_INLINE bool fast_cycles() {
+  g_cyc_bus_settled = 0;
+  return g_cyc_ppu_lazy && !g_cyc_trace_on;
+}
 
 template <bool F>
 CYC_CPU_INLINE bool fetch_opcode(u16 pc, u8* opcode) {
