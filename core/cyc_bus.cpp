@@ -315,6 +315,17 @@ void cyc_bus_cycle_end(u8 last) {
 
 // ---- 4. read and write decode ----------------------------------------------
 
+// A settled cycle owed its tick-0 phase ahead (cycle_begin_fast): an access
+// that may look at the PPU, or unsettle the bus, gives it back first; the
+// cycle's end then owes it in its turn.
+static CYC_HOT void unowe_tick0() {
+  if (g_cyc_bus_settled) {
+    g_cyc_bus_settled = 0;
+    g_cyc_ppu_owed -= ~g_cyc_hw.align & 1;
+    assert(g_cyc_ppu_owed != 0);
+  }
+}
+
 // The game reads its music flag byte $00FC at these instruction addresses
 // (ORed with $4000); while the replacement music plays in an arcade start
 // they see bits 1 and 4 cleared, which silences the cartridge's own music.
@@ -366,7 +377,7 @@ static u8 internal_registers(u16 addr, u8 value) {
 
 u8 cyc_bus_read(u16 addr) {
   CycHw& hw = g_cyc_hw;
-  g_cyc_bus_settled = 0;
+  unowe_tick0();
   // The 2A03's registers answer to the bus address and to the CPU's own.
   if ((addr & 0xFFE0) == 0x4000 || (hw.cpu_addr & 0xFFE0) == 0x4000) cyc_apu_settle();
   hw.data_driven = 0;
@@ -412,7 +423,7 @@ u8 cyc_bus_read(u16 addr) {
 }
 
 void cyc_bus_write(u16 addr, u8 value) {
-  g_cyc_bus_settled = 0;
+  unowe_tick0();
   if ((addr & 0xFFE0) == 0x4000) cyc_apu_settle();
   CycHw& hw = g_cyc_hw;
   if (g_cyc_trace_on) cyc_trace_capture(addr, value, 1);
@@ -474,6 +485,7 @@ static CYC_HOT bool sample_settled() {
 // and nothing in between reads it.
 static CYC_HOT void cycle_begin_unsettled(u8 kind) {
   CycHw& hw = g_cyc_hw;
+  g_cyc_bus_settled = 0;
   bool sampled = false;
   if (__builtin_expect(hw.tick != 1, 0)) {
     finish_cycle_slow();
@@ -499,12 +511,16 @@ static CYC_HOT void cycle_begin_unsettled(u8 kind) {
     dma_stalls();
     return;
   }
-  if (sampled) g_cyc_bus_settled = sample_settled();
+  // Settling owes the tick-0 phase ahead, as a settled begin does.
+  if (sampled && sample_settled()) {
+    g_cyc_bus_settled = 1;
+    g_cyc_ppu_owed += ~hw.align & 1;
+  }
 }
 
-// Settled, a cycle only owes its phases: the horizon check here covers the
-// tick-0 phase of the cycle's end as well (six phases a cycle), which then
-// owes it unchecked unless the access unsettled the bus.
+// Settled, a cycle only owes its phases, all six at once: the tick-0 phase
+// of the cycle's end is owed ahead, and an access that unsettles the bus
+// takes it back first (unowe_tick0).
 static CYC_HOT void cycle_begin_fast(u16 addr, u8 kind) {
   CycHw& hw = g_cyc_hw;
   hw.cpu_addr = addr;
@@ -516,7 +532,7 @@ static CYC_HOT void cycle_begin_fast(u16 addr, u8 kind) {
     const u32 owed = g_cyc_ppu_owed;
     if (__builtin_expect(owed + 6 <= g_cyc_ppu_horizon, 1)) {
       assert(owed != 0);
-      g_cyc_ppu_owed = owed + 5 + (hw.align & 1);
+      g_cyc_ppu_owed = owed + 6;
       hw.tick = 0;
       return;
     }
@@ -529,9 +545,7 @@ static CYC_HOT void cycle_end_fast() {
   CycHw& hw = g_cyc_hw;
   hw.cycles += 1;
   if (__builtin_expect(g_cyc_bus_settled, 1)) {
-    const u32 n = ~hw.align & 1;
-    assert(hw.tick == 0 && !g_cyc_extra.active && g_cyc_ppu_owed + n <= g_cyc_ppu_horizon);
-    g_cyc_ppu_owed += n;
+    assert(hw.tick == 0 && !g_cyc_extra.active && g_cyc_ppu_owed <= g_cyc_ppu_horizon);
     hw.tick = 1;
     cyc_apu_step_deferred();
     return;
@@ -599,7 +613,7 @@ static CYC_HOT void write_fast(u16 addr, u8 value) {
   }
   const u32 i = addr & 0x7FF;
   if (g_cyc_write_watch[i] && hw.ram[i] != value && g_cyc_write_watch_fn) {
-    g_cyc_bus_settled = 0;
+    unowe_tick0();
     g_cyc_write_watch_fn(i, value);
   }
   hw.ram[i] = value;
