@@ -174,7 +174,12 @@ void cyc_bus_tick_ntsc(u32 t) {
   const u32 p = (t + g_cyc_hw.align) & 3;
   if (p == 0) cyc_ppu_phase1();
   else if (p == 2) cyc_ppu_phase2();
-  if (t == 0 && !g_cyc_extra.active) cyc_apu_step();
+  // Deferred running counts the APU's plain steps as the fast cycles do (a
+  // PPU register access runs its tick 0 here).
+  if (t == 0 && !g_cyc_extra.active) {
+    if (g_cyc_ppu_lazy) cyc_apu_step_deferred();
+    else cyc_apu_step();
+  }
   if (t == 11 && fds_drive_on()) cyc_fds_drive_cycle();
 }
 
