@@ -666,8 +666,9 @@ static void idle_run(u32 k) {
   p.wr = 0;
 }
 
-// One dot (both phases) of a render line in the settled state.
-static inline void steady_render_dot(bool visible, bool is_pre) {
+// One dot (both phases) of a render line in the settled state; with
+// eval_done the dot's sprite evaluation already ran (steady_eval_span).
+static inline void steady_render_dot(bool visible, bool is_pre, bool eval_done = false) {
   CycPpu& p = g_cyc_ppu;
   const u32 old = p.dot;
   if (old == 256) {
@@ -679,14 +680,17 @@ static inline void steady_render_dot(bool visible, bool is_pre) {
   }
   const u32 dot = ++p.dot;
   p.vset_latch1 = 1;
-  p.overflow_late = p.overflow;
   p.blnk_latch = 0;
   p.pal_enable = 0;
   p.rd = !(dot & 1);
   p.ale = dot & 1;
-  p.oam_latch = p.oam_buffer;
+  if (!eval_done) {
+    p.overflow_late = p.overflow;
+    p.oam_latch = p.oam_buffer;
+  }
   if (p.oam2_reset) p.oam2_reset--;
-  if (dot <= 64) {
+  if (eval_done) {
+  } else if (dot <= 64) {
     cyc_ppu_oam2_clear(is_pre);
   } else if (dot <= 256) {
     cyc_ppu_sprite_eval(is_pre);
@@ -724,7 +728,7 @@ static inline void steady_render_dot(bool visible, bool is_pre) {
   }
   oam2_reset_phase2();
   if (p.commit) cyc_ppu_commit();
-  p.oam_buffer = p.oam_buffer_in;
+  if (!eval_done) p.oam_buffer = p.oam_buffer_in;
   p.vset_latch2 = 0;
   p.s0hit_late = p.s0hit;
   if (p.s0hit_pending2) {
@@ -739,18 +743,11 @@ static inline void steady_render_dot(bool visible, bool is_pre) {
 }
 
 
-// One evaluation dot (65..256) in the steady state: no corruption armed,
-// capture off, so the odd-dot corruption flag stays clear.
-static inline void steady_eval(u32 dot, bool pre) {
+// The even-dot half of an evaluation dot pair (65..256) in the steady state:
+// no corruption armed, capture off, so the odd-dot corruption flag stays
+// clear. Reads the odd dot's byte from oam_buffer.
+static inline void steady_eval_even(u32 dot, bool pre) {
   CycPpu& p = g_cyc_ppu;
-  if (dot == 65) {
-    p.eval_nine = 0;
-    p.eval_wrapped = 0;
-  }
-  if (dot & 1) {
-    p.oam_buffer_in = p.oam[p.oam_addr];
-    return;
-  }
   const bool w = !pre;
   const u8 s = p.oam_addr;
   if (p.eval_wrapped) {
@@ -763,6 +760,89 @@ static inline void steady_eval(u32 dot, bool pre) {
   cyc_ppu_eval_compare(s, w, pre, dot, false, p.scanline & 0xFF);
   if (p.oam_addr < s && p.oam_addr < 4) p.eval_wrapped = 1;
   p.oam_buffer_in = p.oam2[read_at];
+}
+
+// One evaluation dot (65..256) in the steady state.
+static inline void steady_eval(u32 dot, bool pre) {
+  CycPpu& p = g_cyc_ppu;
+  if (dot == 65) {
+    p.eval_nine = 0;
+    p.eval_wrapped = 0;
+  }
+  if (dot & 1) {
+    p.oam_buffer_in = p.oam[p.oam_addr];
+    return;
+  }
+  steady_eval_even(dot, pre);
+}
+
+// Evaluation dots d..e (d odd, e even, 65 <= d < e <= 254) in the steady
+// state with the secondary-OAM reset at rest, the OAM latches included: the
+// same result as the dots one by one. A pair of dots reads a byte of OAM
+// (odd) and steps (even); a run of sprites out of range only leaves the
+// traces of its last one, and after the OAM address wrapped a pair only
+// steps the address, so both take a short path.
+static void steady_eval_span(u32 d, u32 e, bool pre) {
+  CycPpu& p = g_cyc_ppu;
+  if (d == 65) {
+    p.eval_nine = 0;
+    p.eval_wrapped = 0;
+  }
+  const u32 y = p.scanline & 0xFF;
+  const u32 h = p.sprite16 ? 16 : 8;
+  u8 odd = p.oam_latch;  // the last odd dot's byte
+  u8 ovl = p.overflow_late;  // overflow as the last even dot began
+  u32 de = d + 1;
+  while (de <= e) {
+    if (!pre) {
+      if (p.eval_wrapped) {
+        const u32 n = (e - de) / 2 + 1;
+        const u32 base = p.oam_addr & 0xFC;
+        odd = p.oam[n == 1 ? p.oam_addr : (base + 4 * (n - 1)) & 0xFF];
+        p.oam_addr = (u8)(base + 4 * n);
+        p.oam_buffer_in = p.oam2[p.oam2_addr];
+        ovl = p.overflow;
+        break;
+      }
+      if (!p.eval_tick && (p.eval_nine || !p.oam2_full)) {
+        const bool nine = p.eval_nine;
+        const u32 start = de;
+        u32 a = p.oam_addr;
+        u8 b = 0;
+        while (de <= e) {
+          const u8 c = p.oam[a];
+          if (!nine && (u16)(y - c) < h) break;
+          b = c;
+          if (de == 66) p.next_has_s0 = 0;
+          const u32 next = (a + 4) & 0xFC;
+          de += 2;
+          if (next < a && next < 4) {
+            p.eval_wrapped = 1;
+            a = next;
+            break;
+          }
+          a = next;
+        }
+        if (de != start) {
+          p.oam_addr = (u8)a;
+          if (!p.oam2_full) p.oam2[p.oam2_addr] = b;
+          p.sprite_row = (i16)(u16)(y - b);
+          p.oam_buffer_in = p.oam2[p.oam2_addr];
+          odd = b;
+          ovl = p.overflow;
+          continue;
+        }
+      }
+    }
+    odd = p.oam[p.oam_addr];
+    p.oam_buffer = odd;
+    ovl = p.overflow;
+    steady_eval_even(de, pre);
+    de += 2;
+  }
+  p.overflow_late = ovl;
+  p.oam_latch = odd;
+  p.oam_buffer = p.oam_buffer_in;
 }
 
 // Where the steady fetches read: the four nametable pages and the eight
@@ -815,40 +895,6 @@ static inline void tile_sprite_dot(u32 dot, bool is_pre) {
   p.oam_buffer = p.oam_buffer_in;
 }
 
-// Evaluation tile d0..d0+7 (65 <= d0 <= 241) of a render line, when none of
-// the four sprites it looks at is in range: each even dot copies its Y into
-// the same secondary-OAM byte and steps four on, so only the last one's
-// traces stay. Declines (changing nothing) on an in-range sprite, a wrap of
-// the OAM address, a full secondary OAM or a copy in progress; the caller
-// then runs the dots one by one. Same result as eight steady_eval dots.
-static inline bool quiet_eval_tile(u32 d0) {
-  CycPpu& p = g_cyc_ppu;
-  const bool first = d0 == 65;  // dot 65 restarts the scan
-  if (p.oam2_full || p.eval_tick || (!first && (p.eval_wrapped | p.eval_nine))) return false;
-  const u32 y = p.scanline & 0xFF;
-  const u32 h = p.sprite16 ? 16 : 8;
-  u32 a = p.oam_addr;
-  u8 b = 0;
-  for (u32 i = 0; i < 4; i++) {
-    b = p.oam[a];
-    if ((u16)(y - b) < h) return false;
-    const u32 next = (a + 4) & 0xFC;
-    if (next < a && next < 4) return false;
-    a = next;
-  }
-  if (first) {
-    p.eval_nine = 0;
-    p.eval_wrapped = 0;
-    p.next_has_s0 = 0;
-  }
-  p.oam_addr = (u8)a;
-  p.sprite_row = (i16)(u16)(y - b);
-  p.oam2[p.oam2_addr] = b;
-  p.overflow_late = p.overflow;
-  p.oam_latch = p.oam_buffer_in = p.oam_buffer = b;
-  return true;
-}
-
 // The sprite side of a whole tile (dots d0..d0+7 within 9..256).
 static inline void tile_sprite_run(u32 d0, bool pre) {
   CycPpu& p = g_cyc_ppu;
@@ -869,13 +915,7 @@ static inline void tile_sprite_run(u32 d0, bool pre) {
     p.overflow_late = p.overflow;
     return;
   }
-  if (!pre && quiet_eval_tile(d0)) return;
-  for (u32 d = d0; d < d0 + 8; d++) {
-    p.overflow_late = p.overflow;
-    p.oam_latch = p.oam_buffer;
-    steady_eval(d, pre);
-    p.oam_buffer = p.oam_buffer_in;
-  }
+  steady_eval_span(d0, d0 + 7, pre);
 }
 
 static inline bool no_sprite_bits() {
@@ -951,11 +991,11 @@ static inline const BgColours& bg_colours() {
 enum { TILE_VISIBLE, TILE_PRE, TILE_NEXT_LINE };
 
 template <int KIND>
-static inline void steady_tile(u32 d0, bool is_pre) {
+static inline void steady_tile(u32 d0, bool is_pre, bool eval_done = false) {
   CycPpu& p = g_cyc_ppu;
   constexpr bool VISIBLE = KIND == TILE_VISIBLE;
   if (KIND != TILE_NEXT_LINE) {
-    tile_sprite_run(d0, is_pre);
+    if (!eval_done) tile_sprite_run(d0, is_pre);
   } else {
     // Dots 321-336: the OAM side reads secondary OAM at a fixed address.
     p.overflow_late = p.overflow;
@@ -1193,13 +1233,23 @@ static u32 steady_run(u32 dots, bool a12_still = false) {
     }
     const u32 end = p.dot + k;
     if (!s_fetch.built) build_fetch_windows();
+    // Dots up to this one had their sprite evaluation run ahead.
+    u32 eval_done_to = 0;
     while (p.dot < end) {
       const u32 d = p.dot + 1u;
+      // The evaluation of dots 65..248 at once when the run covers them: it
+      // reads and writes only the sprite side, which the background and the
+      // pixels of those dots do not look at.
+      if (d == 65 && end >= 248 && !(p.oam2_reset | p.eval_odd_corrupt)) {
+        steady_eval_span(65, 248, is_pre);
+        eval_done_to = 248;
+      }
+      const bool eval_done = d <= eval_done_to;
       // Whole tiles of dots 9..256 at once while no sprite can show.
       const bool whole = (d & 7) == 1 && d + 7 <= end && !(p.s0hit_pending1 | p.s0hit_pending2) && !p.commit;
       if (whole && d >= 9 && d <= 249 && no_sprite_bits()) {
-        if (visible) steady_tile<TILE_VISIBLE>(d, is_pre);
-        else steady_tile<TILE_PRE>(d, is_pre);
+        if (visible) steady_tile<TILE_VISIBLE>(d, is_pre, eval_done);
+        else steady_tile<TILE_PRE>(d, is_pre, eval_done);
         continue;
       }
       // Sprite slots 1-7 (on the pre-render line not those of the vertical
@@ -1212,7 +1262,7 @@ static u32 steady_run(u32 dots, bool a12_still = false) {
         steady_tile<TILE_NEXT_LINE>(d, is_pre);
         continue;
       }
-      steady_render_dot(visible, is_pre);
+      steady_render_dot(visible, is_pre, eval_done);
     }
     return k;
   }
