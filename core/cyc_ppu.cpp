@@ -687,19 +687,18 @@ static inline void steady_render_dot(bool visible, bool is_pre, bool eval_done =
   if (!eval_done) {
     p.overflow_late = p.overflow;
     p.oam_latch = p.oam_buffer;
+    if (p.oam2_reset) p.oam2_reset--;
+    if (dot <= 64) {
+      cyc_ppu_oam2_clear(is_pre);
+    } else if (dot <= 256) {
+      cyc_ppu_sprite_eval(is_pre);
+    } else if (dot <= 320) {
+      cyc_ppu_sprite_fetch();
+    } else {
+      p.oam_buffer_in = p.oam2[p.oam2_addr];
+    }
+    if (dot == 63 || dot == 255 || dot == 339) p.oam2_reset = 3;
   }
-  if (p.oam2_reset) p.oam2_reset--;
-  if (eval_done) {
-  } else if (dot <= 64) {
-    cyc_ppu_oam2_clear(is_pre);
-  } else if (dot <= 256) {
-    cyc_ppu_sprite_eval(is_pre);
-  } else if (dot <= 320) {
-    cyc_ppu_sprite_fetch();
-  } else {
-    p.oam_buffer_in = p.oam2[p.oam2_addr];
-  }
-  if (dot == 63 || dot == 255 || dot == 339) p.oam2_reset = 3;
   shift_pipelines();
   if (dot <= 256 || (dot >= 321 && dot <= 336)) {
     cyc_ppu_bg_fetch();
@@ -726,9 +725,11 @@ static inline void steady_render_dot(bool visible, bool is_pre, bool eval_done =
     p.attr_lo = (u16)(p.attr_lo << 1 | (p.attr_latch & 1));
     p.attr_hi = (u16)(p.attr_hi << 1 | ((p.attr_latch >> 1) & 1));
   }
-  oam2_reset_phase2();
+  if (!eval_done) {
+    oam2_reset_phase2();
+    p.oam_buffer = p.oam_buffer_in;
+  }
   if (p.commit) cyc_ppu_commit();
-  if (!eval_done) p.oam_buffer = p.oam_buffer_in;
   p.vset_latch2 = 0;
   p.s0hit_late = p.s0hit;
   if (p.s0hit_pending2) {
@@ -776,9 +777,10 @@ static inline void steady_eval(u32 dot, bool pre) {
   steady_eval_even(dot, pre);
 }
 
-// Evaluation dots d..e (d odd, e even, 65 <= d < e <= 254) in the steady
-// state with the secondary-OAM reset at rest, the OAM latches included: the
-// same result as the dots one by one. A pair of dots reads a byte of OAM
+// Evaluation dots d..e (d odd, e even, 65 <= d < e <= 256) in the steady
+// state with the secondary-OAM reset at rest, the OAM latches included (and
+// with e = 256 the reset that dot 255 starts): the same result as the dots
+// one by one. A pair of dots reads a byte of OAM
 // (odd) and steps (even); a run of sprites out of range only leaves the
 // traces of its last one, and after the OAM address wrapped a pair only
 // steps the address, so both take a short path.
@@ -805,26 +807,25 @@ static void steady_eval_span(u32 d, u32 e, bool pre) {
         break;
       }
       if (!p.eval_tick && (p.eval_nine || !p.oam2_full)) {
-        const bool nine = p.eval_nine;
-        const u32 start = de;
-        u32 a = p.oam_addr;
-        u8 b = 0;
-        while (de <= e) {
-          const u8 c = p.oam[a];
-          if (!nine && (u16)(y - c) < h) break;
-          b = c;
-          if (de == 66) p.next_has_s0 = 0;
-          const u32 next = (a + 4) & 0xFC;
-          de += 2;
-          if (next < a && next < 4) {
-            p.eval_wrapped = 1;
-            a = next;
-            break;
-          }
-          a = next;
+        // Sprites out of range (all of them after a ninth was found): each
+        // pair copies its Y to the same secondary-OAM byte and steps to the
+        // next sprite, up to the wrap past the last.
+        const u32 a = p.oam_addr, base = a & 0xFC;
+        const u32 pairs = (e - de) / 2 + 1, to_wrap = (256 - base) >> 2;
+        const u32 m = pairs < to_wrap ? pairs : to_wrap;
+        u32 i = 0;
+        if (p.eval_nine) {
+          i = m;
+        } else if ((u16)(y - p.oam[a]) >= h) {
+          i = 1;
+          while (i < m && (u16)(y - p.oam[base + 4 * i]) >= h) i++;
         }
-        if (de != start) {
-          p.oam_addr = (u8)a;
+        if (i) {
+          const u8 b = p.oam[i == 1 ? a : base + 4 * (i - 1)];
+          if (de <= 66 && 66 < de + 2 * i) p.next_has_s0 = 0;
+          de += 2 * i;
+          if (base + 4 * i >= 256) p.eval_wrapped = 1;
+          p.oam_addr = (u8)(base + 4 * i);
           if (!p.oam2_full) p.oam2[p.oam2_addr] = b;
           p.sprite_row = (i16)(u16)(y - b);
           p.oam_buffer_in = p.oam2[p.oam2_addr];
@@ -843,6 +844,56 @@ static void steady_eval_span(u32 d, u32 e, bool pre) {
   p.overflow_late = ovl;
   p.oam_latch = odd;
   p.oam_buffer = p.oam_buffer_in;
+  if (e == 256) {
+    p.oam2_addr = 0;
+    p.oam2_full = 0;
+  }
+}
+
+// Secondary-OAM clear dots d..e (2 <= d <= e <= 64, e even) in the steady
+// state with the secondary-OAM reset at rest, the OAM latches included (and
+// with e = 64 the reset that dot 63 starts): an odd dot reads (0xFF off the
+// pre-render line), the even dot writes what it read and steps.
+static void steady_clear_span(u32 d, u32 e, bool pre) {
+  CycPpu& p = g_cyc_ppu;
+  u32 a = p.oam2_addr;
+  bool full = p.oam2_full;
+  u8 last = p.oam_buffer;
+  auto step = [&]() {
+    if (!full && ++a > 31) {
+      a = 0;
+      full = 1;
+    }
+  };
+  u32 dot = d;
+  if (!(dot & 1)) {  // the even half of a pair the run starts inside
+    if (!pre) p.oam2[a] = last;
+    step();
+    dot++;
+  }
+  u32 n = (e + 1 - dot) / 2;  // whole pairs
+  if (n && !pre) {
+    last = 0xFF;
+    if (!full) {
+      const u32 k = n < 32 - a ? n : 32 - a;
+      memset(p.oam2 + a, 0xFF, k);
+      n -= k;
+      a += k;
+      if (a == 32) {
+        a = 0;
+        full = 1;
+      }
+    }
+    if (n) p.oam2[a] = 0xFF;  // full: the address stays
+  }
+  for (; n && pre; n--) {
+    last = p.oam2[a];
+    step();
+  }
+  p.oam_latch = p.oam_buffer = p.oam_buffer_in = last;
+  p.overflow_late = p.overflow;
+  p.oam2_addr = e == 64 ? 0 : (u8)a;
+  p.oam2_full = e == 64 ? 0 : full;
 }
 
 // Where the steady fetches read: the four nametable pages and the eight
@@ -898,24 +949,12 @@ static inline void tile_sprite_dot(u32 dot, bool is_pre) {
 // The sprite side of a whole tile (dots d0..d0+7 within 9..256).
 static inline void tile_sprite_run(u32 d0, bool pre) {
   CycPpu& p = g_cyc_ppu;
-  // The tiles that hold dots 63 and 255 start the secondary-OAM reset.
-  if (p.oam2_reset || p.eval_odd_corrupt || d0 == 57 || d0 == 249) {
+  if (p.oam2_reset || p.eval_odd_corrupt) {
     for (u32 i = 0; i < 8; i++) tile_sprite_dot(d0 + i, pre);
     return;
   }
-  if (d0 <= 64) {
-    // Secondary-OAM clear: an odd dot reads, the even dot writes and steps.
-    for (u32 i = 0; i < 4; i++) {
-      p.oam_latch = p.oam_buffer;
-      p.oam_buffer = p.oam_buffer_in = pre ? p.oam2[p.oam2_addr] : 0xFF;
-      p.oam_latch = p.oam_buffer;
-      if (!pre) p.oam2[p.oam2_addr] = p.oam_buffer;
-      cyc_ppu_advance_oam2();
-    }
-    p.overflow_late = p.overflow;
-    return;
-  }
-  steady_eval_span(d0, d0 + 7, pre);
+  if (d0 <= 64) steady_clear_span(d0, d0 + 7, pre);
+  else steady_eval_span(d0, d0 + 7, pre);
 }
 
 static inline bool no_sprite_bits() {
@@ -1233,17 +1272,24 @@ static u32 steady_run(u32 dots, bool a12_still = false) {
     }
     const u32 end = p.dot + k;
     if (!s_fetch.built) build_fetch_windows();
-    // Dots up to this one had their sprite evaluation run ahead.
+    // The secondary-OAM clear (dots up to 64) and the evaluation (65..256)
+    // run ahead, each at once, where the run covers them to their end: they
+    // read and write only the sprite side, which the background and the
+    // pixels of those dots do not look at. Dots up to eval_done_to had theirs.
     u32 eval_done_to = 0;
+    if (!(p.oam2_reset | p.eval_odd_corrupt)) {
+      const u32 d1 = p.dot + 1u;
+      if (d1 <= 64 && end >= 64) {
+        steady_clear_span(d1, 64, is_pre);
+        eval_done_to = 64;
+      }
+      if (d1 <= 65 && end >= 256) {
+        steady_eval_span(65, 256, is_pre);
+        eval_done_to = 256;
+      }
+    }
     while (p.dot < end) {
       const u32 d = p.dot + 1u;
-      // The evaluation of dots 65..248 at once when the run covers them: it
-      // reads and writes only the sprite side, which the background and the
-      // pixels of those dots do not look at.
-      if (d == 65 && end >= 248 && !(p.oam2_reset | p.eval_odd_corrupt)) {
-        steady_eval_span(65, 248, is_pre);
-        eval_done_to = 248;
-      }
       const bool eval_done = d <= eval_done_to;
       // Whole tiles of dots 9..256 at once while no sprite can show.
       const bool whole = (d & 7) == 1 && d + 7 <= end && !(p.s0hit_pending1 | p.s0hit_pending2) && !p.commit;
