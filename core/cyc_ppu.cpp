@@ -996,6 +996,10 @@ struct BgColours {
   u32 key;  // greyscale | emphasis << 8 | 1 << 16 once built
   u8 col[16];
   u16 out[16];
+  // Two indices a byte: out2 the two pixels (high nibble first), col2 the
+  // two pipeline bytes (low nibble in the low byte).
+  u32 out2[256];
+  u16 col2[256];
 };
 static BgColours s_bg_colours;
 
@@ -1009,6 +1013,10 @@ static __attribute__((noinline)) void build_bg_colours(u32 key) {
   for (u32 k = 0; k < 16; k++) {
     t.col[k] = p.palette[(k & 3) ? k : 0] & 0x3F;
     t.out[k] = (u16)(emph | (t.col[k] & mask));
+  }
+  for (u32 b = 0; b < 256; b++) {
+    t.out2[b] = (u32)t.out[b >> 4] | (u32)t.out[b & 15] << 16;
+    t.col2[b] = (u16)(t.col[b & 15] | t.col[b >> 4] << 8);
   }
 }
 
@@ -1024,69 +1032,86 @@ static inline const BgColours& bg_colours() {
   return s_bg_colours;
 }
 
-// One whole tile, dots d0..d0+7 (d0 = 8k+1, 9 <= d0 <= 249), in the steady
-// state with no sprite pattern bits in the slots: the eight dots' fetches,
-// shifts, pixels and latches at once. Same result as eight steady dots.
+// Whole tiles, n of them from dots d0..d0+7 on (d0 = 8k+1, 9 <= d0 <= 249,
+// or 321 / 329 for the next line's first two), in the steady state with no
+// sprite pattern bits in the slots: the fetches, shifts and pixels tile by
+// tile, the latches once as the last tile's last dot leaves them. Tiles up
+// to eval_done_to had their sprite side run ahead. Same result as the dots
+// one by one.
 enum { TILE_VISIBLE, TILE_PRE, TILE_NEXT_LINE };
 
 template <int KIND>
-static inline void steady_tile(u32 d0, bool is_pre, bool eval_done = false) {
+static inline void steady_tiles(u32 d0, u32 n, bool is_pre, u32 eval_done_to = 0) {
   CycPpu& p = g_cyc_ppu;
   constexpr bool VISIBLE = KIND == TILE_VISIBLE;
-  if (KIND != TILE_NEXT_LINE) {
-    if (!eval_done) tile_sprite_run(d0, is_pre);
-  } else {
+  if (KIND == TILE_NEXT_LINE) {
     // Dots 321-336: the OAM side reads secondary OAM at a fixed address.
     p.overflow_late = p.overflow;
     p.oam_latch = p.oam2[p.oam2_addr];
     p.oam_buffer_in = p.oam_buffer = p.oam2[p.oam2_addr];
   }
-  // Background fetches of the tile.
-  const u32 v = p.v;
-  const u32 nt_addr = 0x2000 | (v & 0x0FFF);
-  const u32 nt = steady_read_nt(nt_addr);
-  const u32 at_addr = 0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7);
-  u32 at = steady_read_nt(at_addr);
-  if (v & 2) at >>= 2;
-  if (v & 0x40) at >>= 4;
-  const u32 pat = (u32)p.bg_table << 12 | nt << 4 | ((v >> 12) & 7);
-  const u32 lo = steady_read_chr(pat);
-  const u32 hi = steady_read_chr(pat | 8);
-  // Pixels from the shifters as they stand at the tile's first dot.
-  if (VISIBLE) {
-    const u32 line = p.scanline;
-    const u32 fx = p.fine_x;
-    // The eight bits each plane and each attribute bit give this tile's
-    // pixels, gathered a nibble a pixel (pixel i at bits 28-4i): the nibble
-    // is the pixel's background palette index.
-    const u32 sh = 8u - fx;
-    const u32 lo8 = p.show_bg ? (p.bg_lo >> sh) & 0xFF : 0;
-    const u32 hi8 = p.show_bg ? (p.bg_hi >> sh) & 0xFF : 0;
-    const u32 alo = (((u32)p.attr_lo << 8 | ((p.attr_latch & 1) ? 0xFF : 0)) >> sh) & 0xFF;
-    const u32 ahi = (((u32)p.attr_hi << 8 | ((p.attr_latch & 2) ? 0xFF : 0)) >> sh) & 0xFF;
-    const u32 idx = kNibbleSpread[lo8] | kNibbleSpread[hi8] << 1 | kNibbleSpread[alo] << 2 | kNibbleSpread[ahi] << 3;
-    const BgColours& t = bg_colours();
-    memcpy(&g_cyc_pixel_info[line * CYC_PIC_W + d0 - 1], kOpaqueBytes[lo8 | hi8], 8);
-    u16* pic = &g_cyc_picture[line * CYC_PIC_W + d0 - 4];
-    // The colour pipeline is three dots deep: the first three pixels written
-    // are the ones already in it.
-    const u32 mask = p.greyscale ? 0x30 : 0x3F;
-    const u32 emph = (u32)p.emphasis << 6;
-    pic[0] = (u16)(emph | (p.color[2] & mask));
-    pic[1] = (u16)(emph | (p.color[1] & mask));
-    pic[2] = (u16)(emph | (p.color[0] & mask));
-    for (u32 i = 0; i < 5; i++) pic[3 + i] = t.out[(idx >> (28 - 4 * i)) & 15];
-    const u32 pipe = (u32)t.col[idx & 15] | (u32)t.col[(idx >> 4) & 15] << 8 | (u32)t.col[(idx >> 8) & 15] << 16 |
-                     (u32)t.col[(idx >> 12) & 15] << 24;
-    memcpy(p.color, &pipe, 4);
-  } else {
-    u32 pipe;
-    memcpy(&pipe, p.color, 4);
-    pipe = (pipe & 0xFF) * 0x01010101u;
-    memcpy(p.color, &pipe, 4);
+  const BgColours* t = VISIBLE ? &bg_colours() : nullptr;
+  const u32 bg_table = (u32)p.bg_table << 12, sh = 8u - p.fine_x, show_bg = p.show_bg;
+  const u32 line = p.scanline;
+  const u32 mask = p.greyscale ? 0x30 : 0x3F;
+  const u32 emph = (u32)p.emphasis << 6;
+  u32 v = p.v, bg_lo = p.bg_lo, bg_hi = p.bg_hi, attr_lo = p.attr_lo, attr_hi = p.attr_hi;
+  u32 latch = p.attr_latch;
+  u32 pipe;
+  memcpy(&pipe, p.color, 4);
+  u32 pat = 0, lo = 0, hi = 0, at = 0;
+  for (u32 j = 0; j < n; j++) {
+    const u32 d = d0 + 8 * j;
+    if (KIND != TILE_NEXT_LINE && d > eval_done_to) tile_sprite_run(d, is_pre);
+    const u32 nt = steady_read_nt(0x2000 | (v & 0x0FFF));
+    at = steady_read_nt(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7));
+    if (v & 2) at >>= 2;
+    if (v & 0x40) at >>= 4;
+    pat = bg_table | nt << 4 | ((v >> 12) & 7);
+    lo = steady_read_chr(pat);
+    hi = steady_read_chr(pat | 8);
+    const u32 fill_lo = (latch & 1) ? 0xFF : 0, fill_hi = (latch & 2) ? 0xFF : 0;
+    if (VISIBLE) {
+      // Pixels from the shifters as they stand at the tile's first dot: the
+      // eight bits each plane and each attribute bit give, gathered a nibble
+      // a pixel (pixel i at bits 28-4i), the nibble the pixel's background
+      // palette index.
+      const u32 lo8 = show_bg ? (bg_lo >> sh) & 0xFF : 0;
+      const u32 hi8 = show_bg ? (bg_hi >> sh) & 0xFF : 0;
+      const u32 alo = ((attr_lo << 8 | fill_lo) >> sh) & 0xFF;
+      const u32 ahi = ((attr_hi << 8 | fill_hi) >> sh) & 0xFF;
+      const u32 idx = kNibbleSpread[lo8] | kNibbleSpread[hi8] << 1 | kNibbleSpread[alo] << 2 | kNibbleSpread[ahi] << 3;
+      memcpy(&g_cyc_pixel_info[line * CYC_PIC_W + d - 1], kOpaqueBytes[lo8 | hi8], 8);
+      u16* pic = &g_cyc_picture[line * CYC_PIC_W + d - 4];
+      // The colour pipeline is three dots deep: the first three pixels
+      // written are the ones already in it.
+      pic[0] = (u16)(emph | ((pipe >> 16) & mask));
+      pic[1] = (u16)(emph | ((pipe >> 8) & mask));
+      pic[2] = (u16)(emph | (pipe & mask));
+      const u32 p34 = t->out2[idx >> 24], p56 = t->out2[(idx >> 16) & 0xFF];
+      memcpy(pic + 3, &p34, 4);
+      memcpy(pic + 5, &p56, 4);
+      pic[7] = t->out[(idx >> 12) & 15];
+      pipe = (u32)t->col2[idx & 0xFF] | (u32)t->col2[(idx >> 8) & 0xFF] << 16;
+    }
+    bg_lo = (bg_lo << 8 | lo) & 0xFFFF;
+    bg_hi = (bg_hi << 8 | hi) & 0xFFFF;
+    attr_lo = (attr_lo << 8 | fill_lo) & 0xFFFF;
+    attr_hi = (attr_hi << 8 | fill_hi) & 0xFFFF;
+    latch = at & 3;
+    if ((v & 0x1F) == 31) v = (v & 0x7FE0) ^ 0x400;
+    else v = (v + 1) & 0x7FFF;
   }
-  // Latches as the tile's last dot leaves them.
-  p.dot = (u16)(d0 + 7);
+  if (!VISIBLE) pipe = (pipe & 0xFF) * 0x01010101u;
+  memcpy(p.color, &pipe, 4);
+  p.v = (u16)v;
+  p.bg_lo = (u16)bg_lo;
+  p.bg_hi = (u16)bg_hi;
+  p.attr_lo = (u16)attr_lo;
+  p.attr_hi = (u16)attr_hi;
+  p.attr_latch = (u8)latch;
+  // Latches as the last tile's last dot leaves them.
+  p.dot = (u16)(d0 + 8 * n - 1);
   p.rd = 1;
   p.ale = 0;
   p.par_chr = (u16)(pat | 8);
@@ -1096,27 +1121,14 @@ static inline void steady_tile(u32 d0, bool is_pre, bool eval_done = false) {
   p.attribute = at & 3;
   p.lo_plane = (u8)lo;
   p.hi_plane = (u8)hi;
-  p.bg_lo = (u16)(p.bg_lo << 8 | lo);
-  p.bg_hi = (u16)(p.bg_hi << 8 | hi);
-  p.attr_lo = (u16)(p.attr_lo << 8 | ((p.attr_latch & 1) ? 0xFF : 0));
-  p.attr_hi = (u16)(p.attr_hi << 8 | ((p.attr_latch & 2) ? 0xFF : 0));
-  p.attr_latch = at & 3;
-  if ((v & 0x1F) == 31) p.v = (u16)((v & 0x7FE0) ^ 0x400);
-  else p.v = (u16)((v + 1) & 0x7FFF);
   // Sprite counters count down (not after dot 256); the capture pipes hold
   // their newest stage.
   if (KIND != TILE_NEXT_LINE) {
-    u64 x;
-    memcpy(&x, p.spr_x, 8);
-    const u64 eight = 0x0808080808080808ull;
-    // Per byte max(x - 8, 0): bytes below 8 become 8 first, so no byte borrows.
-    const u64 ge8 = ((((x >> 3) & 0x1F1F1F1F1F1F1F1Full) + 0x7F7F7F7F7F7F7F7Full) & 0x8080808080808080ull) >> 7;
-    const u64 keep = ge8 * 0xFF;
-    x = ((x & keep) | (eight & ~keep)) - eight;
-    memcpy(p.spr_x, &x, 8);
+    const u32 c = 8 * n;
+    for (u32 i = 0; i < 8; i++) p.spr_x[i] = p.spr_x[i] > c ? (u8)(p.spr_x[i] - c) : 0;
   }
   settle_capture_pipes();
-  decay_run(8);
+  decay_run(8 * n);
   p.s0hit_late = p.s0hit;
 }
 
@@ -1294,8 +1306,12 @@ static u32 steady_run(u32 dots, bool a12_still = false) {
       // Whole tiles of dots 9..256 at once while no sprite can show.
       const bool whole = (d & 7) == 1 && d + 7 <= end && !(p.s0hit_pending1 | p.s0hit_pending2) && !p.commit;
       if (whole && d >= 9 && d <= 249 && no_sprite_bits()) {
-        if (visible) steady_tile<TILE_VISIBLE>(d, is_pre, eval_done);
-        else steady_tile<TILE_PRE>(d, is_pre, eval_done);
+        // Tiles leave the sprite bits, the sprite 0 hit and the commit as
+        // they are: the following ones go at once too.
+        const u32 last = end - 7 < 249 ? end - 7 : 249;
+        const u32 n = (last - d) / 8 + 1;
+        if (visible) steady_tiles<TILE_VISIBLE>(d, n, is_pre, eval_done_to);
+        else steady_tiles<TILE_PRE>(d, n, is_pre, eval_done_to);
         continue;
       }
       // Sprite slots 1-7 (on the pre-render line not those of the vertical
@@ -1305,7 +1321,7 @@ static u32 steady_run(u32 dots, bool a12_still = false) {
         continue;
       }
       if (whole && (d == 321 || d == 329) && !p.oam2_reset) {
-        steady_tile<TILE_NEXT_LINE>(d, is_pre);
+        steady_tiles<TILE_NEXT_LINE>(d, d == 321 && end >= 336 ? 2 : 1, is_pre);
         continue;
       }
       steady_render_dot(visible, is_pre, eval_done);
