@@ -1037,21 +1037,29 @@ static inline const BgColours& bg_colours() {
 // sprite pattern bits in the slots: the fetches, shifts and pixels tile by
 // tile, the latches once as the last tile's last dot leaves them. Tiles up
 // to eval_done_to had their sprite side run ahead. Same result as the dots
-// one by one.
-enum { TILE_VISIBLE, TILE_PRE, TILE_NEXT_LINE };
+// one by one. The first tile of a line comes as TILE_FIRST / TILE_PRE_FIRST
+// (d0 = 1, n = 1) without its dot 1: dots 2..8, the shifters one dot on and
+// the nametable address on the bus as dot 1 left them, the left column's
+// clipping applied.
+enum { TILE_VISIBLE, TILE_PRE, TILE_NEXT_LINE, TILE_FIRST, TILE_PRE_FIRST };
 
 template <int KIND>
 static inline void steady_tiles(u32 d0, u32 n, bool is_pre, u32 eval_done_to = 0) {
   CycPpu& p = g_cyc_ppu;
-  constexpr bool VISIBLE = KIND == TILE_VISIBLE;
-  if (KIND == TILE_NEXT_LINE) {
+  constexpr bool FIRST = KIND == TILE_FIRST || KIND == TILE_PRE_FIRST;
+  constexpr bool VISIBLE = KIND == TILE_VISIBLE || KIND == TILE_FIRST;
+  const u32 dots = 8 * n - (FIRST ? 1 : 0);
+  if (FIRST) {
+    if (eval_done_to < 8) steady_clear_span(2, 8, is_pre);
+  } else if (KIND == TILE_NEXT_LINE) {
     // Dots 321-336: the OAM side reads secondary OAM at a fixed address.
     p.overflow_late = p.overflow;
     p.oam_latch = p.oam2[p.oam2_addr];
     p.oam_buffer_in = p.oam_buffer = p.oam2[p.oam2_addr];
   }
   const BgColours* t = VISIBLE ? &bg_colours() : nullptr;
-  const u32 bg_table = (u32)p.bg_table << 12, sh = 8u - p.fine_x, show_bg = p.show_bg;
+  const u32 bg_table = (u32)p.bg_table << 12, sh = 8u - p.fine_x;
+  const u32 show_bg = p.show_bg && (!FIRST || p.show_bg8);
   const u32 line = p.scanline;
   const u32 mask = p.greyscale ? 0x30 : 0x3F;
   const u32 emph = (u32)p.emphasis << 6;
@@ -1062,7 +1070,7 @@ static inline void steady_tiles(u32 d0, u32 n, bool is_pre, u32 eval_done_to = 0
   u32 pat = 0, lo = 0, hi = 0, at = 0;
   for (u32 j = 0; j < n; j++) {
     const u32 d = d0 + 8 * j;
-    if (KIND != TILE_NEXT_LINE && d > eval_done_to) tile_sprite_run(d, is_pre);
+    if (KIND != TILE_NEXT_LINE && !FIRST && d > eval_done_to) tile_sprite_run(d, is_pre);
     const u32 nt = steady_read_nt(0x2000 | (v & 0x0FFF));
     at = steady_read_nt(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7));
     if (v & 2) at >>= 2;
@@ -1071,7 +1079,22 @@ static inline void steady_tiles(u32 d0, u32 n, bool is_pre, u32 eval_done_to = 0
     lo = steady_read_chr(pat);
     hi = steady_read_chr(pat | 8);
     const u32 fill_lo = (latch & 1) ? 0xFF : 0, fill_hi = (latch & 2) ? 0xFF : 0;
-    if (VISIBLE) {
+    if (VISIBLE && FIRST) {
+      // Pixels of dots 2..8 (x = 1..7) at nibbles 0..6; dot 1's pixel is
+      // the newest in the colour pipeline, and leaves it first (x = 0).
+      const u32 lo8 = show_bg ? (bg_lo >> sh) & 0xFF : 0;
+      const u32 hi8 = show_bg ? (bg_hi >> sh) & 0xFF : 0;
+      const u32 alo = ((attr_lo << 8 | fill_lo) >> sh) & 0xFF;
+      const u32 ahi = ((attr_hi << 8 | fill_hi) >> sh) & 0xFF;
+      const u32 idx = kNibbleSpread[lo8] | kNibbleSpread[hi8] << 1 | kNibbleSpread[alo] << 2 | kNibbleSpread[ahi] << 3;
+      memcpy(&g_cyc_pixel_info[line * CYC_PIC_W + 1], kOpaqueBytes[lo8 | hi8], 7);
+      u16* pic = &g_cyc_picture[line * CYC_PIC_W];
+      pic[0] = (u16)(emph | (pipe & mask));
+      const u32 p12 = t->out2[idx >> 24], p34 = t->out2[(idx >> 16) & 0xFF];
+      memcpy(pic + 1, &p12, 4);
+      memcpy(pic + 3, &p34, 4);
+      pipe = (u32)t->col2[(idx >> 4) & 0xFF] | (u32)t->col2[(idx >> 12) & 0xFF] << 16;
+    } else if (VISIBLE) {
       // Pixels from the shifters as they stand at the tile's first dot: the
       // eight bits each plane and each attribute bit give, gathered a nibble
       // a pixel (pixel i at bits 28-4i), the nibble the pixel's background
@@ -1094,10 +1117,12 @@ static inline void steady_tiles(u32 d0, u32 n, bool is_pre, u32 eval_done_to = 0
       pic[7] = t->out[(idx >> 12) & 15];
       pipe = (u32)t->col2[idx & 0xFF] | (u32)t->col2[(idx >> 8) & 0xFF] << 16;
     }
-    bg_lo = (bg_lo << 8 | lo) & 0xFFFF;
-    bg_hi = (bg_hi << 8 | hi) & 0xFFFF;
-    attr_lo = (attr_lo << 8 | fill_lo) & 0xFFFF;
-    attr_hi = (attr_hi << 8 | fill_hi) & 0xFFFF;
+    // (The first tile's shifters stand one dot on: seven shifts left.)
+    const u32 s8 = FIRST ? 7 : 8;
+    bg_lo = (bg_lo << s8 & 0xFF00) | lo;
+    bg_hi = (bg_hi << s8 & 0xFF00) | hi;
+    attr_lo = (attr_lo << s8 | (fill_lo >> (8 - s8))) & 0xFFFF;
+    attr_hi = (attr_hi << s8 | (fill_hi >> (8 - s8))) & 0xFFFF;
     latch = at & 3;
     if ((v & 0x1F) == 31) v = (v & 0x7FE0) ^ 0x400;
     else v = (v + 1) & 0x7FFF;
@@ -1111,7 +1136,7 @@ static inline void steady_tiles(u32 d0, u32 n, bool is_pre, u32 eval_done_to = 0
   p.attr_hi = (u16)attr_hi;
   p.attr_latch = (u8)latch;
   // Latches as the last tile's last dot leaves them.
-  p.dot = (u16)(d0 + 8 * n - 1);
+  p.dot = (u16)(d0 + 8 * n - 1);  // 8 for the first tile
   p.rd = 1;
   p.ale = 0;
   p.par_chr = (u16)(pat | 8);
@@ -1124,11 +1149,10 @@ static inline void steady_tiles(u32 d0, u32 n, bool is_pre, u32 eval_done_to = 0
   // Sprite counters count down (not after dot 256); the capture pipes hold
   // their newest stage.
   if (KIND != TILE_NEXT_LINE) {
-    const u32 c = 8 * n;
-    for (u32 i = 0; i < 8; i++) p.spr_x[i] = p.spr_x[i] > c ? (u8)(p.spr_x[i] - c) : 0;
+    for (u32 i = 0; i < 8; i++) p.spr_x[i] = p.spr_x[i] > dots ? (u8)(p.spr_x[i] - dots) : 0;
   }
   settle_capture_pipes();
-  decay_run(8 * n);
+  decay_run(dots);
   p.s0hit_late = p.s0hit;
 }
 
@@ -1182,6 +1206,37 @@ static inline void steady_slot(u32 d0) {
   memcpy(p.color, &pipe, 4);
   settle_capture_pipes();
   decay_run(8);
+  p.s0hit_late = p.s0hit;
+}
+
+// Dots 337..339 of a render line in the steady state (the secondary-OAM
+// reset at rest, nothing to commit, no sprite 0 hit on its way): the first
+// of the two nametable fetches that end the line and the next address on
+// the bus; dot 339 starts the secondary-OAM reset.
+static inline void steady_line_end() {
+  CycPpu& p = g_cyc_ppu;
+  const u16 nt_addr = (u16)(0x2000 | (p.v & 0x0FFF));
+  const u8 nt = steady_read_nt(nt_addr);
+  p.dot = 339;
+  p.vset_latch1 = 1;
+  p.blnk_latch = 0;
+  p.pal_enable = 0;
+  p.rd = 0;
+  p.ale = 0;
+  p.overflow_late = p.overflow;
+  p.oam_latch = p.oam_buffer_in = p.oam_buffer = p.oam2[p.oam2_addr];
+  p.oam2_reset = 2;
+  p.fetch_data = nt;
+  p.par_chr = (u16)((p.par_chr & 0x100F) | (u32)nt << 4);
+  p.vbus = nt_addr;
+  p.octal_latch = (u8)nt_addr;
+  u32 pipe;
+  memcpy(&pipe, p.color, 4);
+  pipe = (pipe & 0xFF) * 0x01010101u;
+  memcpy(p.color, &pipe, 4);
+  settle_capture_pipes();
+  decay_run(3);
+  p.vset_latch2 = 0;
   p.s0hit_late = p.s0hit;
 }
 
@@ -1303,8 +1358,20 @@ static u32 steady_run(u32 dots, bool a12_still = false) {
     while (p.dot < end) {
       const u32 d = p.dot + 1u;
       const bool eval_done = d <= eval_done_to;
+      const bool calm = !(p.s0hit_pending1 | p.s0hit_pending2 | p.commit);
+      // The rest of the first tile (dots 2..8) with the bus as dot 1 left it.
+      if (d == 2 && end >= 8 && calm && !(p.oam2_reset | p.eval_odd_corrupt) && no_sprite_bits() &&
+          p.vbus == (0x2000 | (p.v & 0x0FFF)) && p.octal_latch == (p.v & 0xFF)) {
+        if (visible) steady_tiles<TILE_FIRST>(1, 1, is_pre, eval_done_to);
+        else steady_tiles<TILE_PRE_FIRST>(1, 1, is_pre, eval_done_to);
+        continue;
+      }
+      if (d == 337 && end >= 339 && calm && !p.oam2_reset) {
+        steady_line_end();
+        continue;
+      }
       // Whole tiles of dots 9..256 at once while no sprite can show.
-      const bool whole = (d & 7) == 1 && d + 7 <= end && !(p.s0hit_pending1 | p.s0hit_pending2) && !p.commit;
+      const bool whole = (d & 7) == 1 && d + 7 <= end && calm;
       if (whole && d >= 9 && d <= 249 && no_sprite_bits()) {
         // Tiles leave the sprite bits, the sprite 0 hit and the commit as
         // they are: the following ones go at once too.
