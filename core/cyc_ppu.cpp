@@ -668,7 +668,8 @@ static void idle_run(u32 k) {
 
 // One dot (both phases) of a render line in the settled state; with
 // eval_done the dot's sprite evaluation already ran (steady_eval_span).
-static inline void steady_render_dot(bool visible, bool is_pre, bool eval_done = false) {
+static inline __attribute__((always_inline)) void steady_render_dot(bool visible, bool is_pre,
+                                                                   bool eval_done = false) {
   CycPpu& p = g_cyc_ppu;
   const u32 old = p.dot;
   if (old == 256) {
@@ -1156,6 +1157,113 @@ static inline void steady_tiles(u32 d0, u32 n, bool is_pre, u32 eval_done_to = 0
   p.s0hit_late = p.s0hit;
 }
 
+// Dots d..e of one background tile of dots 9..256 (a run that starts or
+// ends inside it), in the steady state with no sprite pattern bits in the
+// slots and nothing to commit: each dot's fetch step as the bus takes it,
+// the pixels at once, the latches as dot e leaves them. Dots up to
+// eval_done_to had their sprite side run ahead. Same result as the dots one
+// by one.
+template <bool VISIBLE>
+static __attribute__((noinline)) void steady_part(u32 d, u32 e, bool is_pre, u32 eval_done_to) {
+  CycPpu& p = g_cyc_ppu;
+  const u32 d0 = ((d - 1) & ~7u) + 1, m = e - d + 1;
+  for (u32 dot = d; dot <= e; dot++)
+    if (dot > eval_done_to) tile_sprite_dot(dot, is_pre);
+  // Pixels from the shifters as they stand at dot d.
+  const u32 sh = 8u - p.fine_x;
+  u32 pipe;
+  memcpy(&pipe, p.color, 4);
+  if (VISIBLE) {
+    const BgColours& t = bg_colours();
+    const u32 lo8 = p.show_bg ? (p.bg_lo >> sh) & 0xFF : 0;
+    const u32 hi8 = p.show_bg ? (p.bg_hi >> sh) & 0xFF : 0;
+    const u32 alo = (((u32)p.attr_lo << 8 | ((p.attr_latch & 1) ? 0xFF : 0)) >> sh) & 0xFF;
+    const u32 ahi = (((u32)p.attr_hi << 8 | ((p.attr_latch & 2) ? 0xFF : 0)) >> sh) & 0xFF;
+    const u32 idx = kNibbleSpread[lo8] | kNibbleSpread[hi8] << 1 | kNibbleSpread[alo] << 2 | kNibbleSpread[ahi] << 3;
+    const u32 line = p.scanline;
+    memcpy(&g_cyc_pixel_info[line * CYC_PIC_W + d - 1], kOpaqueBytes[lo8 | hi8], m);
+    // The colour pipeline, oldest first, then the new pixels; dot d+j-1
+    // shows entry j.
+    u8 q[12];
+    for (u32 i = 0; i < 4; i++) q[i] = (u8)(pipe >> (24 - 8 * i));
+    for (u32 j = 0; j < m; j++) q[4 + j] = t.col[(idx >> (28 - 4 * j)) & 15];
+    const u32 mask = p.greyscale ? 0x30 : 0x3F;
+    const u32 emph = (u32)p.emphasis << 6;
+    u16* pic = &g_cyc_picture[line * CYC_PIC_W + d - 4];
+    for (u32 j = 0; j < m; j++) pic[j] = (u16)(emph | (q[1 + j] & mask));
+    pipe = (u32)q[m + 3] | (u32)q[m + 2] << 8 | (u32)q[m + 1] << 16 | (u32)q[m] << 24;
+  } else {
+    for (u32 i = 0; i < m && i < 3; i++) pipe = pipe << 8 | (pipe & 0xFF);
+  }
+  memcpy(p.color, &pipe, 4);
+  for (u32 i = 0; i < m && i < 3; i++) {
+    shift4(g_cyc_spr_id_pipe);
+    shift4(g_cyc_bg_pipe);
+  }
+  // The fetch steps, each with the shift of its dot's second phase.
+  const u32 v = p.v;
+  for (u32 dot = d; dot <= e; dot++) {
+    const u32 step = dot - d0;
+    const u32 o = p.octal_latch;
+    switch (step) {
+      case 0:
+        p.vbus = (u16)(0x2000 | (v & 0x0FFF));
+        break;
+      case 1:
+        p.fetch_data = steady_read_nt(0x2000 | (v & 0x0F00) | o);
+        p.vbus = (u16)(0x2000 | (v & 0x0F00) | p.fetch_data);
+        p.par_chr = (u16)((p.par_chr & 0x100F) | (u32)p.fetch_data << 4);
+        break;
+      case 2:
+        p.vbus = (u16)(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7));
+        break;
+      case 3: {
+        p.fetch_data = steady_read_nt(0x2300 | (v & 0x0C00) | o);
+        p.vbus = (u16)(0x2300 | (v & 0x0C00) | p.fetch_data);
+        u32 a = p.fetch_data;
+        if (v & 2) a >>= 2;
+        if (v & 0x40) a >>= 4;
+        p.attribute = a & 3;
+        break;
+      }
+      case 4:
+      case 6:
+        p.par_chr = (u16)((p.par_chr & 0x0FF8) | ((v >> 12) & 7) | (u32)p.bg_table << 12);
+        p.par_chr = step == 4 ? (u16)(p.par_chr & 0x1FF7) : (u16)(p.par_chr | 8);
+        p.vbus = p.par_chr;
+        break;
+      default:
+        p.fetch_data = steady_read_chr((p.par_chr & 0x1F00) | o);
+        p.vbus = (u16)((p.par_chr & 0xFF00) | p.fetch_data);
+        if (step == 5) p.lo_plane = p.fetch_data;
+        break;
+    }
+    if (dot & 1) p.octal_latch = p.vbus & 0xFF;
+    p.bg_lo = (u16)(p.bg_lo << 1);
+    p.bg_hi = (u16)(p.bg_hi << 1 | 1);
+    p.attr_lo = (u16)(p.attr_lo << 1 | (p.attr_latch & 1));
+    p.attr_hi = (u16)(p.attr_hi << 1 | ((p.attr_latch >> 1) & 1));
+    if (step == 7) {
+      p.hi_plane = p.fetch_data;
+      p.attr_latch = p.attribute;
+      p.bg_lo = (u16)((p.bg_lo & 0xFF00) | p.lo_plane);
+      p.bg_hi = (u16)((p.bg_hi & 0xFF00) | p.fetch_data);
+      if ((v & 0x1F) == 31) p.v = (u16)((v & 0x7FE0) ^ 0x400);
+      else p.v = (u16)((v + 1) & 0x7FFF);
+    }
+  }
+  for (u32 i = 0; i < 8; i++) p.spr_x[i] = p.spr_x[i] > m ? (u8)(p.spr_x[i] - m) : 0;
+  p.dot = (u16)e;
+  p.vset_latch1 = 1;
+  p.blnk_latch = 0;
+  p.pal_enable = 0;
+  p.rd = !(e & 1);
+  p.ale = 0;
+  decay_run(m);
+  p.vset_latch2 = 0;
+  p.s0hit_late = p.s0hit;
+}
+
 // One whole sprite slot's fetch, dots d0..d0+7 (d0 = 257 + 8 * slot,
 // slot 1..7), in the steady state: Y, tile, attributes and X from secondary
 // OAM, two dummy nametable reads, the two pattern reads. Same result as
@@ -1389,6 +1497,13 @@ static u32 steady_run(u32 dots, bool a12_still = false) {
       }
       if (whole && (d == 321 || d == 329) && !p.oam2_reset) {
         steady_tiles<TILE_NEXT_LINE>(d, d == 321 && end >= 336 ? 2 : 1, is_pre);
+        continue;
+      }
+      // The rest of a tile a run starts inside, or the part of one it ends in.
+      if (d >= 9 && d <= 256 && calm && no_sprite_bits()) {
+        const u32 e = ((d - 1) | 7u) + 1 < end ? ((d - 1) | 7u) + 1 : end;
+        if (visible) steady_part<true>(d, e, is_pre, eval_done_to);
+        else steady_part<false>(d, e, is_pre, eval_done_to);
         continue;
       }
       steady_render_dot(visible, is_pre, eval_done);
