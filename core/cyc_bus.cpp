@@ -33,6 +33,7 @@ CycZapper g_cyc_zapper;
 u8 g_cyc_bus_fetch;
 u32 g_cyc_stall_cycles;
 u8 g_cyc_irq_board_hold;
+u8 g_cyc_bus_settled;
 
 // ---- 2. master ticks -------------------------------------------------------
 
@@ -84,41 +85,46 @@ constexpr u32 kRestPhases = (A & 1) ? 6 : 5;
 template <u32 A>
 constexpr bool kRestFirstP2 = A == 0 || A == 1;
 
-// The first of `n` phases owed from nothing: whether it is a phase 2, and
-// its master tick (a single phase is tick 0's; ticks 1..11 start with tick 1
-// at odd alignments, tick 2 at even ones). The catch-up gives a board hook
-// the CPU cycle and tick each dot ran at from it.
-static CYC_HOT void owe_start(u32 n, bool p2) {
+// The first phase owed from nothing: whether it is a phase 2, and its master
+// tick in the current cycle. The catch-up gives a board hook the CPU cycle
+// and tick each dot ran at from it.
+static CYC_HOT void owe_start(bool p2, u32 tick) {
   g_cyc_ppu_owed_p2 = p2;
-  g_cyc_ppu_owed_at = g_cyc_hw.cycles * 12 + (n == 1 ? 0 : ((g_cyc_hw.align & 1) ? 1 : 2));
+  g_cyc_ppu_owed_at = g_cyc_hw.cycles * 12 + tick;
 }
 
 // owe_phases with deferred running known to be on; the catch-up at the
-// horizon is out of line.
-static __attribute__((noinline)) bool owe_phases_resync(u32 n, bool p2) {
+// horizon is out of line. It changes what the CPU samples: the next cycle
+// samples afresh.
+static __attribute__((noinline)) bool owe_phases_resync(u32 n, bool p2, u32 tick) {
+  g_cyc_bus_settled = 0;
   cyc_ppu_sync();
   g_cyc_ppu_horizon = cyc_ppu_horizon_from(p2);
   if (n > g_cyc_ppu_horizon) {
     g_cyc_ppu_horizon = 0;
     return false;
   }
-  if (g_cyc_ppu_owed == 0) owe_start(n, p2);
+  if (g_cyc_ppu_owed == 0) owe_start(p2, tick);
   g_cyc_ppu_owed += n;
   return true;
 }
 
-static CYC_HOT bool owe_phases_lazy(u32 n, bool p2) {
+// `n` phases from master tick `tick` of the current cycle, the first a phase
+// 2 when p2. Only the resync measures a horizon, and it owes at once; every
+// catch-up and every phase run in step clears it: within the horizon the
+// first owed phase is already placed.
+static CYC_HOT bool owe_phases_lazy(u32 n, bool p2, u32 tick) {
   const u32 owed = g_cyc_ppu_owed;
-  if (__builtin_expect(owed + n > g_cyc_ppu_horizon, 0)) return owe_phases_resync(n, p2);
-  if (owed == 0) owe_start(n, p2);
+  if (__builtin_expect(owed + n > g_cyc_ppu_horizon, 0)) return owe_phases_resync(n, p2, tick);
+  assert(owed != 0);
   g_cyc_ppu_owed = owed + n;
   return true;
 }
 
 // True when `n` more phases, the first a phase 2 when p2, may be owed; else
 // the PPU has caught up and the caller runs its ticks in step.
-static CYC_HOT bool owe_phases(u32 n, bool p2) {
-  return g_cyc_ppu_lazy && owe_phases_lazy(n, p2);
+static CYC_HOT bool owe_phases(u32 n, bool p2, u32 tick) {
+  return g_cyc_ppu_lazy && owe_phases_lazy(n, p2, tick);
 }
 
 // Ticks 1..11 when the PPU has to run in step (one copy per alignment, so
@@ -131,7 +137,7 @@ static __attribute__((noinline)) void ticks_ntsc_rest_ppu() {
 // Ticks 1..11 of the common cycle, one fixed sequence per alignment.
 template <u32 A>
 static void ticks_ntsc_rest() {
-  if (owe_phases(kRestPhases<A>, kRestFirstP2<A>))
+  if (owe_phases(kRestPhases<A>, kRestFirstP2<A>, (A & 1) ? 1 : 2))
     ticks_ntsc_seq<A, false>(std::make_integer_sequence<u32, 11>{});
   else
     ticks_ntsc_rest_ppu<A>();
@@ -142,12 +148,12 @@ static void ticks_ntsc_rest() {
 static CYC_HOT void tick0_ntsc() {
   switch (g_cyc_hw.align & 3) {
     case 0:
-      if (owe_phases(1, false)) tick_ntsc_c<0, 0, false>();
+      if (owe_phases(1, false, 0)) tick_ntsc_c<0, 0, false>();
       else tick_ntsc_c<0, 0, true>();
       break;
     case 1: tick_ntsc_c<0, 1, true>(); break;
     case 2:
-      if (owe_phases(1, true)) tick_ntsc_c<0, 2, false>();
+      if (owe_phases(1, true, 0)) tick_ntsc_c<0, 2, false>();
       else tick_ntsc_c<0, 2, true>();
       break;
     default: tick_ntsc_c<0, 3, true>(); break;
@@ -156,6 +162,7 @@ static CYC_HOT void tick0_ntsc() {
 
 void cyc_bus_tick_ntsc(u32 t) {
   assert(t < 12);
+  g_cyc_bus_settled = 0;
   if (g_cyc_ppu_owed) cyc_ppu_sync();
   if (t == 0) {
     if (g_cyc_cart.cycle_tick) cyc_board_cpu_cycle();
@@ -167,7 +174,12 @@ void cyc_bus_tick_ntsc(u32 t) {
   const u32 p = (t + g_cyc_hw.align) & 3;
   if (p == 0) cyc_ppu_phase1();
   else if (p == 2) cyc_ppu_phase2();
-  if (t == 0 && !g_cyc_extra.active) cyc_apu_step();
+  // Deferred running counts the APU's plain steps as the fast cycles do (a
+  // PPU register access runs its tick 0 here).
+  if (t == 0 && !g_cyc_extra.active) {
+    if (g_cyc_ppu_lazy) cyc_apu_step_deferred();
+    else cyc_apu_step();
+  }
   if (t == 11 && fds_drive_on()) cyc_fds_drive_cycle();
 }
 
@@ -188,6 +200,21 @@ void cyc_bus_tick_pal(u32 t) {
   if (t == 15 && fds_drive_on()) cyc_fds_drive_cycle();
 }
 
+// Ticks [from, to) of the current NTSC cycle (from >= 1) with deferred
+// running on: their phases owed, the NMI sample and the IRQ update at their
+// ticks (nothing else falls on ticks 1..11 when the PPU may run deferred).
+// False, with nothing run, when the horizon does not allow it.
+static bool ticks_owed(u32 from, u32 to) {
+  assert(g_cyc_ppu_lazy && from >= 1 && to <= 12 && !g_cyc_cart.cycle_tick && !fds_drive_on());
+  g_cyc_bus_settled = 0;
+  const u32 a = g_cyc_hw.align & 3;
+  const u32 first = from + ((from + a) & 1);
+  if (first < to && !owe_phases_lazy((to - first + 1) / 2, ((first + a) & 3) == 2, first)) return false;
+  if (from <= 4 && 4 < to) nmi_sample();
+  if (from <= 7 && 7 < to) update_irq();
+  return true;
+}
+
 // Runs the rest of the current cycle's ticks (from `tick` on).
 static CYC_HOT void finish_cycle() {
   if (!g_cyc_region.pal) {
@@ -200,6 +227,11 @@ static CYC_HOT void finish_cycle() {
         case 2: ticks_ntsc_rest<2>(); break;
         default: ticks_ntsc_rest<3>(); break;
       }
+      return;
+    }
+    // The rest of a cycle whose first ticks ran inside a PPU register access.
+    if (g_cyc_ppu_lazy && t != 0 && t < 12 && ticks_owed(t, 12)) {
+      g_cyc_hw.tick = 12;
       return;
     }
     for (; t < 12; t++) {
@@ -221,6 +253,13 @@ static CYC_HOT void finish_cycle() {
 // repeated read of $2007) has already run ticks of this cycle: go on from
 // there instead of running tick 0 again, which would step the APU twice and
 // freeze its get/put parity under a waiting DMA.
+// The tick after an access that ran ticks of its own (a PPU register
+// access), its phase owed when deferred running allows.
+static __attribute__((noinline)) void access_tick_late(u32 t) {
+  g_cyc_hw.tick = (u8)(t + 1);
+  if (!(g_cyc_ppu_lazy && t < 12 && ticks_owed(t, t + 1))) cyc_bus_tick_ntsc(t);
+}
+
 static CYC_HOT void run_access_tick() {
   const u32 t = g_cyc_hw.tick;
   if (g_cyc_region.pal) {
@@ -229,8 +268,7 @@ static CYC_HOT void run_access_tick() {
   } else if (t == 0) {
     tick0_ntsc();
   } else {
-    g_cyc_hw.tick = (u8)(t + 1);
-    cyc_bus_tick_ntsc(t);
+    access_tick_late(t);
   }
 }
 
@@ -241,6 +279,7 @@ static CYC_HOT bool dma_wanted() {
 
 // The stall cycles DMA inserts before a read (called while it is wanted).
 static __attribute__((noinline)) void dma_stalls() {
+  g_cyc_bus_settled = 0;
   cyc_apu_settle();
   while (dma_wanted()) {
     cyc_bus_dma();
@@ -280,6 +319,17 @@ void cyc_bus_cycle_end(u8 last) {
 }
 
 // ---- 4. read and write decode ----------------------------------------------
+
+// A settled cycle owed its tick-0 phase ahead (cycle_begin_fast): an access
+// that may look at the PPU, or unsettle the bus, gives it back first; the
+// cycle's end then owes it in its turn.
+static CYC_HOT void unowe_tick0() {
+  if (g_cyc_bus_settled) {
+    g_cyc_bus_settled = 0;
+    g_cyc_ppu_owed -= ~g_cyc_hw.align & 1;
+    assert(g_cyc_ppu_owed != 0);
+  }
+}
 
 // The game reads its music flag byte $00FC at these instruction addresses
 // (ORed with $4000); while the replacement music plays in an arcade start
@@ -332,6 +382,7 @@ static u8 internal_registers(u16 addr, u8 value) {
 
 u8 cyc_bus_read(u16 addr) {
   CycHw& hw = g_cyc_hw;
+  unowe_tick0();
   // The 2A03's registers answer to the bus address and to the CPU's own.
   if ((addr & 0xFFE0) == 0x4000 || (hw.cpu_addr & 0xFFE0) == 0x4000) cyc_apu_settle();
   hw.data_driven = 0;
@@ -377,6 +428,7 @@ u8 cyc_bus_read(u16 addr) {
 }
 
 void cyc_bus_write(u16 addr, u8 value) {
+  unowe_tick0();
   if ((addr & 0xFFE0) == 0x4000) cyc_apu_settle();
   CycHw& hw = g_cyc_hw;
   if (g_cyc_trace_on) cyc_trace_capture(addr, value, 1);
@@ -409,7 +461,10 @@ void cyc_bus_write(u16 addr, u8 value) {
 // same accesses and ticks in the same order as the general ones; every
 // owed phase is counted by owe_phases as before.
 
-static __attribute__((noinline)) void finish_cycle_slow() { finish_cycle(); }
+static __attribute__((noinline)) void finish_cycle_slow() {
+  g_cyc_bus_settled = 0;
+  finish_cycle();
+}
 
 // update_irq for the boards whose IRQ is irq_pending alone.
 static CYC_HOT void update_irq_plain() {
@@ -418,55 +473,95 @@ static CYC_HOT void update_irq_plain() {
   if (a.frame_irq && !a.irq_inhibit) a.frame_irq_out = 1;
 }
 
-// finish_cycle: with the phases owed, ticks 1..11 leave only the NMI sample
-// (tick 4) and the IRQ update (tick 7); the tick count itself is reset by
-// the caller and nothing in between reads it.
-static CYC_HOT void finish_cycle_fast() {
-  if (__builtin_expect(g_cyc_hw.tick != 1, 0)) {
+// After the NMI sample, the IRQ update and the DMA check, whether running
+// them again would change nothing while their inputs stay as they are; and
+// whether tick 0 of the cycle may owe its phase with no extra line running,
+// so that a settled cycle end need not check.
+static CYC_HOT bool sample_settled() {
+  const CycApu& a = g_cyc_apu;
+  const u8 line = (a.dmc_irq || a.frame_irq_out || g_cyc_cart.irq_pending) ? 1 : 0;
+  return line == g_cyc_hw.irq_line && !dma_wanted() && g_cyc_ppu_owed < g_cyc_ppu_horizon &&
+         !g_cyc_extra.active;
+}
+
+// cycle begin outside the settled stretch: finish_cycle, whose ticks 1..11
+// leave only the NMI sample (tick 4) and the IRQ update (tick 7) when the
+// phases are owed, then the DMA check. The tick count itself is reset here
+// and nothing in between reads it.
+static CYC_HOT void cycle_begin_unsettled(u8 kind) {
+  CycHw& hw = g_cyc_hw;
+  g_cyc_bus_settled = 0;
+  bool sampled = false;
+  if (__builtin_expect(hw.tick != 1, 0)) {
     finish_cycle_slow();
+  } else {
+    const u32 a = hw.align & 3;
+    if (__builtin_expect(owe_phases_lazy(5 + (a & 1), a < 2, (a & 1) ? 1 : 2), 1)) {
+      nmi_sample();
+      update_irq_plain();
+      sampled = true;
+    } else {
+      switch (a) {
+        case 0: ticks_ntsc_rest_ppu<0>(); break;
+        case 1: ticks_ntsc_rest_ppu<1>(); break;
+        case 2: ticks_ntsc_rest_ppu<2>(); break;
+        default: ticks_ntsc_rest_ppu<3>(); break;
+      }
+    }
+  }
+  hw.tick = 0;
+  if (kind == CYC_ACCESS_WRITE) {
+    if (g_cyc_apu.dmc_dma && g_cyc_apu.implicit_abort) g_cyc_apu.implicit_abort = 0;
+  } else if (__builtin_expect(dma_wanted(), 0)) {
+    dma_stalls();
     return;
   }
-  const u32 a = g_cyc_hw.align & 3;
-  if (__builtin_expect(owe_phases_lazy(5 + (a & 1), a < 2), 1)) {
-    nmi_sample();
-    update_irq_plain();
-    return;
-  }
-  switch (a) {
-    case 0: ticks_ntsc_rest_ppu<0>(); break;
-    case 1: ticks_ntsc_rest_ppu<1>(); break;
-    case 2: ticks_ntsc_rest_ppu<2>(); break;
-    default: ticks_ntsc_rest_ppu<3>(); break;
+  // Settling owes the tick-0 phase ahead, as a settled begin does.
+  if (sampled && sample_settled()) {
+    g_cyc_bus_settled = 1;
+    g_cyc_ppu_owed += ~hw.align & 1;
   }
 }
 
+// Settled, a cycle only owes its phases, all six at once: the tick-0 phase
+// of the cycle's end is owed ahead, and an access that unsettles the bus
+// takes it back first (unowe_tick0).
 static CYC_HOT void cycle_begin_fast(u16 addr, u8 kind) {
   CycHw& hw = g_cyc_hw;
   hw.cpu_addr = addr;
   g_cyc_stall_cycles = 0;
   hw.cpu_reading = kind == CYC_ACCESS_READ || kind == CYC_ACCESS_FETCH;
   g_cyc_bus_fetch = kind == CYC_ACCESS_FETCH;
-  finish_cycle_fast();
-  hw.tick = 0;
-  if (kind == CYC_ACCESS_WRITE) {
-    if (g_cyc_apu.dmc_dma && g_cyc_apu.implicit_abort) g_cyc_apu.implicit_abort = 0;
-    return;
+  if (__builtin_expect(g_cyc_bus_settled, 1)) {
+    assert(hw.tick == 1 && !dma_wanted());
+    const u32 owed = g_cyc_ppu_owed;
+    if (__builtin_expect(owed + 6 <= g_cyc_ppu_horizon, 1)) {
+      assert(owed != 0);
+      g_cyc_ppu_owed = owed + 6;
+      hw.tick = 0;
+      return;
+    }
   }
-  if (__builtin_expect(dma_wanted(), 0)) dma_stalls();
+  cycle_begin_unsettled(kind);
 }
 
 // cycle end: the count and tick 0 (a phase at alignments 0 and 2).
 static CYC_HOT void cycle_end_fast() {
   CycHw& hw = g_cyc_hw;
   hw.cycles += 1;
+  if (__builtin_expect(g_cyc_bus_settled, 1)) {
+    assert(hw.tick == 0 && !g_cyc_extra.active && g_cyc_ppu_owed <= g_cyc_ppu_horizon);
+    hw.tick = 1;
+    cyc_apu_step_deferred();
+    return;
+  }
   const u32 t = hw.tick;
   if (__builtin_expect(t != 0, 0)) {
-    hw.tick = (u8)(t + 1);
-    cyc_bus_tick_ntsc(t);
+    access_tick_late(t);
     return;
   }
   const u32 a = hw.align & 3;
-  if (!(a & 1) && !owe_phases_lazy(1, a == 2)) {
+  if (!(a & 1) && !owe_phases_lazy(1, a == 2, 0)) {
     hw.tick = 1;
     if (a == 0) cyc_ppu_phase1();
     else cyc_ppu_phase2();
@@ -522,7 +617,10 @@ static CYC_HOT void write_fast(u16 addr, u8 value) {
     return;
   }
   const u32 i = addr & 0x7FF;
-  if (g_cyc_write_watch[i] && hw.ram[i] != value && g_cyc_write_watch_fn) g_cyc_write_watch_fn(i, value);
+  if (g_cyc_write_watch[i] && hw.ram[i] != value && g_cyc_write_watch_fn) {
+    unowe_tick0();
+    g_cyc_write_watch_fn(i, value);
+  }
   hw.ram[i] = value;
   hw.data_bus = hw.internal_bus = value;
 }

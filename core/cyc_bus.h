@@ -129,5 +129,13 @@ void cyc_bus_update_irq();
 // the rise reaches irq_line one update later. The next update clears it, so
 // it never outlives the cycle (no save state sees it).
 extern u8 g_cyc_irq_board_hold;
+// The fast cycles' NMI sample, IRQ update and DMA check have been made and
+// nothing they read has changed since, so the next fast cycle skips them.
+// Whatever may change their inputs clears it (a catch-up or a PPU phase run
+// in step, any access outside RAM and PRG ROM, a full APU step, DMA, a RAM
+// watch); so does every entry into and exit from the fast cycles. A settled
+// cycle owes its tick-0 phase ahead, which an access through the general
+// decode gives back. Never saved.
+extern u8 g_cyc_bus_settled;
 // One DMA stall cycle's access.
 void cyc_bus_dma();

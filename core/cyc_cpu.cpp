@@ -220,7 +220,14 @@ CYC_CPU_INLINE void branch(u16 pc, bool taken) {
 // ---- 5. fetch, interrupt sequence, JAM ---------------------------------
 
 // The fast cycles hold only in deferred mode, which the trace never runs in.
-CYC_CPU_INLINE bool fast_cycles() { return g_cyc_ppu_lazy && !g_cyc_trace_on; }
+// Anything may have changed since they last ran: their first cycle samples
+// the interrupt inputs afresh. Outside them the bus is never settled (a
+// settled access gives back a phase owed ahead).
+CYC_CPU_INLINE bool fast_cycles() {
+  g_cyc_bus_settled = 0;
+  return g_cyc_ppu_lazy && !g_cyc_trace_on;
+}
+CYC_CPU_INLINE void fast_cycles_done() { g_cyc_bus_settled = 0; }
 
 template <bool F>
 CYC_CPU_INLINE bool fetch_opcode(u16 pc, u8* opcode) {
@@ -583,21 +590,25 @@ bool cyc_cpu_fetch_opcode(u16 pc, u8* opcode) { return fetch_opcode<false>(pc, o
 void cyc_cpu_interrupt(bool is_brk) {
   if (fast_cycles()) interrupt<true>(is_brk);
   else interrupt<false>(is_brk);
+  fast_cycles_done();
 }
 
 void cyc_cpu_jam() {
   if (fast_cycles()) jam<true>();
   else jam<false>();
+  fast_cycles_done();
 }
 
 void cyc_cpu_execute() {
   if (fast_cycles()) execute<true>();
   else execute<false>();
+  fast_cycles_done();
 }
 
 u64 cyc_cpu_run_rom() {
   const u64 start = g_cyc_hw.cycles;
   if (fast_cycles()) run_rom<true>();
   else run_rom<false>();
+  fast_cycles_done();
   return g_cyc_hw.cycles - start;
 }

@@ -443,6 +443,10 @@ const RomCase kRoms[] = {
     {"sprite_hit_tests_2005.10.05/08.double_height.nes", false, kDefers, 60, 0, kNoInput},
     {"sprite_hit_tests_2005.10.05/09.timing_basics.nes", false, kDefers, 100, 2, kNoInput},
     {"sprite_hit_tests_2005.10.05/11.edge_timing.nes", false, kDefers, 100, 3, kNoInput},
+    // The rest of a cycle whose register access ran ticks is owed too.
+    {"ppu_vbl_nmi/rom_singles/03-vbl_clear_time.nes", true, kDefers, 100, 2, kNoInput},
+    {"ppu_vbl_nmi/rom_singles/04-nmi_control.nes", true, kDefers, 100, 0, kNoInput},
+    {"ppu_vbl_nmi/rom_singles/07-nmi_on_timing.nes", true, kDefers, 100, 3, kNoInput},
     {"blargg_ppu_tests_2005.09.15b/vram_access.nes", false, kDefers, 40, 1, kNoInput},
     {"blargg_ppu_tests_2005.09.15b/sprite_ram.nes", false, kDefers, 40, 2, kNoInput},
     // The APU's plain cycles are counted in stretches in deferred runs: the
@@ -450,6 +454,10 @@ const RomCase kRoms[] = {
     {"apu_test/rom_singles/5-len_timing.nes", true, kBoardDecides, 100, 1, kNoInput},
     {"apu_test/rom_singles/6-irq_flag_timing.nes", true, kBoardDecides, 80, 2, kNoInput},
     {"apu_test/rom_singles/8-dmc_rates.nes", true, kBoardDecides, 100, 3, kNoInput},
+    // The fast cycles sample the interrupt inputs only when they may have
+    // changed: the frame IRQ and its jitter, the DMC IRQ and DMA.
+    {"apu_test/rom_singles/4-jitter.nes", true, kBoardDecides, 80, 1, kNoInput},
+    {"apu_test/rom_singles/7-dmc_basics.nes", true, kBoardDecides, 80, 0, kNoInput},
     // MMC3 watches the PPU bus: deferred up to the counter clock that could
     // raise /IRQ, which runs in step.
     {"mmc3_test_2/rom_singles/4-scanline_timing.nes", true, kDefers, 60, 0, kNoInput},
@@ -458,6 +466,9 @@ const RomCase kRoms[] = {
     {"instr_timing/instr_timing.nes", true, kDefers, 60, 0, kNoInput},
     {"instr_timing/instr_timing.nes", true, kDefers, 60, 1, kNoInput},
     {"instr_timing/instr_timing.nes", true, kDefers, 60, 2, kNoInput},
+    // MMC1 polling $2002 with rendering on.
+    {"instr_test-v5/official_only.nes", true, kDefers, 60, 1, kNoInput},
+    {"instr_test-v5/official_only.nes", true, kDefers, 60, 2, kNoInput},
     // MMC3 counter clocking and IRQ timing at every alignment.
     {"mmc3_test_2/rom_singles/1-clocking.nes", true, kDefers, 60, 0, kNoInput},
     {"mmc3_test_2/rom_singles/1-clocking.nes", true, kDefers, 60, 1, kNoInput},
