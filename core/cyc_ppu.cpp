@@ -668,8 +668,10 @@ static void idle_run(u32 k) {
   p.wr = 0;
 }
 
-// One dot (both phases) of a render line in the settled state.
-static inline void steady_render_dot(bool visible, bool is_pre) {
+// One dot (both phases) of a render line in the settled state; with
+// eval_done the dot's sprite evaluation already ran (steady_eval_span).
+static inline __attribute__((always_inline)) void steady_render_dot(bool visible, bool is_pre,
+                                                                   bool eval_done = false) {
   CycPpu& p = g_cyc_ppu;
   const u32 old = p.dot;
   if (old == 256) {
@@ -681,23 +683,25 @@ static inline void steady_render_dot(bool visible, bool is_pre) {
   }
   const u32 dot = ++p.dot;
   p.vset_latch1 = 1;
-  p.overflow_late = p.overflow;
   p.blnk_latch = 0;
   p.pal_enable = 0;
   p.rd = !(dot & 1);
   p.ale = dot & 1;
-  p.oam_latch = p.oam_buffer;
-  if (p.oam2_reset) p.oam2_reset--;
-  if (dot <= 64) {
-    cyc_ppu_oam2_clear(is_pre);
-  } else if (dot <= 256) {
-    cyc_ppu_sprite_eval(is_pre);
-  } else if (dot <= 320) {
-    cyc_ppu_sprite_fetch();
-  } else {
-    p.oam_buffer_in = p.oam2[p.oam2_addr];
+  if (!eval_done) {
+    p.overflow_late = p.overflow;
+    p.oam_latch = p.oam_buffer;
+    if (p.oam2_reset) p.oam2_reset--;
+    if (dot <= 64) {
+      cyc_ppu_oam2_clear(is_pre);
+    } else if (dot <= 256) {
+      cyc_ppu_sprite_eval(is_pre);
+    } else if (dot <= 320) {
+      cyc_ppu_sprite_fetch();
+    } else {
+      p.oam_buffer_in = p.oam2[p.oam2_addr];
+    }
+    if (dot == 63 || dot == 255 || dot == 339) p.oam2_reset = 3;
   }
-  if (dot == 63 || dot == 255 || dot == 339) p.oam2_reset = 3;
   shift_pipelines();
   if (dot <= 256 || (dot >= 321 && dot <= 336)) {
     cyc_ppu_bg_fetch();
@@ -724,9 +728,11 @@ static inline void steady_render_dot(bool visible, bool is_pre) {
     p.attr_lo = (u16)(p.attr_lo << 1 | (p.attr_latch & 1));
     p.attr_hi = (u16)(p.attr_hi << 1 | ((p.attr_latch >> 1) & 1));
   }
-  oam2_reset_phase2();
+  if (!eval_done) {
+    oam2_reset_phase2();
+    p.oam_buffer = p.oam_buffer_in;
+  }
   if (p.commit) cyc_ppu_commit();
-  p.oam_buffer = p.oam_buffer_in;
   p.vset_latch2 = 0;
   p.s0hit_late = p.s0hit;
   if (p.s0hit_pending2) {
@@ -741,18 +747,11 @@ static inline void steady_render_dot(bool visible, bool is_pre) {
 }
 
 
-// One evaluation dot (65..256) in the steady state: no corruption armed,
-// capture off, so the odd-dot corruption flag stays clear.
-static inline void steady_eval(u32 dot, bool pre) {
+// The even-dot half of an evaluation dot pair (65..256) in the steady state:
+// no corruption armed, capture off, so the odd-dot corruption flag stays
+// clear. Reads the odd dot's byte from oam_buffer.
+static inline void steady_eval_even(u32 dot, bool pre) {
   CycPpu& p = g_cyc_ppu;
-  if (dot == 65) {
-    p.eval_nine = 0;
-    p.eval_wrapped = 0;
-  }
-  if (dot & 1) {
-    p.oam_buffer_in = p.oam[p.oam_addr];
-    return;
-  }
   const bool w = !pre;
   const u8 s = p.oam_addr;
   if (p.eval_wrapped) {
@@ -765,6 +764,139 @@ static inline void steady_eval(u32 dot, bool pre) {
   cyc_ppu_eval_compare(s, w, pre, dot, false, p.scanline & 0xFF);
   if (p.oam_addr < s && p.oam_addr < 4) p.eval_wrapped = 1;
   p.oam_buffer_in = p.oam2[read_at];
+}
+
+// One evaluation dot (65..256) in the steady state.
+static inline void steady_eval(u32 dot, bool pre) {
+  CycPpu& p = g_cyc_ppu;
+  if (dot == 65) {
+    p.eval_nine = 0;
+    p.eval_wrapped = 0;
+  }
+  if (dot & 1) {
+    p.oam_buffer_in = p.oam[p.oam_addr];
+    return;
+  }
+  steady_eval_even(dot, pre);
+}
+
+// Evaluation dots d..e (d odd, e even, 65 <= d < e <= 256) in the steady
+// state with the secondary-OAM reset at rest, the OAM latches included (and
+// with e = 256 the reset that dot 255 starts): the same result as the dots
+// one by one. A pair of dots reads a byte of OAM
+// (odd) and steps (even); a run of sprites out of range only leaves the
+// traces of its last one, and after the OAM address wrapped a pair only
+// steps the address, so both take a short path.
+static void steady_eval_span(u32 d, u32 e, bool pre) {
+  CycPpu& p = g_cyc_ppu;
+  if (d == 65) {
+    p.eval_nine = 0;
+    p.eval_wrapped = 0;
+  }
+  const u32 y = p.scanline & 0xFF;
+  const u32 h = p.sprite16 ? 16 : 8;
+  u8 odd = p.oam_latch;  // the last odd dot's byte
+  u8 ovl = p.overflow_late;  // overflow as the last even dot began
+  u32 de = d + 1;
+  while (de <= e) {
+    if (!pre) {
+      if (p.eval_wrapped) {
+        const u32 n = (e - de) / 2 + 1;
+        const u32 base = p.oam_addr & 0xFC;
+        odd = p.oam[n == 1 ? p.oam_addr : (base + 4 * (n - 1)) & 0xFF];
+        p.oam_addr = (u8)(base + 4 * n);
+        p.oam_buffer_in = p.oam2[p.oam2_addr];
+        ovl = p.overflow;
+        break;
+      }
+      if (!p.eval_tick && (p.eval_nine || !p.oam2_full)) {
+        // Sprites out of range (all of them after a ninth was found): each
+        // pair copies its Y to the same secondary-OAM byte and steps to the
+        // next sprite, up to the wrap past the last.
+        const u32 a = p.oam_addr, base = a & 0xFC;
+        const u32 pairs = (e - de) / 2 + 1, to_wrap = (256 - base) >> 2;
+        const u32 m = pairs < to_wrap ? pairs : to_wrap;
+        u32 i = 0;
+        if (p.eval_nine) {
+          i = m;
+        } else if ((u16)(y - p.oam[a]) >= h) {
+          i = 1;
+          while (i < m && (u16)(y - p.oam[base + 4 * i]) >= h) i++;
+        }
+        if (i) {
+          const u8 b = p.oam[i == 1 ? a : base + 4 * (i - 1)];
+          if (de <= 66 && 66 < de + 2 * i) p.next_has_s0 = 0;
+          de += 2 * i;
+          if (base + 4 * i >= 256) p.eval_wrapped = 1;
+          p.oam_addr = (u8)(base + 4 * i);
+          if (!p.oam2_full) p.oam2[p.oam2_addr] = b;
+          p.sprite_row = (i16)(u16)(y - b);
+          p.oam_buffer_in = p.oam2[p.oam2_addr];
+          odd = b;
+          ovl = p.overflow;
+          continue;
+        }
+      }
+    }
+    odd = p.oam[p.oam_addr];
+    p.oam_buffer = odd;
+    ovl = p.overflow;
+    steady_eval_even(de, pre);
+    de += 2;
+  }
+  p.overflow_late = ovl;
+  p.oam_latch = odd;
+  p.oam_buffer = p.oam_buffer_in;
+  if (e == 256) {
+    p.oam2_addr = 0;
+    p.oam2_full = 0;
+  }
+}
+
+// Secondary-OAM clear dots d..e (2 <= d <= e <= 64, e even) in the steady
+// state with the secondary-OAM reset at rest, the OAM latches included (and
+// with e = 64 the reset that dot 63 starts): an odd dot reads (0xFF off the
+// pre-render line), the even dot writes what it read and steps.
+static void steady_clear_span(u32 d, u32 e, bool pre) {
+  CycPpu& p = g_cyc_ppu;
+  u32 a = p.oam2_addr;
+  bool full = p.oam2_full;
+  u8 last = p.oam_buffer;
+  auto step = [&]() {
+    if (!full && ++a > 31) {
+      a = 0;
+      full = 1;
+    }
+  };
+  u32 dot = d;
+  if (!(dot & 1)) {  // the even half of a pair the run starts inside
+    if (!pre) p.oam2[a] = last;
+    step();
+    dot++;
+  }
+  u32 n = (e + 1 - dot) / 2;  // whole pairs
+  if (n && !pre) {
+    last = 0xFF;
+    if (!full) {
+      const u32 k = n < 32 - a ? n : 32 - a;
+      memset(p.oam2 + a, 0xFF, k);
+      n -= k;
+      a += k;
+      if (a == 32) {
+        a = 0;
+        full = 1;
+      }
+    }
+    if (n) p.oam2[a] = 0xFF;  // full: the address stays
+  }
+  for (; n && pre; n--) {
+    last = p.oam2[a];
+    step();
+  }
+  p.oam_latch = p.oam_buffer = p.oam_buffer_in = last;
+  p.overflow_late = p.overflow;
+  p.oam2_addr = e == 64 ? 0 : (u8)a;
+  p.oam2_full = e == 64 ? 0 : full;
 }
 
 // Where the steady fetches read: the four nametable pages and the eight
@@ -817,67 +949,15 @@ static inline void tile_sprite_dot(u32 dot, bool is_pre) {
   p.oam_buffer = p.oam_buffer_in;
 }
 
-// Evaluation tile d0..d0+7 (65 <= d0 <= 241) of a render line, when none of
-// the four sprites it looks at is in range: each even dot copies its Y into
-// the same secondary-OAM byte and steps four on, so only the last one's
-// traces stay. Declines (changing nothing) on an in-range sprite, a wrap of
-// the OAM address, a full secondary OAM or a copy in progress; the caller
-// then runs the dots one by one. Same result as eight steady_eval dots.
-static inline bool quiet_eval_tile(u32 d0) {
-  CycPpu& p = g_cyc_ppu;
-  const bool first = d0 == 65;  // dot 65 restarts the scan
-  if (p.oam2_full || p.eval_tick || (!first && (p.eval_wrapped | p.eval_nine))) return false;
-  const u32 y = p.scanline & 0xFF;
-  const u32 h = p.sprite16 ? 16 : 8;
-  u32 a = p.oam_addr;
-  u8 b = 0;
-  for (u32 i = 0; i < 4; i++) {
-    b = p.oam[a];
-    if ((u16)(y - b) < h) return false;
-    const u32 next = (a + 4) & 0xFC;
-    if (next < a && next < 4) return false;
-    a = next;
-  }
-  if (first) {
-    p.eval_nine = 0;
-    p.eval_wrapped = 0;
-    p.next_has_s0 = 0;
-  }
-  p.oam_addr = (u8)a;
-  p.sprite_row = (i16)(u16)(y - b);
-  p.oam2[p.oam2_addr] = b;
-  p.overflow_late = p.overflow;
-  p.oam_latch = p.oam_buffer_in = p.oam_buffer = b;
-  return true;
-}
-
 // The sprite side of a whole tile (dots d0..d0+7 within 9..256).
 static inline void tile_sprite_run(u32 d0, bool pre) {
   CycPpu& p = g_cyc_ppu;
-  // The tiles that hold dots 63 and 255 start the secondary-OAM reset.
-  if (p.oam2_reset || p.eval_odd_corrupt || d0 == 57 || d0 == 249) {
+  if (p.oam2_reset || p.eval_odd_corrupt) {
     for (u32 i = 0; i < 8; i++) tile_sprite_dot(d0 + i, pre);
     return;
   }
-  if (d0 <= 64) {
-    // Secondary-OAM clear: an odd dot reads, the even dot writes and steps.
-    for (u32 i = 0; i < 4; i++) {
-      p.oam_latch = p.oam_buffer;
-      p.oam_buffer = p.oam_buffer_in = pre ? p.oam2[p.oam2_addr] : 0xFF;
-      p.oam_latch = p.oam_buffer;
-      if (!pre) p.oam2[p.oam2_addr] = p.oam_buffer;
-      cyc_ppu_advance_oam2();
-    }
-    p.overflow_late = p.overflow;
-    return;
-  }
-  if (!pre && quiet_eval_tile(d0)) return;
-  for (u32 d = d0; d < d0 + 8; d++) {
-    p.overflow_late = p.overflow;
-    p.oam_latch = p.oam_buffer;
-    steady_eval(d, pre);
-    p.oam_buffer = p.oam_buffer_in;
-  }
+  if (d0 <= 64) steady_clear_span(d0, d0 + 7, pre);
+  else steady_eval_span(d0, d0 + 7, pre);
 }
 
 static inline bool no_sprite_bits() {
@@ -919,6 +999,10 @@ struct BgColours {
   u32 key;  // greyscale | emphasis << 8 | 1 << 16 once built
   u8 col[16];
   u16 out[16];
+  // Two indices a byte: out2 the two pixels (high nibble first), col2 the
+  // two pipeline bytes (low nibble in the low byte).
+  u32 out2[256];
+  u16 col2[256];
 };
 static BgColours s_bg_colours;
 
@@ -932,6 +1016,10 @@ static __attribute__((noinline)) void build_bg_colours(u32 key) {
   for (u32 k = 0; k < 16; k++) {
     t.col[k] = p.palette[(k & 3) ? k : 0] & 0x3F;
     t.out[k] = (u16)(emph | (t.col[k] & mask));
+  }
+  for (u32 b = 0; b < 256; b++) {
+    t.out2[b] = (u32)t.out[b >> 4] | (u32)t.out[b & 15] << 16;
+    t.col2[b] = (u16)(t.col[b & 15] | t.col[b >> 4] << 8);
   }
 }
 
@@ -947,69 +1035,111 @@ static inline const BgColours& bg_colours() {
   return s_bg_colours;
 }
 
-// One whole tile, dots d0..d0+7 (d0 = 8k+1, 9 <= d0 <= 249), in the steady
-// state with no sprite pattern bits in the slots: the eight dots' fetches,
-// shifts, pixels and latches at once. Same result as eight steady dots.
-enum { TILE_VISIBLE, TILE_PRE, TILE_NEXT_LINE };
+// Whole tiles, n of them from dots d0..d0+7 on (d0 = 8k+1, 9 <= d0 <= 249,
+// or 321 / 329 for the next line's first two), in the steady state with no
+// sprite pattern bits in the slots: the fetches, shifts and pixels tile by
+// tile, the latches once as the last tile's last dot leaves them. Tiles up
+// to eval_done_to had their sprite side run ahead. Same result as the dots
+// one by one. The first tile of a line comes as TILE_FIRST / TILE_PRE_FIRST
+// (d0 = 1, n = 1) without its dot 1: dots 2..8, the shifters one dot on and
+// the nametable address on the bus as dot 1 left them, the left column's
+// clipping applied.
+enum { TILE_VISIBLE, TILE_PRE, TILE_NEXT_LINE, TILE_FIRST, TILE_PRE_FIRST };
 
 template <int KIND>
-static inline void steady_tile(u32 d0, bool is_pre) {
+static inline void steady_tiles(u32 d0, u32 n, bool is_pre, u32 eval_done_to = 0) {
   CycPpu& p = g_cyc_ppu;
-  constexpr bool VISIBLE = KIND == TILE_VISIBLE;
-  if (KIND != TILE_NEXT_LINE) {
-    tile_sprite_run(d0, is_pre);
-  } else {
+  constexpr bool FIRST = KIND == TILE_FIRST || KIND == TILE_PRE_FIRST;
+  constexpr bool VISIBLE = KIND == TILE_VISIBLE || KIND == TILE_FIRST;
+  const u32 dots = 8 * n - (FIRST ? 1 : 0);
+  if (FIRST) {
+    if (eval_done_to < 8) steady_clear_span(2, 8, is_pre);
+  } else if (KIND == TILE_NEXT_LINE) {
     // Dots 321-336: the OAM side reads secondary OAM at a fixed address.
     p.overflow_late = p.overflow;
     p.oam_latch = p.oam2[p.oam2_addr];
     p.oam_buffer_in = p.oam_buffer = p.oam2[p.oam2_addr];
   }
-  // Background fetches of the tile.
-  const u32 v = p.v;
-  const u32 nt_addr = 0x2000 | (v & 0x0FFF);
-  const u32 nt = steady_read_nt(nt_addr);
-  const u32 at_addr = 0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7);
-  u32 at = steady_read_nt(at_addr);
-  if (v & 2) at >>= 2;
-  if (v & 0x40) at >>= 4;
-  const u32 pat = (u32)p.bg_table << 12 | nt << 4 | ((v >> 12) & 7);
-  const u32 lo = steady_read_chr(pat);
-  const u32 hi = steady_read_chr(pat | 8);
-  // Pixels from the shifters as they stand at the tile's first dot.
-  if (VISIBLE) {
-    const u32 line = p.scanline;
-    const u32 fx = p.fine_x;
-    // The eight bits each plane and each attribute bit give this tile's
-    // pixels, gathered a nibble a pixel (pixel i at bits 28-4i): the nibble
-    // is the pixel's background palette index.
-    const u32 sh = 8u - fx;
-    const u32 lo8 = p.show_bg ? (p.bg_lo >> sh) & 0xFF : 0;
-    const u32 hi8 = p.show_bg ? (p.bg_hi >> sh) & 0xFF : 0;
-    const u32 alo = (((u32)p.attr_lo << 8 | ((p.attr_latch & 1) ? 0xFF : 0)) >> sh) & 0xFF;
-    const u32 ahi = (((u32)p.attr_hi << 8 | ((p.attr_latch & 2) ? 0xFF : 0)) >> sh) & 0xFF;
-    const u32 idx = kNibbleSpread[lo8] | kNibbleSpread[hi8] << 1 | kNibbleSpread[alo] << 2 | kNibbleSpread[ahi] << 3;
-    const BgColours& t = bg_colours();
-    memcpy(&g_cyc_pixel_info[line * CYC_PIC_W + d0 - 1], kOpaqueBytes[lo8 | hi8], 8);
-    u16* pic = &g_cyc_picture[line * CYC_PIC_W + d0 - 4];
-    // The colour pipeline is three dots deep: the first three pixels written
-    // are the ones already in it.
-    const u32 mask = p.greyscale ? 0x30 : 0x3F;
-    const u32 emph = (u32)p.emphasis << 6;
-    pic[0] = (u16)(emph | (p.color[2] & mask));
-    pic[1] = (u16)(emph | (p.color[1] & mask));
-    pic[2] = (u16)(emph | (p.color[0] & mask));
-    for (u32 i = 0; i < 5; i++) pic[3 + i] = t.out[(idx >> (28 - 4 * i)) & 15];
-    const u32 pipe = (u32)t.col[idx & 15] | (u32)t.col[(idx >> 4) & 15] << 8 | (u32)t.col[(idx >> 8) & 15] << 16 |
-                     (u32)t.col[(idx >> 12) & 15] << 24;
-    memcpy(p.color, &pipe, 4);
-  } else {
-    u32 pipe;
-    memcpy(&pipe, p.color, 4);
-    pipe = (pipe & 0xFF) * 0x01010101u;
-    memcpy(p.color, &pipe, 4);
+  const BgColours* t = VISIBLE ? &bg_colours() : nullptr;
+  const u32 bg_table = (u32)p.bg_table << 12, sh = 8u - p.fine_x;
+  const u32 show_bg = p.show_bg && (!FIRST || p.show_bg8);
+  const u32 line = p.scanline;
+  const u32 mask = p.greyscale ? 0x30 : 0x3F;
+  const u32 emph = (u32)p.emphasis << 6;
+  u32 v = p.v, bg_lo = p.bg_lo, bg_hi = p.bg_hi, attr_lo = p.attr_lo, attr_hi = p.attr_hi;
+  u32 latch = p.attr_latch;
+  u32 pipe;
+  memcpy(&pipe, p.color, 4);
+  u32 pat = 0, lo = 0, hi = 0, at = 0;
+  for (u32 j = 0; j < n; j++) {
+    const u32 d = d0 + 8 * j;
+    if (KIND != TILE_NEXT_LINE && !FIRST && d > eval_done_to) tile_sprite_run(d, is_pre);
+    const u32 nt = steady_read_nt(0x2000 | (v & 0x0FFF));
+    at = steady_read_nt(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7));
+    if (v & 2) at >>= 2;
+    if (v & 0x40) at >>= 4;
+    pat = bg_table | nt << 4 | ((v >> 12) & 7);
+    lo = steady_read_chr(pat);
+    hi = steady_read_chr(pat | 8);
+    const u32 fill_lo = (latch & 1) ? 0xFF : 0, fill_hi = (latch & 2) ? 0xFF : 0;
+    if (VISIBLE && FIRST) {
+      // Pixels of dots 2..8 (x = 1..7) at nibbles 0..6; dot 1's pixel is
+      // the newest in the colour pipeline, and leaves it first (x = 0).
+      const u32 lo8 = show_bg ? (bg_lo >> sh) & 0xFF : 0;
+      const u32 hi8 = show_bg ? (bg_hi >> sh) & 0xFF : 0;
+      const u32 alo = ((attr_lo << 8 | fill_lo) >> sh) & 0xFF;
+      const u32 ahi = ((attr_hi << 8 | fill_hi) >> sh) & 0xFF;
+      const u32 idx = kNibbleSpread[lo8] | kNibbleSpread[hi8] << 1 | kNibbleSpread[alo] << 2 | kNibbleSpread[ahi] << 3;
+      memcpy(&g_cyc_pixel_info[line * CYC_PIC_W + 1], kOpaqueBytes[lo8 | hi8], 7);
+      u16* pic = &g_cyc_picture[line * CYC_PIC_W];
+      pic[0] = (u16)(emph | (pipe & mask));
+      const u32 p12 = t->out2[idx >> 24], p34 = t->out2[(idx >> 16) & 0xFF];
+      memcpy(pic + 1, &p12, 4);
+      memcpy(pic + 3, &p34, 4);
+      pipe = (u32)t->col2[(idx >> 4) & 0xFF] | (u32)t->col2[(idx >> 12) & 0xFF] << 16;
+    } else if (VISIBLE) {
+      // Pixels from the shifters as they stand at the tile's first dot: the
+      // eight bits each plane and each attribute bit give, gathered a nibble
+      // a pixel (pixel i at bits 28-4i), the nibble the pixel's background
+      // palette index.
+      const u32 lo8 = show_bg ? (bg_lo >> sh) & 0xFF : 0;
+      const u32 hi8 = show_bg ? (bg_hi >> sh) & 0xFF : 0;
+      const u32 alo = ((attr_lo << 8 | fill_lo) >> sh) & 0xFF;
+      const u32 ahi = ((attr_hi << 8 | fill_hi) >> sh) & 0xFF;
+      const u32 idx = kNibbleSpread[lo8] | kNibbleSpread[hi8] << 1 | kNibbleSpread[alo] << 2 | kNibbleSpread[ahi] << 3;
+      memcpy(&g_cyc_pixel_info[line * CYC_PIC_W + d - 1], kOpaqueBytes[lo8 | hi8], 8);
+      u16* pic = &g_cyc_picture[line * CYC_PIC_W + d - 4];
+      // The colour pipeline is three dots deep: the first three pixels
+      // written are the ones already in it.
+      pic[0] = (u16)(emph | ((pipe >> 16) & mask));
+      pic[1] = (u16)(emph | ((pipe >> 8) & mask));
+      pic[2] = (u16)(emph | (pipe & mask));
+      const u32 p34 = t->out2[idx >> 24], p56 = t->out2[(idx >> 16) & 0xFF];
+      memcpy(pic + 3, &p34, 4);
+      memcpy(pic + 5, &p56, 4);
+      pic[7] = t->out[(idx >> 12) & 15];
+      pipe = (u32)t->col2[idx & 0xFF] | (u32)t->col2[(idx >> 8) & 0xFF] << 16;
+    }
+    // (The first tile's shifters stand one dot on: seven shifts left.)
+    const u32 s8 = FIRST ? 7 : 8;
+    bg_lo = (bg_lo << s8 & 0xFF00) | lo;
+    bg_hi = (bg_hi << s8 & 0xFF00) | hi;
+    attr_lo = (attr_lo << s8 | (fill_lo >> (8 - s8))) & 0xFFFF;
+    attr_hi = (attr_hi << s8 | (fill_hi >> (8 - s8))) & 0xFFFF;
+    latch = at & 3;
+    if ((v & 0x1F) == 31) v = (v & 0x7FE0) ^ 0x400;
+    else v = (v + 1) & 0x7FFF;
   }
-  // Latches as the tile's last dot leaves them.
-  p.dot = (u16)(d0 + 7);
+  if (!VISIBLE) pipe = (pipe & 0xFF) * 0x01010101u;
+  memcpy(p.color, &pipe, 4);
+  p.v = (u16)v;
+  p.bg_lo = (u16)bg_lo;
+  p.bg_hi = (u16)bg_hi;
+  p.attr_lo = (u16)attr_lo;
+  p.attr_hi = (u16)attr_hi;
+  p.attr_latch = (u8)latch;
+  // Latches as the last tile's last dot leaves them.
+  p.dot = (u16)(d0 + 8 * n - 1);  // 8 for the first tile
   p.rd = 1;
   p.ale = 0;
   p.par_chr = (u16)(pat | 8);
@@ -1019,27 +1149,120 @@ static inline void steady_tile(u32 d0, bool is_pre) {
   p.attribute = at & 3;
   p.lo_plane = (u8)lo;
   p.hi_plane = (u8)hi;
-  p.bg_lo = (u16)(p.bg_lo << 8 | lo);
-  p.bg_hi = (u16)(p.bg_hi << 8 | hi);
-  p.attr_lo = (u16)(p.attr_lo << 8 | ((p.attr_latch & 1) ? 0xFF : 0));
-  p.attr_hi = (u16)(p.attr_hi << 8 | ((p.attr_latch & 2) ? 0xFF : 0));
-  p.attr_latch = at & 3;
-  if ((v & 0x1F) == 31) p.v = (u16)((v & 0x7FE0) ^ 0x400);
-  else p.v = (u16)((v + 1) & 0x7FFF);
   // Sprite counters count down (not after dot 256); the capture pipes hold
   // their newest stage.
   if (KIND != TILE_NEXT_LINE) {
-    u64 x;
-    memcpy(&x, p.spr_x, 8);
-    const u64 eight = 0x0808080808080808ull;
-    // Per byte max(x - 8, 0): bytes below 8 become 8 first, so no byte borrows.
-    const u64 ge8 = ((((x >> 3) & 0x1F1F1F1F1F1F1F1Full) + 0x7F7F7F7F7F7F7F7Full) & 0x8080808080808080ull) >> 7;
-    const u64 keep = ge8 * 0xFF;
-    x = ((x & keep) | (eight & ~keep)) - eight;
-    memcpy(p.spr_x, &x, 8);
+    for (u32 i = 0; i < 8; i++) p.spr_x[i] = p.spr_x[i] > dots ? (u8)(p.spr_x[i] - dots) : 0;
   }
   settle_capture_pipes();
-  decay_run(8);
+  decay_run(dots);
+  p.s0hit_late = p.s0hit;
+}
+
+// Dots d..e of one background tile of dots 9..256 (a run that starts or
+// ends inside it), in the steady state with no sprite pattern bits in the
+// slots and nothing to commit: each dot's fetch step as the bus takes it,
+// the pixels at once, the latches as dot e leaves them. Dots up to
+// eval_done_to had their sprite side run ahead. Same result as the dots one
+// by one.
+template <bool VISIBLE>
+static __attribute__((noinline)) void steady_part(u32 d, u32 e, bool is_pre, u32 eval_done_to) {
+  CycPpu& p = g_cyc_ppu;
+  const u32 d0 = ((d - 1) & ~7u) + 1, m = e - d + 1;
+  for (u32 dot = d; dot <= e; dot++)
+    if (dot > eval_done_to) tile_sprite_dot(dot, is_pre);
+  // Pixels from the shifters as they stand at dot d.
+  const u32 sh = 8u - p.fine_x;
+  u32 pipe;
+  memcpy(&pipe, p.color, 4);
+  if (VISIBLE) {
+    const BgColours& t = bg_colours();
+    const u32 lo8 = p.show_bg ? (p.bg_lo >> sh) & 0xFF : 0;
+    const u32 hi8 = p.show_bg ? (p.bg_hi >> sh) & 0xFF : 0;
+    const u32 alo = (((u32)p.attr_lo << 8 | ((p.attr_latch & 1) ? 0xFF : 0)) >> sh) & 0xFF;
+    const u32 ahi = (((u32)p.attr_hi << 8 | ((p.attr_latch & 2) ? 0xFF : 0)) >> sh) & 0xFF;
+    const u32 idx = kNibbleSpread[lo8] | kNibbleSpread[hi8] << 1 | kNibbleSpread[alo] << 2 | kNibbleSpread[ahi] << 3;
+    const u32 line = p.scanline;
+    memcpy(&g_cyc_pixel_info[line * CYC_PIC_W + d - 1], kOpaqueBytes[lo8 | hi8], m);
+    // The colour pipeline, oldest first, then the new pixels; dot d+j-1
+    // shows entry j.
+    u8 q[12];
+    for (u32 i = 0; i < 4; i++) q[i] = (u8)(pipe >> (24 - 8 * i));
+    for (u32 j = 0; j < m; j++) q[4 + j] = t.col[(idx >> (28 - 4 * j)) & 15];
+    const u32 mask = p.greyscale ? 0x30 : 0x3F;
+    const u32 emph = (u32)p.emphasis << 6;
+    u16* pic = &g_cyc_picture[line * CYC_PIC_W + d - 4];
+    for (u32 j = 0; j < m; j++) pic[j] = (u16)(emph | (q[1 + j] & mask));
+    pipe = (u32)q[m + 3] | (u32)q[m + 2] << 8 | (u32)q[m + 1] << 16 | (u32)q[m] << 24;
+  } else {
+    for (u32 i = 0; i < m && i < 3; i++) pipe = pipe << 8 | (pipe & 0xFF);
+  }
+  memcpy(p.color, &pipe, 4);
+  for (u32 i = 0; i < m && i < 3; i++) {
+    shift4(g_cyc_spr_id_pipe);
+    shift4(g_cyc_bg_pipe);
+  }
+  // The fetch steps, each with the shift of its dot's second phase.
+  const u32 v = p.v;
+  for (u32 dot = d; dot <= e; dot++) {
+    const u32 step = dot - d0;
+    const u32 o = p.octal_latch;
+    switch (step) {
+      case 0:
+        p.vbus = (u16)(0x2000 | (v & 0x0FFF));
+        break;
+      case 1:
+        p.fetch_data = steady_read_nt(0x2000 | (v & 0x0F00) | o);
+        p.vbus = (u16)(0x2000 | (v & 0x0F00) | p.fetch_data);
+        p.par_chr = (u16)((p.par_chr & 0x100F) | (u32)p.fetch_data << 4);
+        break;
+      case 2:
+        p.vbus = (u16)(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7));
+        break;
+      case 3: {
+        p.fetch_data = steady_read_nt(0x2300 | (v & 0x0C00) | o);
+        p.vbus = (u16)(0x2300 | (v & 0x0C00) | p.fetch_data);
+        u32 a = p.fetch_data;
+        if (v & 2) a >>= 2;
+        if (v & 0x40) a >>= 4;
+        p.attribute = a & 3;
+        break;
+      }
+      case 4:
+      case 6:
+        p.par_chr = (u16)((p.par_chr & 0x0FF8) | ((v >> 12) & 7) | (u32)p.bg_table << 12);
+        p.par_chr = step == 4 ? (u16)(p.par_chr & 0x1FF7) : (u16)(p.par_chr | 8);
+        p.vbus = p.par_chr;
+        break;
+      default:
+        p.fetch_data = steady_read_chr((p.par_chr & 0x1F00) | o);
+        p.vbus = (u16)((p.par_chr & 0xFF00) | p.fetch_data);
+        if (step == 5) p.lo_plane = p.fetch_data;
+        break;
+    }
+    if (dot & 1) p.octal_latch = p.vbus & 0xFF;
+    p.bg_lo = (u16)(p.bg_lo << 1);
+    p.bg_hi = (u16)(p.bg_hi << 1 | 1);
+    p.attr_lo = (u16)(p.attr_lo << 1 | (p.attr_latch & 1));
+    p.attr_hi = (u16)(p.attr_hi << 1 | ((p.attr_latch >> 1) & 1));
+    if (step == 7) {
+      p.hi_plane = p.fetch_data;
+      p.attr_latch = p.attribute;
+      p.bg_lo = (u16)((p.bg_lo & 0xFF00) | p.lo_plane);
+      p.bg_hi = (u16)((p.bg_hi & 0xFF00) | p.fetch_data);
+      if ((v & 0x1F) == 31) p.v = (u16)((v & 0x7FE0) ^ 0x400);
+      else p.v = (u16)((v + 1) & 0x7FFF);
+    }
+  }
+  for (u32 i = 0; i < 8; i++) p.spr_x[i] = p.spr_x[i] > m ? (u8)(p.spr_x[i] - m) : 0;
+  p.dot = (u16)e;
+  p.vset_latch1 = 1;
+  p.blnk_latch = 0;
+  p.pal_enable = 0;
+  p.rd = !(e & 1);
+  p.ale = 0;
+  decay_run(m);
+  p.vset_latch2 = 0;
   p.s0hit_late = p.s0hit;
 }
 
@@ -1093,6 +1316,37 @@ static inline void steady_slot(u32 d0) {
   memcpy(p.color, &pipe, 4);
   settle_capture_pipes();
   decay_run(8);
+  p.s0hit_late = p.s0hit;
+}
+
+// Dots 337..339 of a render line in the steady state (the secondary-OAM
+// reset at rest, nothing to commit, no sprite 0 hit on its way): the first
+// of the two nametable fetches that end the line and the next address on
+// the bus; dot 339 starts the secondary-OAM reset.
+static inline void steady_line_end() {
+  CycPpu& p = g_cyc_ppu;
+  const u16 nt_addr = (u16)(0x2000 | (p.v & 0x0FFF));
+  const u8 nt = steady_read_nt(nt_addr);
+  p.dot = 339;
+  p.vset_latch1 = 1;
+  p.blnk_latch = 0;
+  p.pal_enable = 0;
+  p.rd = 0;
+  p.ale = 0;
+  p.overflow_late = p.overflow;
+  p.oam_latch = p.oam_buffer_in = p.oam_buffer = p.oam2[p.oam2_addr];
+  p.oam2_reset = 2;
+  p.fetch_data = nt;
+  p.par_chr = (u16)((p.par_chr & 0x100F) | (u32)nt << 4);
+  p.vbus = nt_addr;
+  p.octal_latch = (u8)nt_addr;
+  u32 pipe;
+  memcpy(&pipe, p.color, 4);
+  pipe = (pipe & 0xFF) * 0x01010101u;
+  memcpy(p.color, &pipe, 4);
+  settle_capture_pipes();
+  decay_run(3);
+  p.vset_latch2 = 0;
   p.s0hit_late = p.s0hit;
 }
 
@@ -1195,13 +1449,46 @@ static u32 steady_run(u32 dots, bool a12_still = false) {
     }
     const u32 end = p.dot + k;
     if (!s_fetch.built) build_fetch_windows();
+    // The secondary-OAM clear (dots up to 64) and the evaluation (65..256)
+    // run ahead, each at once, where the run covers them to their end: they
+    // read and write only the sprite side, which the background and the
+    // pixels of those dots do not look at. Dots up to eval_done_to had theirs.
+    u32 eval_done_to = 0;
+    if (!(p.oam2_reset | p.eval_odd_corrupt)) {
+      const u32 d1 = p.dot + 1u;
+      if (d1 <= 64 && end >= 64) {
+        steady_clear_span(d1, 64, is_pre);
+        eval_done_to = 64;
+      }
+      if (d1 <= 65 && end >= 256) {
+        steady_eval_span(65, 256, is_pre);
+        eval_done_to = 256;
+      }
+    }
     while (p.dot < end) {
       const u32 d = p.dot + 1u;
+      const bool eval_done = d <= eval_done_to;
+      const bool calm = !(p.s0hit_pending1 | p.s0hit_pending2 | p.commit);
+      // The rest of the first tile (dots 2..8) with the bus as dot 1 left it.
+      if (d == 2 && end >= 8 && calm && !(p.oam2_reset | p.eval_odd_corrupt) && no_sprite_bits() &&
+          p.vbus == (0x2000 | (p.v & 0x0FFF)) && p.octal_latch == (p.v & 0xFF)) {
+        if (visible) steady_tiles<TILE_FIRST>(1, 1, is_pre, eval_done_to);
+        else steady_tiles<TILE_PRE_FIRST>(1, 1, is_pre, eval_done_to);
+        continue;
+      }
+      if (d == 337 && end >= 339 && calm && !p.oam2_reset) {
+        steady_line_end();
+        continue;
+      }
       // Whole tiles of dots 9..256 at once while no sprite can show.
-      const bool whole = (d & 7) == 1 && d + 7 <= end && !(p.s0hit_pending1 | p.s0hit_pending2) && !p.commit;
+      const bool whole = (d & 7) == 1 && d + 7 <= end && calm;
       if (whole && d >= 9 && d <= 249 && no_sprite_bits()) {
-        if (visible) steady_tile<TILE_VISIBLE>(d, is_pre);
-        else steady_tile<TILE_PRE>(d, is_pre);
+        // Tiles leave the sprite bits, the sprite 0 hit and the commit as
+        // they are: the following ones go at once too.
+        const u32 last = end - 7 < 249 ? end - 7 : 249;
+        const u32 n = (last - d) / 8 + 1;
+        if (visible) steady_tiles<TILE_VISIBLE>(d, n, is_pre, eval_done_to);
+        else steady_tiles<TILE_PRE>(d, n, is_pre, eval_done_to);
         continue;
       }
       // Sprite slots 1-7 (on the pre-render line not those of the vertical
@@ -1211,10 +1498,17 @@ static u32 steady_run(u32 dots, bool a12_still = false) {
         continue;
       }
       if (whole && (d == 321 || d == 329) && !p.oam2_reset) {
-        steady_tile<TILE_NEXT_LINE>(d, is_pre);
+        steady_tiles<TILE_NEXT_LINE>(d, d == 321 && end >= 336 ? 2 : 1, is_pre);
         continue;
       }
-      steady_render_dot(visible, is_pre);
+      // The rest of a tile a run starts inside, or the part of one it ends in.
+      if (d >= 9 && d <= 256 && calm && no_sprite_bits()) {
+        const u32 e = ((d - 1) | 7u) + 1 < end ? ((d - 1) | 7u) + 1 : end;
+        if (visible) steady_part<true>(d, e, is_pre, eval_done_to);
+        else steady_part<false>(d, e, is_pre, eval_done_to);
+        continue;
+      }
+      steady_render_dot(visible, is_pre, eval_done);
     }
     return k;
   }

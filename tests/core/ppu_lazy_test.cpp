@@ -845,6 +845,14 @@ const Prog kProgs[] = {
     // starts a whole tile with the hit still pending shows at alignment 3).
     {"s0_edge",         0x08, 0x1E, false, true,  0,  kNone,   0,   0,   150, {0, 3}, 0, true},
     {"nmi_s0_edge",     0x08, 0x1E, true,  true,  0,  kNone,   0,   0,   150, {3, 1}, 0, true},
+    // Whole-line sprite evaluation and the first tile of a line at once: the
+    // left column hidden for the background only and for the sprites only,
+    // greyscale and emphasis with 8x16 sprites under drifting scroll writes,
+    // and OAM bytes written while the 8x16 evaluation runs.
+    {"bg_clip",         0x08, 0x1C, false, true,  0,  kNone,   0,   0,   100, {1, 3}},
+    {"spr_clip",        0x10, 0x1A, true,  true,  0,  kNone,   0,   0,   100, {0, 2}},
+    {"emph_grey16",     0x20, 0xFF, false, false, 0,  kW2005,  250, 116, 100, {2, 1}},
+    {"oam16",           0x20, 0x1E, false, false, 0,  kOam,    250, 116, 100, {3, 1}},
 };
 
 struct ProgCase {
