@@ -790,6 +790,11 @@ u32 cyc_board_ppu_quiet_phases();
 // The watch depends only on the last address it saw, not on when it ran nor
 // on the addresses in between (a catch-up may skip to the last one).
 bool cyc_board_ppu_watch_timeless();
+// The watch looks only at address bit 12 and at the CPU cycle and tick it
+// runs at, keeps the last level in `a12_level` and acts only when it
+// changes, and changes nothing the PPU reads (a catch-up may run the PPU
+// ahead and hand it the edges afterwards, each at its own dot's time).
+bool cyc_board_ppu_watch_a12();
 // Every CPU cycle at master tick 0, when `cycle_tick` is set.
 void cyc_board_cpu_cycle();
 // Nametable RAM address bit 10 (0 or 0x400) for the boards of
