@@ -11,7 +11,7 @@
 //   3. The differential check
 //   4. Public test ROMs
 //   5. A small 6502 assembler
-//   6. Synthetic programs (NROM, CNROM, AxROM) that stress rendering
+//   6. Synthetic programs (NROM, CNROM, AxROM, MMC1, MMC3) that stress rendering
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -490,7 +490,7 @@ INSTANTIATE_TEST_SUITE_P(Roms, PpuLazyRom, ::testing::ValuesIn(kRoms), rom_name)
 
 // Opcodes: _I immediate, _Z zero page, _A absolute, _ZX/_AX/_AY indexed.
 enum : u8 {
-  ADC_I = 0x69, ADC_Z = 0x65, AND_I = 0x29, BIT_Z = 0x24, BIT_A = 0x2C, CLC = 0x18, CLD = 0xD8, CMP_I = 0xC9, CPX_I = 0xE0, CPY_I = 0xC0,
+  ADC_I = 0x69, ADC_Z = 0x65, AND_I = 0x29, BIT_Z = 0x24, BIT_A = 0x2C, CLC = 0x18, CLD = 0xD8, CLI = 0x58, CMP_I = 0xC9, CPX_I = 0xE0, CPY_I = 0xC0,
   DEC_AX = 0xDE, DEX = 0xCA, DEY = 0x88, EOR_Z = 0x45, INC_A = 0xEE, INC_AX = 0xFE, INC_Z = 0xE6, INX = 0xE8, INY = 0xC8,
   JMP = 0x4C,
   JSR = 0x20, LDA_A = 0xAD, LDA_AX = 0xBD, LDA_AY = 0xB9, LDA_I = 0xA9, LDA_Z = 0xA5, LDX_I = 0xA2,
@@ -562,7 +562,7 @@ class Asm {
 // What each program does once a frame, at a time that moves by one CPU cycle
 // from frame to frame: `count` accesses of one kind, spaced so that they drift
 // across the dots of the lines (and, with many, across a whole frame).
-enum Action : u8 { kNone, kW2001, kW2005, kW2006, kSplit, kW2000, kOam, kVram, kR2002, kBoard, kActions };
+enum Action : u8 { kNone, kW2001, kW2005, kW2006, kSplit, kW2000, kOam, kVram, kR2002, kBoard, kMmc3Chr, kActions };
 
 struct Prog {
   const char* name;
@@ -576,11 +576,14 @@ struct Prog {
   u8 period;     // CPU cycles from one access to the next (about)
   u32 frames;
   u8 aligns[2];  // the two alignments run
-  u8 mapper = 0; // 1: MMC1; 3: CNROM, four CHR banks; 4: MMC3; 7: AxROM, one-screen nametables
+  u8 mapper = 0; // 1: MMC1; 3: CNROM, four CHR banks; 4: MMC3 (118 TxSROM, 119 TQROM); 7: AxROM, one-screen nametables
   // Sprite 0 alone on lines 101-108 with one opaque pixel a row (its right
   // column), moving 3 pixels a frame: the hit falls on its last pixel, at
   // every place in a background tile.
   bool s0_edge = false;
+  // MMC3: the counter reloads from 5 and /IRQ is taken (the handler
+  // acknowledges and re-enables it), so an IRQ lands every sixth line.
+  bool irq = false;
 };
 
 // Zero page.
@@ -611,6 +614,10 @@ const u8 kActionValues[kActions][32] = {
     // Board register (CHR bank or nametable page): written over a ROM byte of
     // the same value, so a bus conflict changes nothing.
     {0x00, 0x01, 0x12, 0x03, 0x11, 0x13, 0x00, 0x02},
+    // MMC3 bank select (the 1 KB / 2 KB pattern slots swapped or not, never
+    // a PRG register), then the bank: TxSROM takes bit 7 as the nametable
+    // page, TQROM bit 6 as CHR RAM.
+    {0x00, 0x81, 0x02, 0x83, 0x04, 0x85, 0x80, 0x01, 0xC2, 0x05, 0x41, 0x87, 0x03, 0xC6, 0x04, 0x80},
 };
 
 // The sprite page: 12 sprites on one row (more than 8 on a line), the rest
@@ -631,7 +638,7 @@ std::vector<u8> sprite_page() {
 }
 
 // CPU cycles of each access.
-const u8 kActionCycles[kActions] = {0, 8, 16, 16, 32, 8, 26, 18, 10, 9};
+const u8 kActionCycles[kActions] = {0, 8, 16, 16, 32, 8, 26, 18, 10, 9, 16};
 
 // The timed accesses of one kind; Y indexes the value lists.
 void emit_action(Asm& a, Action k) {
@@ -656,6 +663,7 @@ void emit_action(Asm& a, Action k) {
       break;
     case kR2002: a.abs(LDA_A, 0x2002); a.op(EOR_Z, zSum); a.op(STA_Z, zSum); break;
     case kBoard: a.abs(LDA_AY, v); a.abs(STA_AY, v); break;
+    case kMmc3Chr: a.abs(LDA_AY, v); a.abs(STA_A, 0x8000); a.abs(LDA_AY, v + 8); a.abs(STA_A, 0x8001); break;
     case kNone: case kActions: break;
   }
 }
@@ -766,6 +774,10 @@ std::vector<u8> build_program(const Prog& p) {
   a.abs(LDA_AX, kSprites); a.abs(STA_AX, 0x0200); a.op(INX); a.br(BNE, "spr");
   a.op(LDA_I, ctrl); a.abs(STA_A, 0x2000);
   a.op(LDA_I, p.mask); a.abs(STA_A, 0x2001);
+  if (p.irq) {
+    a.op(LDA_I, 5); a.abs(STA_A, 0xC000); a.abs(STA_A, 0xC001); a.abs(STA_A, 0xE001);
+    a.op(CLI);
+  }
   if (p.nmi) {
     a.label("main");  // busy with RAM while the NMI handler does the work
     a.op(INC_Z, zSpin); a.abs(JMP, "main");
@@ -786,6 +798,9 @@ std::vector<u8> build_program(const Prog& p) {
     a.op(INC_Z, zNmis); a.op(RTI);
   }
   a.label("irq");
+  if (p.irq) {
+    a.op(PHA); a.abs(STA_A, 0xE000); a.abs(STA_A, 0xE001); a.op(PLA);
+  }
   a.op(RTI);
   emit_frame(a, p);
   const std::vector<u8> code = a.bytes();
@@ -865,6 +880,17 @@ const Prog kProgs[] = {
     // starts a whole tile with the hit still pending shows at alignment 3).
     {"s0_edge",         0x08, 0x1E, false, true,  0,  kNone,   0,   0,   150, {0, 3}, 0, true},
     {"nmi_s0_edge",     0x08, 0x1E, true,  true,  0,  kNone,   0,   0,   150, {3, 1}, 0, true},
+    // MMC3 with /IRQ taken every sixth line: CHR bank switches (also with
+    // 8x16 sprites whose tiles use both tables), pattern tables and sprite
+    // size through $2000, rendering switched off and on, rendering off with
+    // v stepped by $2007 through both pattern halves; TxSROM's nametable pages, TQROM's CHR RAM banks.
+    {"mmc3_chr",        0x08, 0x1E, false, false, 0,  kMmc3Chr, 250, 116, 100, {0, 2}, 4,  false, true},
+    {"mmc3_chr16_nmi",  0x20, 0x1E, true,  true,  10, kMmc3Chr, 100, 150, 100, {1, 3}, 4,  false, true},
+    {"mmc3_w2000",      0x00, 0x1E, false, false, 0,  kW2000,  250, 116, 100, {3, 1}, 4,  false, true},
+    {"mmc3_w2001",      0x10, 0x1E, false, false, 0,  kW2001,  250, 116, 100, {2, 0}, 4,  false, true},
+    {"mmc3_off_vram",   0x00, 0x00, false, false, 0,  kVram,   250, 116, 100, {1, 2}, 4,  false, true},
+    {"txsrom_chr",      0x10, 0x1E, true,  false, 20, kMmc3Chr, 100, 150, 100, {0, 3}, 118, false, true},
+    {"tqrom_chr16",     0x28, 0x1E, false, false, 0,  kMmc3Chr, 250, 116, 100, {2, 1}, 119, false, true},
 };
 
 struct ProgCase {
