@@ -1285,6 +1285,8 @@ static u32 a12_watched_run(u32 dots, u64 at) {
   k = steady_run(k);
   if (!k) return 0;
   const u32 e = d1 + k - 1, bg = p.bg_table;
+  // Background at $0000 and A12 low: nothing but the sprite fetches rises.
+  if (!bg && !g_cyc_cart.a12_level && (e <= 256 || d1 > 320)) return k;
   // Groups of eight dots from dot 1: four low, then four at the group's A12.
   for (u32 g = (d1 - 1) & ~7u; g < e; g += 8) {
     const u32 lo = g + 1 > d1 ? g + 1 : d1, mid = g + 5 > d1 ? g + 5 : d1;
@@ -1367,20 +1369,71 @@ void cyc_ppu_sync() {
   if (n) phase1_body();
 }
 
+// Phases before the phase 1 of dot `dot` of line `line` (a frame on when
+// that is the current dot); two fewer for the dot an odd frame may skip.
+static u32 phases_before(u32 line, u32 dot, bool next_p2) {
+  const CycPpu& p = g_cyc_ppu;
+  const u32 frame = (cyc_ppu_pre_line() + 1) * 341u;
+  const u32 cur = p.scanline * 341u + p.dot;
+  u32 dist = (line * 341u + dot + frame - cur) % frame;
+  if (dist == 0) dist = frame;
+  const u32 ph = 2 * (dist - 1) + (next_p2 ? 1 : 0);
+  return ph > 2 ? ph - 2 : 0;
+}
+
+// The quiet phases of an A12 watch, from where the PPU's fetches can make a
+// counting rise (one after at least three CPU cycles of A12 low). Rendering
+// off and settled, the bus follows v: no rise unless v has A12 high and the
+// watch last saw it low. Rendering on and settled, a line's fetches keep A12
+// low but for the pattern fetches (the second half of each 8-dot group, the
+// background's table in dots 1..256 and 321..336 and at dot 0 after a render
+// line, the sprites' in 257..320), so between two rises it is low four dots
+// at most except before the first sprite fetch (dot 261) when the
+// background is at $0000, and before the next line's first background
+// pattern fetch (dot 325) when the sprites are: 8x8 sprites count at most
+// once a line, at that dot; 8x16 ones (tiles from either table) anywhere in
+// 261..325. The board's own bound holds too; the larger wins.
+static u32 a12_quiet_phases(bool next_p2) {
+  const u32 n = cyc_board_ppu_a12_clocks();
+  if (n == ~0u) return ~0u;
+  const u32 board = cyc_board_ppu_quiet_phases();
+  const CycPpu& p = g_cyc_ppu;
+  if (!(p.show_bg | p.show_spr)) {
+    if (!cyc_ppu_can_skip()) return board;
+    return ((p.v >> 12) & 1) && !g_cyc_cart.a12_level ? board : ~0u;
+  }
+  if (!steady_ok()) return board;
+  const u32 bg = p.bg_table, line = p.scanline, pre = cyc_ppu_pre_line();
+  u32 first, per_line = 1;
+  if (p.sprite16) {
+    // The next sprite pattern fetch's dot (or dot 325) of a render line.
+    first = 261;
+    if (cyc_ppu_render_line() && p.dot >= 261 && p.dot < (bg ? 325u : 317u))
+      first = p.dot < 317 ? 261 + ((p.dot - 261) / 8 + 1) * 8 : 325;
+    per_line = 0;
+  } else if (bg == p.sprite_table) {
+    return ~0u;
+  } else {
+    first = bg ? 325 : 261;
+  }
+  u32 at = line;
+  if (!cyc_ppu_render_line() || p.dot >= first) {
+    at = line < 239 ? line + 1 : (line < pre ? pre : 0);
+    if (p.sprite16) first = 261;
+  }
+  // A few phases short of the dot, for safety's sake.
+  u64 h = phases_before(at, first, next_p2);
+  h = h > 8 ? h - 8 : 0;
+  if (per_line) h += (u64)(n - 1) * 680;
+  if (h < board) h = board;
+  return h > 0xFFFFFFFEull ? 0xFFFFFFFEu : (u32)h;
+}
+
 u32 cyc_ppu_horizon_from(bool next_p2) {
   const CycPpu& p = g_cyc_ppu;
   if (g_cyc_region.pal || p.read2002 || p.vblank_pending || p.vset) return 0;
   const u32 pre = cyc_ppu_pre_line();
-  const u32 frame = (pre + 1) * 341u;
-  const u32 cur = p.scanline * 341u + p.dot;
-  // Phases before the phase 1 of the target dot; two fewer for the dot an
-  // odd frame may skip.
-  auto before = [&](u32 line, u32 dot) -> u32 {
-    u32 dist = (line * 341u + dot + frame - cur) % frame;
-    if (dist == 0) dist = frame;
-    const u32 ph = 2 * (dist - 1) + (next_p2 ? 1 : 0);
-    return ph > 2 ? ph - 2 : 0;
-  };
+  auto before = [next_p2](u32 line, u32 dot) { return phases_before(line, dot, next_p2); };
   u32 h = before(241, 1);
   const u32 clear = before(pre, 1);
   if (clear < h) h = clear;
@@ -1390,7 +1443,7 @@ u32 cyc_ppu_horizon_from(bool next_p2) {
     if (c < h) h = c;
   }
   if (g_cyc_cart.watches_ppu_bus) {
-    const u32 b = cyc_board_ppu_quiet_phases();
+    const u32 b = cyc_board_ppu_watch_a12() ? a12_quiet_phases(next_p2) : cyc_board_ppu_quiet_phases();
     if (b < h) h = b;
   }
   return h;

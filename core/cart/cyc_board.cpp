@@ -357,6 +357,10 @@ bool cyc_board_ppu_watch_a12() {
   return m == 4 || m == 118 || m == 119;
 }
 
+u32 cyc_board_ppu_a12_clocks() {
+  return cyc_board_ppu_watch_a12() ? cyc_mmc_a12_clocks() : 0;
+}
+
 void cyc_board_cpu_cycle() {
   switch (g_cyc_cart.mapper) {
     case 40:

@@ -795,6 +795,10 @@ bool cyc_board_ppu_watch_timeless();
 // changes, and changes nothing the PPU reads (a catch-up may run the PPU
 // ahead and hand it the edges afterwards, each at its own dot's time).
 bool cyc_board_ppu_watch_a12();
+// For an A12 watch: the counting A12 rises (each after the low time the
+// filter asks for) up to and with the first that changes what the CPU sees;
+// ~0u: none does. 0 for any other board.
+u32 cyc_board_ppu_a12_clocks();
 // Every CPU cycle at master tick 0, when `cycle_tick` is set.
 void cyc_board_cpu_cycle();
 // Nametable RAM address bit 10 (0 or 0x400) for the boards of

@@ -587,7 +587,7 @@ struct Prog {
 };
 
 // Zero page.
-enum : u8 { zFrame = 0x10, zFine, zCoarse, zSum, zBusy, zNested, zTmp, zNmis, zS0Time, zPage, zSpin };
+enum : u8 { zFrame = 0x10, zFine, zCoarse, zSum, zBusy, zNested, zTmp, zNmis, zS0Time, zPage, zSpin, zIrqs, zIrqSum };
 
 // ROM data: palette, the table of values each action writes (32 bytes, four
 // lists of 8), the sprite page copied to $0200 and sent by OAM DMA.
@@ -799,7 +799,9 @@ std::vector<u8> build_program(const Prog& p) {
   }
   a.label("irq");
   if (p.irq) {
-    a.op(PHA); a.abs(STA_A, 0xE000); a.abs(STA_A, 0xE001); a.op(PLA);
+    // The main loop's count goes into a sum: an /IRQ taken late shows.
+    a.op(PHA); a.abs(STA_A, 0xE000); a.abs(STA_A, 0xE001); a.op(INC_Z, zIrqs);
+    a.op(LDA_Z, zSpin); a.op(EOR_Z, zIrqSum); a.op(STA_Z, zIrqSum); a.op(PLA);
   }
   a.op(RTI);
   emit_frame(a, p);
@@ -891,6 +893,11 @@ const Prog kProgs[] = {
     {"mmc3_off_vram",   0x00, 0x00, false, false, 0,  kVram,   250, 116, 100, {1, 2}, 4,  false, true},
     {"txsrom_chr",      0x10, 0x1E, true,  false, 20, kMmc3Chr, 100, 150, 100, {0, 3}, 118, false, true},
     {"tqrom_chr16",     0x28, 0x1E, false, false, 0,  kMmc3Chr, 250, 116, 100, {2, 1}, 119, false, true},
+    // /IRQ every sixth line while the main loop touches nothing but RAM (the
+    // catch-up runs up to the counter's clock only from how far it can see).
+    {"mmc3_irq_spin",   0x08, 0x1E, true,  false, 0,  kNone,   0,   0,   100, {0, 3}, 4,  false, true},
+    {"mmc3_irq_spin_bg", 0x10, 0x1E, true, false, 0,  kNone,   0,   0,   100, {1, 2}, 4,  false, true},
+    {"mmc3_irq16_spin", 0x20, 0x1E, true,  false, 0,  kNone,   0,   0,   100, {2, 1}, 4,  false, true},
 };
 
 struct ProgCase {
@@ -912,6 +919,7 @@ TEST_P(PpuLazyProgram, SameStateEverywhere) {
   const std::vector<u8> image = build_program(*c.prog);
   ASSERT_FALSE(image.empty()) << "the program does not assemble";
   expect_same(image, c.align, scaled(c.prog->frames), kDefers);
+  if (c.prog->irq) EXPECT_NE(g_cyc_hw.ram[zIrqs], 0) << "the program never took /IRQ";
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, PpuLazyProgram, ::testing::ValuesIn(prog_cases()),
