@@ -1369,17 +1369,19 @@ void cyc_ppu_sync() {
   if (n) phase1_body();
 }
 
-// Phases before the phase 1 of dot `dot` of line `line` (a frame on when
-// that is the current dot); two fewer for the dot an odd frame may skip.
-static u32 phases_before(u32 line, u32 dot, bool next_p2) {
-  const CycPpu& p = g_cyc_ppu;
-  const u32 frame = (cyc_ppu_pre_line() + 1) * 341u;
-  const u32 cur = p.scanline * 341u + p.dot;
-  u32 dist = (line * 341u + dot + frame - cur) % frame;
-  if (dist == 0) dist = frame;
-  const u32 ph = 2 * (dist - 1) + (next_p2 ? 1 : 0);
-  return ph > 2 ? ph - 2 : 0;
-}
+// Phases from the current position (the next phase a phase 2 when p2)
+// before the phase 1 of dot `dot` of line `line` (a frame on when that is
+// the current dot); two fewer for the dot an odd frame may skip.
+struct PhasesBefore {
+  u32 frame, cur;
+  bool p2;
+  u32 operator()(u32 line, u32 dot) const {
+    u32 dist = (line * 341u + dot + frame - cur) % frame;
+    if (dist == 0) dist = frame;
+    const u32 ph = 2 * (dist - 1) + (p2 ? 1 : 0);
+    return ph > 2 ? ph - 2 : 0;
+  }
+};
 
 // The quiet phases of an A12 watch, from where the PPU's fetches can make a
 // counting rise (one after at least three CPU cycles of A12 low). Rendering
@@ -1393,7 +1395,7 @@ static u32 phases_before(u32 line, u32 dot, bool next_p2) {
 // pattern fetch (dot 325) when the sprites are: 8x8 sprites count at most
 // once a line, at that dot; 8x16 ones (tiles from either table) anywhere in
 // 261..325. The board's own bound holds too; the larger wins.
-static u32 a12_quiet_phases(bool next_p2) {
+static u32 a12_quiet_phases(const PhasesBefore& before) {
   const u32 n = cyc_board_ppu_a12_clocks();
   if (n == ~0u) return ~0u;
   const u32 board = cyc_board_ppu_quiet_phases();
@@ -1422,7 +1424,7 @@ static u32 a12_quiet_phases(bool next_p2) {
     if (p.sprite16) first = 261;
   }
   // A few phases short of the dot, for safety's sake.
-  u64 h = phases_before(at, first, next_p2);
+  u64 h = before(at, first);
   h = h > 8 ? h - 8 : 0;
   if (per_line) h += (u64)(n - 1) * 680;
   if (h < board) h = board;
@@ -1433,7 +1435,7 @@ u32 cyc_ppu_horizon_from(bool next_p2) {
   const CycPpu& p = g_cyc_ppu;
   if (g_cyc_region.pal || p.read2002 || p.vblank_pending || p.vset) return 0;
   const u32 pre = cyc_ppu_pre_line();
-  auto before = [next_p2](u32 line, u32 dot) { return phases_before(line, dot, next_p2); };
+  const PhasesBefore before{(pre + 1) * 341u, p.scanline * 341u + p.dot, next_p2};
   u32 h = before(241, 1);
   const u32 clear = before(pre, 1);
   if (clear < h) h = clear;
@@ -1443,7 +1445,7 @@ u32 cyc_ppu_horizon_from(bool next_p2) {
     if (c < h) h = c;
   }
   if (g_cyc_cart.watches_ppu_bus) {
-    const u32 b = cyc_board_ppu_watch_a12() ? a12_quiet_phases(next_p2) : cyc_board_ppu_quiet_phases();
+    const u32 b = cyc_board_ppu_watch_a12() ? a12_quiet_phases(before) : cyc_board_ppu_quiet_phases();
     if (b < h) h = b;
   }
   return h;

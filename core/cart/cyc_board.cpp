@@ -352,11 +352,6 @@ bool cyc_board_ppu_watch_timeless() {
   return m == 1 || m == 155;
 }
 
-bool cyc_board_ppu_watch_a12() {
-  const u16 m = g_cyc_cart.mapper;
-  return m == 4 || m == 118 || m == 119;
-}
-
 u32 cyc_board_ppu_a12_clocks() {
   return cyc_board_ppu_watch_a12() ? cyc_mmc_a12_clocks() : 0;
 }

@@ -794,7 +794,10 @@ bool cyc_board_ppu_watch_timeless();
 // runs at, keeps the last level in `a12_level` and acts only when it
 // changes, and changes nothing the PPU reads (a catch-up may run the PPU
 // ahead and hand it the edges afterwards, each at its own dot's time).
-bool cyc_board_ppu_watch_a12();
+inline bool cyc_board_ppu_watch_a12() {
+  const u16 m = g_cyc_cart.mapper;
+  return m == 4 || m == 118 || m == 119;
+}
 // For an A12 watch: the counting A12 rises (each after the low time the
 // filter asks for) up to and with the first that changes what the CPU sees;
 // ~0u: none does. 0 for any other board.

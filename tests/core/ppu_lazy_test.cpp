@@ -919,7 +919,9 @@ TEST_P(PpuLazyProgram, SameStateEverywhere) {
   const std::vector<u8> image = build_program(*c.prog);
   ASSERT_FALSE(image.empty()) << "the program does not assemble";
   expect_same(image, c.align, scaled(c.prog->frames), kDefers);
-  if (c.prog->irq) EXPECT_NE(g_cyc_hw.ram[zIrqs], 0) << "the program never took /IRQ";
+  if (c.prog->irq) {
+    EXPECT_NE(g_cyc_hw.ram[zIrqs], 0) << "the program never took /IRQ";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, PpuLazyProgram, ::testing::ValuesIn(prog_cases()),
