@@ -1404,7 +1404,10 @@ static u32 a12_quiet_phases(const PhasesBefore& before) {
     if (!cyc_ppu_can_skip()) return board;
     return ((p.v >> 12) & 1) && !g_cyc_cart.a12_level ? board : ~0u;
   }
-  if (!steady_ok()) return board;
+  // With the background at $1000 the first pattern fetch of the pre-render
+  // line can count too (after vertical blank with A12 low): left to the
+  // board's bound.
+  if (!steady_ok() || p.bg_table) return board;
   const u32 bg = p.bg_table, line = p.scanline, pre = cyc_ppu_pre_line();
   u32 first, per_line = 1;
   if (p.sprite16) {
