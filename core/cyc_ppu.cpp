@@ -601,11 +601,12 @@ bool cyc_ppu_lazy_allowed() {
   // Boards whose PPU-side reads have no side effects and whose state only
   // CPU writes change (each write to the board catches the PPU up first),
   // and the watching boards that tell how long their watch may run late
-  // (cyc_board_ppu_quiet_phases: MMC1, MMC3); MMC2/MMC4, whose latches only
-  // change what the PPU itself fetches (cyc_board_mmc2_steady_dots).
+  // (cyc_board_ppu_quiet_phases: MMC1, MMC3 and its TxSROM and TQROM forms);
+  // MMC2/MMC4, whose latches only change what the PPU itself fetches
+  // (cyc_board_mmc2_steady_dots).
   switch (c.mapper) {
-    case 0: case 1: case 2: case 3: case 4: case 7: case 11: case 66: case 71: case 155:
-    case 9: case 10:
+    case 0: case 1: case 2: case 3: case 4: case 7: case 11: case 66: case 71: case 118: case 119:
+    case 155: case 9: case 10:
       return true;
     default:
       return false;
@@ -1518,21 +1519,94 @@ static u32 steady_run(u32 dots, bool a12_still = false) {
   return k;
 }
 
+// The CPU cycle and tick a catch-up's dot at master tick t fell on, as a
+// board's watch reads them.
+static inline void watch_clock_at(u64 t) {
+  g_cyc_hw.cycles = t / 12;
+  g_cyc_hw.tick = (u8)(t % 12 + 1);
+}
+
+// Hands an A12 watch the A12 level of dots [d, e] of the run that started
+// at dot d1 (master tick at): only where the level changes, at the tick of
+// the dot that changes it (the watch does nothing on the other dots).
+static inline void a12_span(u32 d, u32 e, u32 level, u32 d1, u64 at) {
+  if (d > e || level == g_cyc_cart.a12_level) return;
+  watch_clock_at(at + 4 * (u64)(d - d1));
+  cyc_board_ppu_bus_watch((u16)(level << 12));
+}
+
+// A12 of each sprite slot's pattern fetches from slot s on: the table bit
+// of 8x8 sprites, else bit 0 of the tile the slot reads from secondary OAM
+// (at its second address, stepped as the fetch steps it). Needs the PPU at
+// the slot's first dot with the secondary OAM settled.
+static void slot_a12(u32 s, u8* a12) {
+  const CycPpu& p = g_cyc_ppu;
+  u32 addr = p.oam2_addr, full = p.oam2_full;
+  auto step = [&] {
+    if (full) return;
+    if (++addr > 31) addr = 0, full = 1;
+  };
+  for (; s < 8; s++) {
+    step();
+    a12[s] = p.sprite16 ? (p.oam2[addr] & 1) : p.sprite_table;
+    step();
+    step();
+    step();
+  }
+}
+
+// A steady run on a render line for a watch that looks only at A12 and the
+// time (cyc_board_ppu_watch_a12): in a settled line each dot's fetch address
+// has a known A12 (nametable and attribute fetches low, the pattern fetches
+// of the second half of each 8-dot group from the background table, or in
+// dots 257..320 from the slot's sprite), so the run goes steady and the watch
+// is given the edges afterwards, each at its own dot's cycle and tick (the
+// watch only counts and raises /IRQ; nothing it does reaches the PPU). Runs
+// stop at dot 256 (the sprite slots are known once evaluation is over) and
+// start in dots 257..320 only at a slot's first dot. Returns the dots run.
+static u32 a12_watched_run(u32 dots, u64 at) {
+  CycPpu& p = g_cyc_ppu;
+  if (p.dot < 1 || p.dot >= 339 || g_cyc_region.pal || !(p.show_bg | p.show_spr) || !cyc_ppu_render_line())
+    return 0;
+  u32 k = 339u - p.dot;
+  if (k > dots) k = dots;
+  const u32 d1 = p.dot + 1u;
+  u8 a12[8] = {};
+  if (d1 <= 256) {
+    if (d1 + k > 257) k = 257 - d1;
+  } else if (d1 <= 320) {
+    if (((d1 - 257) & 7) || p.oam2_reset) return 0;
+    slot_a12((d1 - 257) >> 3, a12);
+  }
+  k = steady_run(k);
+  if (!k) return 0;
+  const u32 e = d1 + k - 1, bg = p.bg_table;
+  // Background at $0000 and A12 low: nothing but the sprite fetches rises.
+  if (!bg && !g_cyc_cart.a12_level && (e <= 256 || d1 > 320)) return k;
+  // Groups of eight dots from dot 1: four low, then four at the group's A12.
+  for (u32 g = (d1 - 1) & ~7u; g < e; g += 8) {
+    const u32 lo = g + 1 > d1 ? g + 1 : d1, mid = g + 5 > d1 ? g + 5 : d1;
+    const u32 hi_end = g + 8 < e ? g + 8 : e;
+    a12_span(lo, mid - 1 < hi_end ? mid - 1 : hi_end, 0, d1, at);
+    const u32 level = g >= 336 ? 0 : (g >= 256 && g < 320) ? a12[(g - 256) >> 3] : bg;
+    a12_span(mid, hi_end, level, d1, at);
+  }
+  return k;
+}
+
 // The catch-up of a board that watches the PPU bus: the watch sees every
 // dot at the CPU cycle and tick it fell on; a timeless watch lets steady
 // runs through and sees only the address they end on (a steady run leaves
-// the bus as its last phase 1 did); any other takes only steady runs on
-// which it would see nothing change.
+// the bus as its last phase 1 did); an A12 watch takes steady render-line
+// runs and their A12 edges; any other takes only steady runs on which it
+// would see nothing change.
 static __attribute__((noinline)) void sync_watched(u32 n) {
   CycHw& hw = g_cyc_hw;
   const u64 cycles = hw.cycles;
   const u8 tick = hw.tick;
   const bool timeless = cyc_board_ppu_watch_timeless();
+  const bool a12 = !timeless && cyc_board_ppu_watch_a12();
   u64 at = g_cyc_ppu_owed_at;
-  auto clock_at = [&hw](u64 t) {
-    hw.cycles = t / 12;
-    hw.tick = (u8)(t % 12 + 1);
-  };
   if (g_cyc_ppu_owed_p2) {
     phase2_body();
     n--;
@@ -1540,7 +1614,8 @@ static __attribute__((noinline)) void sync_watched(u32 n) {
   }
   while (n >= 2) {
     if (!g_cyc_ppu_no_fast) {
-      const u32 k = steady_run(n / 2, !timeless);
+      u32 k = a12 ? a12_watched_run(n / 2, at) : 0;
+      if (!k) k = steady_run(n / 2, !timeless);
       if (k) {
         if (timeless) cyc_board_ppu_bus_watch(g_cyc_ppu.vbus);
         n -= 2 * k;
@@ -1548,14 +1623,14 @@ static __attribute__((noinline)) void sync_watched(u32 n) {
         continue;
       }
     }
-    clock_at(at);
+    watch_clock_at(at);
     phase1_body();
     phase2_body();
     n -= 2;
     at += 4;
   }
   if (n) {
-    clock_at(at);
+    watch_clock_at(at);
     phase1_body();
   }
   hw.cycles = cycles;
@@ -1598,20 +1673,76 @@ void cyc_ppu_sync() {
   if (n) phase1_body();
 }
 
+// Phases from the current position (the next phase a phase 2 when p2)
+// before the phase 1 of dot `dot` of line `line` (a frame on when that is
+// the current dot); two fewer for the dot an odd frame may skip.
+struct PhasesBefore {
+  u32 frame, cur;
+  bool p2;
+  u32 operator()(u32 line, u32 dot) const {
+    u32 dist = (line * 341u + dot + frame - cur) % frame;
+    if (dist == 0) dist = frame;
+    const u32 ph = 2 * (dist - 1) + (p2 ? 1 : 0);
+    return ph > 2 ? ph - 2 : 0;
+  }
+};
+
+// The quiet phases of an A12 watch, from where the PPU's fetches can make a
+// counting rise (one after at least three CPU cycles of A12 low). Rendering
+// off and settled, the bus follows v: no rise unless v has A12 high and the
+// watch last saw it low. Rendering on and settled, a line's fetches keep A12
+// low but for the pattern fetches (the second half of each 8-dot group, the
+// background's table in dots 1..256 and 321..336 and at dot 0 after a render
+// line, the sprites' in 257..320), so between two rises it is low four dots
+// at most except before the first sprite fetch (dot 261) when the
+// background is at $0000, and before the next line's first background
+// pattern fetch (dot 325) when the sprites are: 8x8 sprites count at most
+// once a line, at that dot; 8x16 ones (tiles from either table) anywhere in
+// 261..325. The board's own bound holds too; the larger wins.
+static u32 a12_quiet_phases(const PhasesBefore& before) {
+  const u32 n = cyc_board_ppu_a12_clocks();
+  if (n == ~0u) return ~0u;
+  const u32 board = cyc_board_ppu_quiet_phases();
+  const CycPpu& p = g_cyc_ppu;
+  if (!(p.show_bg | p.show_spr)) {
+    if (!cyc_ppu_can_skip()) return board;
+    return ((p.v >> 12) & 1) && !g_cyc_cart.a12_level ? board : ~0u;
+  }
+  // With the background at $1000 the first pattern fetch of the pre-render
+  // line can count too (after vertical blank with A12 low): left to the
+  // board's bound.
+  if (!steady_ok() || p.bg_table) return board;
+  const u32 bg = p.bg_table, line = p.scanline, pre = cyc_ppu_pre_line();
+  u32 first, per_line = 1;
+  if (p.sprite16) {
+    // The next sprite pattern fetch's dot (or dot 325) of a render line.
+    first = 261;
+    if (cyc_ppu_render_line() && p.dot >= 261 && p.dot < (bg ? 325u : 317u))
+      first = p.dot < 317 ? 261 + ((p.dot - 261) / 8 + 1) * 8 : 325;
+    per_line = 0;
+  } else if (bg == p.sprite_table) {
+    return ~0u;
+  } else {
+    first = bg ? 325 : 261;
+  }
+  u32 at = line;
+  if (!cyc_ppu_render_line() || p.dot >= first) {
+    at = line < 239 ? line + 1 : (line < pre ? pre : 0);
+    if (p.sprite16) first = 261;
+  }
+  // A few phases short of the dot, for safety's sake.
+  u64 h = before(at, first);
+  h = h > 8 ? h - 8 : 0;
+  if (per_line) h += (u64)(n - 1) * 680;
+  if (h < board) h = board;
+  return h > 0xFFFFFFFEull ? 0xFFFFFFFEu : (u32)h;
+}
+
 u32 cyc_ppu_horizon_from(bool next_p2) {
   const CycPpu& p = g_cyc_ppu;
   if (g_cyc_region.pal || p.read2002 || p.vblank_pending || p.vset) return 0;
   const u32 pre = cyc_ppu_pre_line();
-  const u32 frame = (pre + 1) * 341u;
-  const u32 cur = p.scanline * 341u + p.dot;
-  // Phases before the phase 1 of the target dot; two fewer for the dot an
-  // odd frame may skip.
-  auto before = [&](u32 line, u32 dot) -> u32 {
-    u32 dist = (line * 341u + dot + frame - cur) % frame;
-    if (dist == 0) dist = frame;
-    const u32 ph = 2 * (dist - 1) + (next_p2 ? 1 : 0);
-    return ph > 2 ? ph - 2 : 0;
-  };
+  const PhasesBefore before{(pre + 1) * 341u, p.scanline * 341u + p.dot, next_p2};
   u32 h = before(241, 1);
   const u32 clear = before(pre, 1);
   if (clear < h) h = clear;
@@ -1621,7 +1752,7 @@ u32 cyc_ppu_horizon_from(bool next_p2) {
     if (c < h) h = c;
   }
   if (g_cyc_cart.watches_ppu_bus) {
-    const u32 b = cyc_board_ppu_quiet_phases();
+    const u32 b = cyc_board_ppu_watch_a12() ? a12_quiet_phases(before) : cyc_board_ppu_quiet_phases();
     if (b < h) h = b;
   }
   return h;

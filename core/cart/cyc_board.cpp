@@ -340,7 +340,7 @@ void cyc_board_ppu_bus_watch(u16 address) {
 
 u32 cyc_board_ppu_quiet_phases() {
   switch (g_cyc_cart.mapper) {
-    case 1: case 155: case 4:
+    case 1: case 155: case 4: case 118: case 119:
       return cyc_mmc_ppu_quiet_phases();
     default:  // a board with a watch nobody taught to predict
       return g_cyc_cart.watches_ppu_bus ? 0 : ~0u;
@@ -350,6 +350,10 @@ u32 cyc_board_ppu_quiet_phases() {
 bool cyc_board_ppu_watch_timeless() {
   const u16 m = g_cyc_cart.mapper;
   return m == 1 || m == 155;
+}
+
+u32 cyc_board_ppu_a12_clocks() {
+  return cyc_board_ppu_watch_a12() ? cyc_mmc_a12_clocks() : 0;
 }
 
 void cyc_board_cpu_cycle() {

@@ -449,13 +449,18 @@ u32 cyc_mmc_ppu_quiet_phases() {
     // both pattern halves give the same outer bits.
     return (!(c.control & 0x10) || mmc1_outer(c.aux_b) == mmc1_outer(c.aux_c)) ? ~0u : 0u;
   }
-  // Clocks with /IRQ off or already low change nothing the CPU sees.
-  if (!c.irq_enabled || c.irq_pending) return ~0u;
-  // Clocks up to the one that raises /IRQ.
-  const u32 n = (c.irq_counter == 0 || c.irq_reload) ? 1u + c.irq_latch : c.irq_counter;
+  const u32 n = cyc_mmc_a12_clocks();
+  if (n == ~0u) return ~0u;
   // Phase k from now falls at most 2k ticks on, the n-th clock at least
   // 25 (n - 1) ticks on.
   return n < 2 ? 0 : 12 * (n - 1) - 2;
+}
+
+u32 cyc_mmc_a12_clocks() {
+  const CycCart& c = g_cyc_cart;
+  // Clocks with /IRQ off or already low change nothing the CPU sees.
+  if (!c.irq_enabled || c.irq_pending) return ~0u;
+  return (c.irq_counter == 0 || c.irq_reload) ? 1u + c.irq_latch : c.irq_counter;
 }
 
 u16 cyc_mmc_nametable_a10(u16 address) {

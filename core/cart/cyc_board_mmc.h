@@ -26,6 +26,9 @@ inline void cyc_mmc_ppu_bus_watch(u16 address) {
 // MMC3 until the counter clock that could raise /IRQ (clocks at least 25
 // master ticks apart, the low-time filter's three CPU cycles).
 u32 cyc_mmc_ppu_quiet_phases();
+// MMC3: counter clocks up to and with the one that raises /IRQ; ~0u while
+// no clock can change what the CPU sees (/IRQ off or already low).
+u32 cyc_mmc_a12_clocks();
 // Nametable A10 of mappers 95 and 118 (0 or 0x400).
 u16 cyc_mmc_nametable_a10(u16 address);
 

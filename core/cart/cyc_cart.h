@@ -790,6 +790,18 @@ u32 cyc_board_ppu_quiet_phases();
 // The watch depends only on the last address it saw, not on when it ran nor
 // on the addresses in between (a catch-up may skip to the last one).
 bool cyc_board_ppu_watch_timeless();
+// The watch looks only at address bit 12 and at the CPU cycle and tick it
+// runs at, keeps the last level in `a12_level` and acts only when it
+// changes, and changes nothing the PPU reads (a catch-up may run the PPU
+// ahead and hand it the edges afterwards, each at its own dot's time).
+inline bool cyc_board_ppu_watch_a12() {
+  const u16 m = g_cyc_cart.mapper;
+  return m == 4 || m == 118 || m == 119;
+}
+// For an A12 watch: the counting A12 rises (each after the low time the
+// filter asks for) up to and with the first that changes what the CPU sees;
+// ~0u: none does. 0 for any other board.
+u32 cyc_board_ppu_a12_clocks();
 // Every CPU cycle at master tick 0, when `cycle_tick` is set.
 void cyc_board_cpu_cycle();
 // Nametable RAM address bit 10 (0 or 0x400) for the boards of

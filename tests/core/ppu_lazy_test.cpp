@@ -11,7 +11,7 @@
 //   3. The differential check
 //   4. Public test ROMs
 //   5. The 6502 assembler
-//   6. Synthetic programs (NROM, CNROM, AxROM) that stress rendering
+//   6. Synthetic programs (NROM, CNROM, AxROM, MMC1, MMC2/MMC4, MMC3) that stress rendering
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -509,7 +509,7 @@ using namespace cycasm;
 // What each program does once a frame, at a time that moves by one CPU cycle
 // from frame to frame: `count` accesses of one kind, spaced so that they drift
 // across the dots of the lines (and, with many, across a whole frame).
-enum Action : u8 { kNone, kW2001, kW2005, kW2006, kSplit, kW2000, kOam, kVram, kR2002, kBoard, kChrRegs, kActions };
+enum Action : u8 { kNone, kW2001, kW2005, kW2006, kSplit, kW2000, kOam, kVram, kR2002, kBoard, kChrRegs, kMmc3Chr, kActions };
 
 struct Prog {
   const char* name;
@@ -523,7 +523,7 @@ struct Prog {
   u8 period;     // CPU cycles from one access to the next (about)
   u32 frames;
   u8 aligns[2];  // the two alignments run
-  u8 mapper = 0; // 1: MMC1; 3: CNROM, four CHR banks; 4: MMC3; 7: AxROM, one-screen nametables;
+  u8 mapper = 0; // 1: MMC1; 3: CNROM, four CHR banks; 4: MMC3 (118 TxSROM, 119 TQROM); 7: AxROM, one-screen nametables;
                  // 9/10: MMC2/MMC4, 32 CHR banks, sprites with the latch tiles $FD/$FE
   // Sprite 0 alone on lines 101-108 with one opaque pixel a row (its right
   // column), moving 3 pixels a frame: the hit falls on its last pixel, at
@@ -531,15 +531,22 @@ struct Prog {
   bool s0_edge = false;
   // MMC2/MMC4: every other sprite shows a latch tile (else only the background trips them).
   bool latch_sprites = true;
+  // MMC3: the counter reloads from 5 and /IRQ is taken (the handler
+  // acknowledges and re-enables it), so an IRQ lands every sixth line.
+  bool irq = false;
 };
 
 // Zero page.
-enum : u8 { zFrame = 0x10, zFine, zCoarse, zSum, zBusy, zNested, zTmp, zNmis, zS0Time, zPage, zSpin };
+enum : u8 { zFrame = 0x10, zFine, zCoarse, zSum, zBusy, zNested, zTmp, zNmis, zS0Time, zPage, zSpin, zIrqs, zIrqSum };
 
 // ROM data: palette, the table of values each action writes (32 bytes, four
 // lists of 8), the sprite page copied to $0200 and sent by OAM DMA, and the
-// MMC2/MMC4 register values (after the sprite page).
-constexpr u16 kPalette = 0xE000, kValues = 0xE100, kSprites = 0xE200, kChrRegValues = 0xE300;
+// board actions' values (after the sprite page).
+constexpr u16 kPalette = 0xE000, kValues = 0xE100, kSprites = 0xE200, kBoardValues = 0xE300;
+
+// Where an action's values lie: the register actions' in one page, the board
+// actions' after the sprite page (which would otherwise cover them).
+u16 action_values(Action k) { return k < kBoard ? (u16)(kValues + k * 32) : (u16)(kBoardValues + (k - kBoard) * 32); }
 
 const u8 kActionValues[kActions][32] = {
     {},
@@ -564,6 +571,10 @@ const u8 kActionValues[kActions][32] = {
     {0x00, 0x01, 0x12, 0x03, 0x11, 0x13, 0x00, 0x02},
     // MMC2/MMC4 CHR bank pairs ($B000/$D000, then $C000/$E000 and the mirroring).
     {0x00, 0x1F, 0x05, 0x12, 0x09, 0x1C, 0x03, 0x16, 0x01, 0x0E, 0x17, 0x08, 0x1B, 0x02, 0x11, 0x0A},
+    // MMC3 bank select (the 1 KB / 2 KB pattern slots swapped or not, never
+    // a PRG register), then the bank: TxSROM takes bit 7 as the nametable
+    // page, TQROM bit 6 as CHR RAM.
+    {0x00, 0x81, 0x02, 0x83, 0x04, 0x85, 0x80, 0x01, 0xC2, 0x05, 0x41, 0x87, 0x03, 0xC6, 0x04, 0x80},
 };
 
 // The sprite page: 12 sprites on one row (more than 8 on a line), the rest
@@ -584,11 +595,11 @@ std::vector<u8> sprite_page() {
 }
 
 // CPU cycles of each access.
-const u8 kActionCycles[kActions] = {0, 8, 16, 16, 32, 8, 26, 18, 10, 9, 28};
+const u8 kActionCycles[kActions] = {0, 8, 16, 16, 32, 8, 26, 18, 10, 9, 28, 16};
 
 // The timed accesses of one kind; Y indexes the value lists.
 void emit_action(Asm& a, Action k) {
-  const u16 v = k == kChrRegs ? kChrRegValues : (u16)(kValues + k * 32);
+  const u16 v = action_values(k);
   switch (k) {
     case kW2001: a.abs(LDA_AY, v); a.abs(STA_A, 0x2001); break;
     case kW2005: a.abs(LDA_AY, v); a.abs(STA_A, 0x2005); a.abs(LDA_AY, v + 1); a.abs(STA_A, 0x2005); break;
@@ -613,6 +624,7 @@ void emit_action(Asm& a, Action k) {
       a.abs(LDA_AY, v); a.abs(STA_A, 0xB000); a.abs(STA_A, 0xD000);
       a.abs(LDA_AY, v + 8); a.abs(STA_A, 0xC000); a.abs(STA_A, 0xE000); a.abs(STA_A, 0xF000);
       break;
+    case kMmc3Chr: a.abs(LDA_AY, v); a.abs(STA_A, 0x8000); a.abs(LDA_AY, v + 8); a.abs(STA_A, 0x8001); break;
     case kNone: case kActions: break;
   }
 }
@@ -731,6 +743,10 @@ std::vector<u8> build_program(const Prog& p) {
   a.abs(LDA_AX, kSprites); a.abs(STA_AX, 0x0200); a.op(INX); a.br(BNE, "spr");
   a.op(LDA_I, ctrl); a.abs(STA_A, 0x2000);
   a.op(LDA_I, p.mask); a.abs(STA_A, 0x2001);
+  if (p.irq) {
+    a.op(LDA_I, 5); a.abs(STA_A, 0xC000); a.abs(STA_A, 0xC001); a.abs(STA_A, 0xE001);
+    a.op(CLI);
+  }
   if (p.nmi) {
     a.label("main");  // busy with RAM while the NMI handler does the work
     a.op(INC_Z, zSpin); a.abs(JMP, "main");
@@ -751,6 +767,11 @@ std::vector<u8> build_program(const Prog& p) {
     a.op(INC_Z, zNmis); a.op(RTI);
   }
   a.label("irq");
+  if (p.irq) {
+    // The main loop's count goes into a sum: an /IRQ taken late shows.
+    a.op(PHA); a.abs(STA_A, 0xE000); a.abs(STA_A, 0xE001); a.op(INC_Z, zIrqs);
+    a.op(LDA_Z, zSpin); a.op(EOR_Z, zIrqSum); a.op(STA_Z, zIrqSum); a.op(PLA);
+  }
   a.op(RTI);
   emit_frame(a, p);
   const std::vector<u8> code = a.bytes();
@@ -760,8 +781,7 @@ std::vector<u8> build_program(const Prog& p) {
   // MMC1 switches the 16 KB bank at $8000: the other holds the same code.
   if (p.mapper == 1) memcpy(prg + 0x4000, code.data(), code.size());
   for (u32 i = 0; i < 32; i++) prg[kPalette - 0x8000 + i] = (u8)((i * 7 + 3) & 0x3F);
-  if (p.action == kChrRegs) memcpy(prg + (kChrRegValues - 0x8000), kActionValues[p.action], 32);
-  else memcpy(prg + (kValues - 0x8000) + 32 * p.action, kActionValues[p.action], 32);
+  memcpy(prg + (action_values(p.action) - 0x8000), kActionValues[p.action], 32);
   std::vector<u8> spr = sprite_page();
   if (latches && p.latch_sprites)
     for (u32 i = 0; i < 64; i += 2) spr[i * 4 + 1] = (i & 2) ? 0xFD : 0xFE;
@@ -853,6 +873,22 @@ const Prog kProgs[] = {
     {"spr_clip",        0x10, 0x1A, true,  true,  0,  kNone,   0,   0,   100, {0, 2}},
     {"emph_grey16",     0x20, 0xFF, false, false, 0,  kW2005,  250, 116, 100, {2, 1}},
     {"oam16",           0x20, 0x1E, false, false, 0,  kOam,    250, 116, 100, {3, 1}},
+    // MMC3 with /IRQ taken every sixth line: CHR bank switches (also with
+    // 8x16 sprites whose tiles use both tables), pattern tables and sprite
+    // size through $2000, rendering switched off and on, rendering off with
+    // v stepped by $2007 through both pattern halves; TxSROM's nametable pages, TQROM's CHR RAM banks.
+    {"mmc3_chr",        0x08, 0x1E, false, false, 0,  kMmc3Chr, 250, 116, 100, {0, 2}, 4,  false, true, true},
+    {"mmc3_chr16_nmi",  0x20, 0x1E, true,  true,  10, kMmc3Chr, 100, 150, 100, {1, 3}, 4,  false, true, true},
+    {"mmc3_w2000",      0x00, 0x1E, false, false, 0,  kW2000,  250, 116, 100, {3, 1}, 4,  false, true, true},
+    {"mmc3_w2001",      0x10, 0x1E, false, false, 0,  kW2001,  250, 116, 100, {2, 0}, 4,  false, true, true},
+    {"mmc3_off_vram",   0x00, 0x00, false, false, 0,  kVram,   250, 116, 100, {1, 2}, 4,  false, true, true},
+    {"txsrom_chr",      0x10, 0x1E, true,  false, 20, kMmc3Chr, 100, 150, 100, {0, 3}, 118, false, true, true},
+    {"tqrom_chr16",     0x28, 0x1E, false, false, 0,  kMmc3Chr, 250, 116, 100, {2, 1}, 119, false, true, true},
+    // /IRQ every sixth line while the main loop touches nothing but RAM (the
+    // catch-up runs up to the counter's clock only from how far it can see).
+    {"mmc3_irq_spin",   0x08, 0x1E, true,  false, 0,  kNone,   0,   0,   100, {0, 3}, 4,  false, true, true},
+    {"mmc3_irq_spin_bg", 0x10, 0x1E, true, false, 0,  kNone,   0,   0,   100, {1, 2}, 4,  false, true, true},
+    {"mmc3_irq16_spin", 0x20, 0x1E, true,  false, 0,  kNone,   0,   0,   100, {2, 1}, 4,  false, true, true},
 };
 
 struct ProgCase {
@@ -874,6 +910,9 @@ TEST_P(PpuLazyProgram, SameStateEverywhere) {
   const std::vector<u8> image = build_program(*c.prog);
   ASSERT_FALSE(image.empty()) << "the program does not assemble";
   expect_same(image, c.align, scaled(c.prog->frames), kDefers);
+  if (c.prog->irq) {
+    EXPECT_NE(g_cyc_hw.ram[zIrqs], 0) << "the program never took /IRQ";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, PpuLazyProgram, ::testing::ValuesIn(prog_cases()),
