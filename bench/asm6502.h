@@ -79,4 +79,20 @@ class Asm {
   std::vector<Fix> fix_;
 };
 
+// Waits for a sprite 0 hit through $2002: first for the flag to clear at the
+// pre-render line, then for it to set; either wait gives up after more than
+// a frame and jumps to `miss`, the hit jumps to `hit`. Uses X and Y and the
+// labels s0a, s0b and s0c.
+inline void emit_sprite0_wait(Asm& a, const std::string& hit, const std::string& miss) {
+  a.op(LDY_I, 14);
+  a.label("s0a");
+  a.abs(BIT_A, 0x2002); a.br(BVC, "s0b"); a.op(DEX); a.br(BNE, "s0a"); a.op(DEY); a.br(BNE, "s0a");
+  a.abs(JMP, miss);
+  a.label("s0b");
+  a.op(LDY_I, 14);
+  a.label("s0c");
+  a.abs(BIT_A, 0x2002); a.br(BVS, hit); a.op(DEX); a.br(BNE, "s0c"); a.op(DEY); a.br(BNE, "s0c");
+  a.abs(JMP, miss);
+}
+
 }  // namespace cycasm

@@ -75,17 +75,7 @@ inline std::vector<u8> image() {
   a.label("move");
   a.abs(INC_AX, 0x0203); a.op(TXA); a.op(CLC); a.op(ADC_I, 4); a.op(TAX); a.op(CPX_I, 32);
   a.br(BNE, "move");
-  // The hit flag clears at the pre-render line, then sets at the hit; both
-  // waits give up after more than a frame.
-  a.op(LDY_I, 14);
-  a.label("s0a");
-  a.abs(BIT_A, 0x2002); a.br(BVC, "s0b"); a.op(DEX); a.br(BNE, "s0a"); a.op(DEY); a.br(BNE, "s0a");
-  a.abs(JMP, "done");
-  a.label("s0b");
-  a.op(LDY_I, 14);
-  a.label("s0c");
-  a.abs(BIT_A, 0x2002); a.br(BVS, "bands"); a.op(DEX); a.br(BNE, "s0c"); a.op(DEY); a.br(BNE, "s0c");
-  a.abs(JMP, "done");
+  emit_sprite0_wait(a, "bands", "done");
   // Each band: the split (new nametable, Y and X), then a wave of $2005
   // X writes about a line apart, 14 lines in all.
   a.label("bands");

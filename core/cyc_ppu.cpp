@@ -336,6 +336,17 @@ static inline void oam_row_copy() {
   p.oamc_reenabled = 0;
 }
 
+// The sprite side of a render-line dot up to 320 (secondary-OAM clear,
+// evaluation, pattern fetches); false for dots 321..340, whose work differs
+// between the paths.
+static inline bool sprite_side_dot(u32 dot, bool is_pre) {
+  if (dot <= 64) cyc_ppu_oam2_clear(is_pre);
+  else if (dot <= 256) cyc_ppu_sprite_eval(is_pre);
+  else if (dot <= 320) cyc_ppu_sprite_fetch();
+  else return false;
+  return true;
+}
+
 void cyc_ppu_dot_full() {
   CycPpu& p = g_cyc_ppu;
   const u32 pre = cyc_ppu_pre_line();
@@ -398,14 +409,7 @@ void cyc_ppu_dot_full() {
   // 10. Sprite side.
   if (render_line) {
     if (instant && p.oamc_pending) oam_row_copy();
-    const bool is_pre = line == pre;
-    if (dot <= 64) {
-      cyc_ppu_oam2_clear(is_pre);
-    } else if (dot <= 256) {
-      cyc_ppu_sprite_eval(is_pre);
-    } else if (dot <= 320) {
-      cyc_ppu_sprite_fetch();
-    } else {
+    if (!sprite_side_dot(dot, line == pre)) {
       if (p.oamc_disabled || p.oamc_disabled_now) {
         p.oamc_disabled = 0;
         p.oamc_disabled_now = 0;
@@ -692,15 +696,7 @@ static inline __attribute__((always_inline)) void steady_render_dot(bool visible
     p.overflow_late = p.overflow;
     p.oam_latch = p.oam_buffer;
     if (p.oam2_reset) p.oam2_reset--;
-    if (dot <= 64) {
-      cyc_ppu_oam2_clear(is_pre);
-    } else if (dot <= 256) {
-      cyc_ppu_sprite_eval(is_pre);
-    } else if (dot <= 320) {
-      cyc_ppu_sprite_fetch();
-    } else {
-      p.oam_buffer_in = p.oam2[p.oam2_addr];
-    }
+    if (!sprite_side_dot(dot, is_pre)) p.oam_buffer_in = p.oam2[p.oam2_addr];
     if (dot == 63 || dot == 255 || dot == 339) p.oam2_reset = 3;
   }
   shift_pipelines();

@@ -669,17 +669,7 @@ void emit_frame(Asm& a, const Prog& p) {
   // The sprite 0 edge program moves its $2002 polls, not the accesses.
   if (p.s0_edge) emit_moving_delay(a);
   if (p.s0) {
-    // The hit flag clears at the pre-render line, then sets at the hit; both
-    // waits give up after more than a frame.
-    a.op(LDY_I, 14);
-    a.label("s0a");
-    a.abs(BIT_A, 0x2002); a.br(BVC, "s0b"); a.op(DEX); a.br(BNE, "s0a"); a.op(DEY); a.br(BNE, "s0a");
-    a.abs(JMP, "s0end");
-    a.label("s0b");
-    a.op(LDY_I, 14);
-    a.label("s0c");
-    a.abs(BIT_A, 0x2002); a.br(BVS, "s0d"); a.op(DEX); a.br(BNE, "s0c"); a.op(DEY); a.br(BNE, "s0c");
-    a.abs(JMP, "s0end");
+    emit_sprite0_wait(a, "s0d", "s0end");
     a.label("s0d");
     a.op(STX_Z, zS0Time);
     a.label("s0end");
