@@ -79,6 +79,19 @@ class Asm {
   std::vector<Fix> fix_;
 };
 
+// The start of a reset handler: interrupts off, decimal off, the stack at
+// $FF, NMI and rendering off, zero page cleared, then two vertical blanks so
+// the PPU is warm. Leaves A and X zero; uses the labels clear, vb1 and vb2.
+inline void emit_reset_start(Asm& a) {
+  a.op(SEI); a.op(CLD); a.op(LDX_I, 0xFF); a.op(TXS);
+  a.op(LDA_I, 0); a.abs(STA_A, 0x2000); a.abs(STA_A, 0x2001);
+  a.op(TAX);
+  a.label("clear");
+  a.op(STA_ZX, 0); a.op(INX); a.br(BNE, "clear");
+  a.label("vb1"); a.abs(BIT_A, 0x2002); a.br(BPL, "vb1");
+  a.label("vb2"); a.abs(BIT_A, 0x2002); a.br(BPL, "vb2");
+}
+
 // Waits for a sprite 0 hit through $2002: first for the flag to clear at the
 // pre-render line, then for it to set; either wait gives up after more than
 // a frame and jumps to `miss`, the hit jumps to `hit`. Uses X and Y and the

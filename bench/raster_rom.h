@@ -39,13 +39,7 @@ inline std::vector<u8> image() {
 
   Asm a(0x8000);
   a.label("reset");
-  a.op(SEI); a.op(CLD); a.op(LDX_I, 0xFF); a.op(TXS);
-  a.op(LDA_I, 0); a.abs(STA_A, 0x2000); a.abs(STA_A, 0x2001);
-  a.op(TAX);
-  a.label("clear");
-  a.op(STA_ZX, 0); a.op(INX); a.br(BNE, "clear");
-  a.label("vb1"); a.abs(BIT_A, 0x2002); a.br(BPL, "vb1");
-  a.label("vb2"); a.abs(BIT_A, 0x2002); a.br(BPL, "vb2");
+  emit_reset_start(a);
   // Palette, then both nametables: tile = low address byte EOR page * 29.
   a.op(LDA_I, 0x3F); a.abs(STA_A, 0x2006); a.op(LDA_I, 0); a.abs(STA_A, 0x2006); a.op(TAX);
   a.label("pal");

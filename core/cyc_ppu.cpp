@@ -922,6 +922,16 @@ static inline __attribute__((always_inline)) u8 steady_read_chr(u32 a) {
   return base ? base[a & 0x3FF] : cyc_ppu_plain_read(a);
 }
 
+// After three or more dots without a new pixel the colour pipeline holds its
+// newest stage in every stage.
+static inline void settle_colour_pipe() {
+  CycPpu& p = g_cyc_ppu;
+  u32 pipe;
+  memcpy(&pipe, p.color, 4);
+  pipe = (pipe & 0xFF) * 0x01010101u;
+  memcpy(p.color, &pipe, 4);
+}
+
 // After three or more dots with capture off the capture pipes hold their
 // newest stage in every stage.
 static inline void settle_capture_pipes() {
@@ -1307,10 +1317,7 @@ static inline void steady_slot(u32 d0) {
   p.dot = (u16)(d0 + 7);
   p.rd = 1;
   p.ale = 0;
-  u32 pipe;
-  memcpy(&pipe, p.color, 4);
-  pipe = (pipe & 0xFF) * 0x01010101u;
-  memcpy(p.color, &pipe, 4);
+  settle_colour_pipe();
   settle_capture_pipes();
   decay_run(8);
   p.s0hit_late = p.s0hit;
@@ -1337,10 +1344,7 @@ static inline void steady_line_end() {
   p.par_chr = (u16)((p.par_chr & 0x100F) | (u32)nt << 4);
   p.vbus = nt_addr;
   p.octal_latch = (u8)nt_addr;
-  u32 pipe;
-  memcpy(&pipe, p.color, 4);
-  pipe = (pipe & 0xFF) * 0x01010101u;
-  memcpy(p.color, &pipe, 4);
+  settle_colour_pipe();
   settle_capture_pipes();
   decay_run(3);
   p.vset_latch2 = 0;

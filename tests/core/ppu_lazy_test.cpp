@@ -711,14 +711,7 @@ std::vector<u8> build_program(const Prog& p) {
   Asm a(0x8000);
   const u8 ctrl = (u8)(p.ctrl | (p.nmi ? 0x80 : 0));
   a.label("reset");
-  a.op(SEI); a.op(CLD); a.op(LDX_I, 0xFF); a.op(TXS);
-  a.op(LDA_I, 0); a.abs(STA_A, 0x2000); a.abs(STA_A, 0x2001);
-  a.op(TAX);
-  a.label("clear");  // zero page
-  a.op(STA_ZX, 0); a.op(INX); a.br(BNE, "clear");
-  // Two vertical blanks: the PPU is warm.
-  a.label("vb1"); a.abs(BIT_A, 0x2002); a.br(BPL, "vb1");
-  a.label("vb2"); a.abs(BIT_A, 0x2002); a.br(BPL, "vb2");
+  emit_reset_start(a);
   // Palette, then $2000-$27FF with tile = low address byte EOR page.
   a.op(LDA_I, 0x3F); a.abs(STA_A, 0x2006); a.op(LDA_I, 0); a.abs(STA_A, 0x2006); a.op(TAX);
   a.label("pal");
@@ -963,13 +956,7 @@ std::vector<u8> overflow_program() {
   std::vector<u8> img = cyctest::ines_image(2, 1);
   Asm a(0x8000);
   a.label("reset");
-  a.op(SEI); a.op(CLD); a.op(LDX_I, 0xFF); a.op(TXS);
-  a.op(LDA_I, 0); a.abs(STA_A, 0x2000); a.abs(STA_A, 0x2001);
-  a.op(TAX);
-  a.label("clear");
-  a.op(STA_ZX, 0); a.op(INX); a.br(BNE, "clear");
-  a.label("vb1"); a.abs(BIT_A, 0x2002); a.br(BPL, "vb1");
-  a.label("vb2"); a.abs(BIT_A, 0x2002); a.br(BPL, "vb2");
+  emit_reset_start(a);
   a.label("spr");
   a.abs(LDA_AX, kSprites); a.abs(STA_AX, 0x0200); a.op(INX); a.br(BNE, "spr");
   a.label("main");
