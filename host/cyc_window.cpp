@@ -402,6 +402,9 @@ int cyc_window_run(const char* title, int scale) {
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (g_cyc_hidden ? SDL_WINDOW_HIDDEN : 0);
     window = SDL_CreateWindow(title_text, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               pic_w / k * g_cyc_settings.WindowScale, pic_h / k * g_cyc_settings.WindowScale, flags);
+    // In arcade-menu mode the window outlives this run: the slot's owner
+    // closes it at exit, and the next game run takes it again.
+    if (g_arcade_menu_mode) g_arcade_window = window;
   }
   g_cyc_sdl_window = window;
   SDL_Renderer* renderer = window ? cyc_window_create_renderer(window) : nullptr;

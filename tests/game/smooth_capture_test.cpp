@@ -398,7 +398,7 @@ TEST_F(Capture, FullRegistryEndsTheProcess) {
       {
         g_cyc_state_section_count = 0;
         for (int i = 0; i < CYC_STATE_MAX_SECTIONS; i++) {
-          char name[16];
+          char name[24];
           snprintf(name, sizeof name, "other.%d", i);
           cyc_state_register_section(name, nullptr, nullptr);
         }

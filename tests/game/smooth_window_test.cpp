@@ -108,6 +108,7 @@ struct SmoothWindow : ::testing::Test {
     g_cyc_host_game_desc = nullptr;
     g_cyc_exit_after = -1;
     g_cyc_config_path[0] = 0;
+    cyctest::close_window_slot(&g_arcade_window);
   }
 
   // Runs the window for `frames` shown frames at `fps` and returns what it
@@ -206,6 +207,21 @@ double nes_rate(const std::string& err) {
   return n ? sum / n : 0;
 }
 
+// From the statistics lines: the mean time of one frame's emulation and n
+// presentations (draw and swap), in ms.
+double frame_busy_ms(const std::string& err, int n) {
+  double sum = 0;
+  int lines = 0;
+  for (size_t at = err.find("[arcade video] CPU="); at != std::string::npos;
+       at = err.find("[arcade video] CPU=", at + 1)) {
+    double cpu = 0, draw = 0, swap = 0;
+    if (sscanf(err.c_str() + at, "[arcade video] CPU=%lf ms, dibujo=%lf ms, swap=%lf", &cpu, &draw, &swap) != 3) continue;
+    sum += cpu + n * (draw + swap);
+    lines++;
+  }
+  return lines ? sum / lines : 0;
+}
+
 TEST_F(SmoothWindow, PairsAt120AndTriplesAt180) {
   std::string slow;
   for (int fps : {120, 180}) {
@@ -217,9 +233,10 @@ TEST_F(SmoothWindow, PairsAt120AndTriplesAt180) {
     EXPECT_GT(g_arcade_smooth_counters.faithful, 300u) << fps;
     // Sub-frames are presented only in the time left over in a frame; a
     // machine that cannot run the console at its own rate leaves too little.
-    const double rate = nes_rate(err);
-    if (one_frame(n).empty() && rate < 58) {
-      slow += std::to_string(fps) + " Hz: NES=" + std::to_string(rate) + " FPS; ";
+    const double rate = nes_rate(err), busy = frame_busy_ms(err, n);
+    if (one_frame(n).empty() && (rate < 58 || busy > 1000.0 / 60)) {
+      slow += std::to_string(fps) + " Hz: NES=" + std::to_string(rate) + " FPS, a frame and its presentations " +
+              std::to_string(busy) + " ms; ";
       continue;
     }
     check(n, "smooth_" + std::to_string(fps) + ".png");
@@ -241,7 +258,7 @@ TEST_F(SmoothWindow, PairsAt120AndTriplesAt180) {
     EXPECT_GE(lines, 3) << err.substr(0, 2000);
     EXPECT_TRUE(counted) << err.substr(0, 2000);
   }
-  if (!slow.empty()) GTEST_SKIP() << "the console ran below its frame rate, so no sub-frame was due: " << slow;
+  if (!slow.empty()) GTEST_SKIP() << "no time was left in a frame for its sub-frames (a slow or busy machine): " << slow;
 }
 
 }  // namespace

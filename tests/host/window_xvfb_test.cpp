@@ -175,6 +175,7 @@ struct ArcadeXvfb : Xvfb {
     g_cyc_host_game_desc = nullptr;
     g_cyc_uncapped = 0;
     g_cyc_exit_after = -1;
+    cyctest::close_window_slot(&g_arcade_window);
   }
 };
 

@@ -12,10 +12,25 @@
 #include <cstring>
 
 #include <SDL.h>
+#include <gtest/gtest.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 extern char** environ;
 
 namespace cyctest {
+
+#if defined(__SANITIZE_ADDRESS__)
+// The leak check runs after the last test, before the exit handlers: during
+// them the GL driver's threads end while the checker stops the world, and
+// the checker itself has crashed there. It then does not run again at exit.
+struct LeakCheckBeforeExit : ::testing::Environment {
+  void TearDown() override { __lsan_do_leak_check(); }
+};
+::testing::Environment* const s_leak_check = ::testing::AddGlobalTestEnvironment(new LeakCheckBeforeExit);
+#endif
 
 bool XvfbServer::start(const char* screen, int dpi) {
   if (pid_ > 0) return true;
@@ -70,6 +85,11 @@ void XvfbServer::stop() {
   kill(pid_, SIGTERM);
   waitpid(pid_, nullptr, 0);
   pid_ = -1;
+}
+
+void close_window_slot(SDL_Window** slot) {
+  if (*slot) SDL_DestroyWindow(*slot);
+  *slot = nullptr;
 }
 
 int run_logged(const std::vector<std::string>& args, const std::vector<std::string>& env_in, const std::string& log,

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+struct SDL_Window;
+
 namespace cyctest {
 
 class XvfbServer {
@@ -24,6 +26,11 @@ class XvfbServer {
   pid_t pid_ = -1;
   std::string display_;
 };
+
+// What the arcade program does at exit: closes the window an arcade-mode
+// window run left in `slot` for the launcher, and SDL. A process that ends
+// with the window open races its GL threads against the leak check.
+void close_window_slot(SDL_Window** slot);
 
 // Runs argv[0] with exactly `env`, stdout and stderr into `log`. Returns the
 // exit code, 128 + signal when killed, -1 when it could not start.

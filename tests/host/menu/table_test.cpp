@@ -110,7 +110,7 @@ TEST(MenuTable, ToggleNeedsAPauseSection) {
 
 TEST(MenuTable, StopsAt128Rows) {
   static CycMenuSetting many[200];
-  static char ids[200][16];
+  static char ids[200][24];
   for (int i = 0; i < 200; i++) {
     snprintf(ids[i], sizeof ids[i], "game.%d", i);
     many[i] = CycMenuSetting{};

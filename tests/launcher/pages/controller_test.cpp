@@ -188,7 +188,7 @@ TEST_F(Controller, OtherConsoleWithoutPadsHasOneDisabledRow) {
   EXPECT_FALSE(mxu_page_controller_add_device(&list, "g", "Again", 4, true)) << "a listed GUID";
   EXPECT_FALSE(mxu_page_controller_add_device(&list, "", "No GUID", 5, true));
   for (int i = 1; i < 32; i++) {
-    char guid[8];
+    char guid[16];
     snprintf(guid, sizeof guid, "g%d", i);
     EXPECT_TRUE(mxu_page_controller_add_device(&list, guid, "Pad", i, true));
   }

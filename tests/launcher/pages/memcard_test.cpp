@@ -163,7 +163,7 @@ TEST_F(Paks, FourPaksInThreeColumnsWrap) {
   settle([&] { mxu_page_tpak_draw(&st, &theme); });
   ImGuiWindow* p[4];
   for (int i = 0; i < 4; i++) {
-    char n[8];
+    char n[16];
     snprintf(n, sizeof n, "pk%d", i);
     p[i] = child(n);
     ASSERT_NE(p[i], nullptr) << n;
