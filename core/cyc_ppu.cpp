@@ -201,27 +201,33 @@ static inline void set_rd(u8 rd) {
 // 4. Fast dot
 // ---------------------------------------------------------------------------
 
-bool cyc_ppu_can_skip() {
+// The fast dot's conditions: rendering off and settled. The CPU-interface
+// latch chain may be busy; the fast dot steps it as the full one does.
+static inline bool fast_ok() {
   const CycPpu& p = g_cyc_ppu;
   if (cyc_ppu_pal_refresh_line()) return false;
-  // The resting state of the latch chain is rl/wl = 0,1,0,1,0.
-  const u32 busy = p.rl[0] | p.rl[2] | p.rl[4] | p.wl[0] | p.wl[2] | p.wl[4] | p.tstep_latch |
-                   p.db_par | p.wr_ale | p.rd_ale | p.pd_rb | p.wr_sr | p.rd_sr | p.commit |
-                   p.palc_v_left | p.palc_disabled | p.oamc_disabled_now | p.oamc_disabled |
+  const u32 busy = p.commit | p.palc_v_left | p.palc_disabled | p.oamc_disabled_now | p.oamc_disabled |
                    p.w2006_delay | p.w2005_delay | p.w2001_emph_delay | p.w2001_oam_delay |
                    p.w2001_delay | p.skipped_dot | p.instant_spr | p.instant_bg | p.eval_spr |
                    p.eval_bg | p.show_spr | p.show_bg;
-  return busy == 0 && p.rl[1] && p.rl[3] && p.wl[1] && p.wl[3];
+  return busy == 0;
 }
+
+bool cyc_ppu_can_skip() {
+  const CycPpu& p = g_cyc_ppu;
+  // The resting state of the latch chain is rl/wl = 0,1,0,1,0.
+  const u32 busy = p.rl[0] | p.rl[2] | p.rl[4] | p.wl[0] | p.wl[2] | p.wl[4] | p.tstep_latch |
+                   p.db_par | p.wr_ale | p.rd_ale | p.pd_rb | p.wr_sr | p.rd_sr;
+  return busy == 0 && p.rl[1] && p.rl[3] && p.wl[1] && p.wl[3] && fast_ok();
+}
+
+static inline void io_step(bool blank);
 
 void cyc_ppu_dot_fast() {
   CycPpu& p = g_cyc_ppu;
   dot_counter_step();
-  p.blnk_latch = 1;
-  p.pal_enable = (p.vbus & 0x3F00) == 0x3F00;
-  set_rd(0);
+  io_step(true);
   p.oam_latch = p.oam_buffer;
-  p.ale = 0;
   p.copy_v = 0;
   oam2_reset_phase1();
   const u32 dot = p.dot, line = p.scanline;
@@ -252,6 +258,10 @@ void cyc_ppu_dot_fast() {
     memcpy(p.spr_x, &x, 8);
   }
   if (line < 240 && dot >= 4 && dot <= 259) cyc_ppu_pixel();
+  if (p.pd_rb) {
+    p.read_buffer = cyc_ppu_bus_read();
+    if (p.ale) p.octal_latch = p.vbus & 0xFF;
+  }
   decay_tick();
 }
 
@@ -499,6 +509,8 @@ void cyc_ppu_dot_full() {
   decay_tick();
 }
 
+static inline void io_step2();
+
 void cyc_ppu_dot_full2() {
   CycPpu& p = g_cyc_ppu;
   const bool ren = cyc_ppu_rendering();
@@ -521,6 +533,12 @@ void cyc_ppu_dot_full2() {
     p.wr = 0;
     return;
   }
+  io_step2();
+}
+
+// Phase 2 of the CPU-interface step while the latch chain is busy.
+static inline void io_step2() {
+  CycPpu& p = g_cyc_ppu;
   // 7. v steps after a $2007 access.
   if (p.tstep_latch || p.pd_rb) {
     if (p.blnk_latch) p.v = (u16)((p.v + (p.inc32 ? 32 : 1)) & 0x7FFF);
@@ -554,7 +572,7 @@ void cyc_ppu_dot_full2() {
 // ---------------------------------------------------------------------------
 
 static inline u8 choose_path() {
-  return (!g_cyc_ppu_no_fast && cyc_ppu_can_skip()) ? 1 : 2;
+  return (!g_cyc_ppu_no_fast && fast_ok()) ? 1 : 2;
 }
 
 static inline void phase1_body() {
@@ -578,8 +596,12 @@ static inline void phase2_body() {
     CycPpu& p = g_cyc_ppu;
     oam2_reset_phase2();
     vblank_latch_phase2();
-    p.ale = 0;
-    p.wr = 0;
+    if (g_cyc_ppu_io_idle) {
+      p.ale = 0;
+      p.wr = 0;
+    } else {
+      io_step2();
+    }
   }
 }
 
