@@ -108,6 +108,10 @@ u8 cyc_bus_read(u16 addr);
 void cyc_bus_write(u16 addr, u8 value);
 // Ends the current cycle: trace, cycle count, tick 0.
 void cyc_bus_cycle_end(u8 last);
+// The n ticks of a PPU register access from the current tick on, their PPU
+// phases owed instead of run (deferred running on and the horizon allowing);
+// tick moves past them. False, with the ticks still to run, otherwise.
+bool cyc_bus_access_ticks_owed(u32 n);
 // One master tick t (the caller has already set tick = t + 1).
 void cyc_bus_tick_ntsc(u32 t);
 void cyc_bus_tick_pal(u32 t);

@@ -1099,26 +1099,34 @@ static inline void steady_tiles(u32 d0, u32 n, bool is_pre, u32 eval_done_to = 0
   u32 latch = p.attr_latch;
   u32 pipe;
   memcpy(&pipe, p.color, 4);
-  u32 pat = 0, lo = 0, hi = 0, at = 0;
+  u32 pat = 0, lo = 0, hi = 0, at = 0, idx = 0;
+  const u32 bg_mask = show_bg ? 0xFF : 0;
+  // Whole tiles: the picture gets eight pixels a tile, the three the colour
+  // pipeline held and the tile's first five; `held` has the three in its
+  // top 48 bits, as output values. Before the first tile they come from the
+  // pipeline itself.
+  u64 held = 0;
+  if (VISIBLE && !FIRST)
+    held = (u64)(emph | ((pipe >> 16) & mask)) << 16 | (u64)(emph | ((pipe >> 8) & mask)) << 32 |
+           (u64)(emph | (pipe & mask)) << 48;
   for (u32 j = 0; j < n; j++) {
     const u32 d = d0 + 8 * j;
     if (KIND != TILE_NEXT_LINE && !FIRST && d > eval_done_to) tile_sprite_run(d, is_pre);
     const u32 nt = steady_read_nt(0x2000 | (v & 0x0FFF));
     at = steady_read_nt(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7));
-    if (v & 2) at >>= 2;
-    if (v & 0x40) at >>= 4;
+    at >>= (v & 2) | ((v >> 4) & 4);
     pat = bg_table | nt << 4 | ((v >> 12) & 7);
     lo = steady_read_chr(pat);
     hi = steady_read_chr(pat | 8);
-    const u32 fill_lo = (latch & 1) ? 0xFF : 0, fill_hi = (latch & 2) ? 0xFF : 0;
+    const u32 fill_lo = (0u - (latch & 1)) & 0xFF, fill_hi = (0u - ((latch >> 1) & 1)) & 0xFF;
     if (VISIBLE && FIRST) {
       // Pixels of dots 2..8 (x = 1..7) at nibbles 0..6; dot 1's pixel is
       // the newest in the colour pipeline, and leaves it first (x = 0).
-      const u32 lo8 = show_bg ? (bg_lo >> sh) & 0xFF : 0;
-      const u32 hi8 = show_bg ? (bg_hi >> sh) & 0xFF : 0;
+      const u32 lo8 = (bg_lo >> sh) & bg_mask;
+      const u32 hi8 = (bg_hi >> sh) & bg_mask;
       const u32 alo = ((attr_lo << 8 | fill_lo) >> sh) & 0xFF;
       const u32 ahi = ((attr_hi << 8 | fill_hi) >> sh) & 0xFF;
-      const u32 idx = kNibbleSpread[lo8] | kNibbleSpread[hi8] << 1 | kNibbleSpread[alo] << 2 | kNibbleSpread[ahi] << 3;
+      idx = kNibbleSpread[lo8] | kNibbleSpread[hi8] << 1 | kNibbleSpread[alo] << 2 | kNibbleSpread[ahi] << 3;
       memcpy(&g_cyc_pixel_info[line * CYC_PIC_W + 1], kOpaqueBytes[lo8 | hi8], 7);
       u16* pic = &g_cyc_picture[line * CYC_PIC_W];
       pic[0] = (u16)(emph | (pipe & mask));
@@ -1131,23 +1139,21 @@ static inline void steady_tiles(u32 d0, u32 n, bool is_pre, u32 eval_done_to = 0
       // eight bits each plane and each attribute bit give, gathered a nibble
       // a pixel (pixel i at bits 28-4i), the nibble the pixel's background
       // palette index.
-      const u32 lo8 = show_bg ? (bg_lo >> sh) & 0xFF : 0;
-      const u32 hi8 = show_bg ? (bg_hi >> sh) & 0xFF : 0;
+      const u32 lo8 = (bg_lo >> sh) & bg_mask;
+      const u32 hi8 = (bg_hi >> sh) & bg_mask;
       const u32 alo = ((attr_lo << 8 | fill_lo) >> sh) & 0xFF;
       const u32 ahi = ((attr_hi << 8 | fill_hi) >> sh) & 0xFF;
-      const u32 idx = kNibbleSpread[lo8] | kNibbleSpread[hi8] << 1 | kNibbleSpread[alo] << 2 | kNibbleSpread[ahi] << 3;
+      idx = kNibbleSpread[lo8] | kNibbleSpread[hi8] << 1 | kNibbleSpread[alo] << 2 | kNibbleSpread[ahi] << 3;
       memcpy(&g_cyc_pixel_info[line * CYC_PIC_W + d - 1], kOpaqueBytes[lo8 | hi8], 8);
-      u16* pic = &g_cyc_picture[line * CYC_PIC_W + d - 4];
       // The colour pipeline is three dots deep: the first three pixels
       // written are the ones already in it.
-      pic[0] = (u16)(emph | ((pipe >> 16) & mask));
-      pic[1] = (u16)(emph | ((pipe >> 8) & mask));
-      pic[2] = (u16)(emph | (pipe & mask));
-      const u32 p34 = t->out2[idx >> 24], p56 = t->out2[(idx >> 16) & 0xFF];
-      memcpy(pic + 3, &p34, 4);
-      memcpy(pic + 5, &p56, 4);
-      pic[7] = t->out[(idx >> 12) & 15];
-      pipe = (u32)t->col2[idx & 0xFF] | (u32)t->col2[(idx >> 8) & 0xFF] << 16;
+      const u64 first4 = (u64)t->out2[idx >> 24] | (u64)t->out2[(idx >> 16) & 0xFF] << 32;
+      const u64 last4 = (u64)t->out2[(idx >> 8) & 0xFF] | (u64)t->out2[idx & 0xFF] << 32;
+      const u64 w0 = held >> 16 | first4 << 48, w1 = first4 >> 16 | last4 << 48;
+      u16* pic = &g_cyc_picture[line * CYC_PIC_W + d - 4];
+      memcpy(pic, &w0, 8);
+      memcpy(pic + 4, &w1, 8);
+      held = last4;
     }
     // (The first tile's shifters stand one dot on: seven shifts left.)
     const u32 s8 = FIRST ? 7 : 8;
@@ -1159,6 +1165,7 @@ static inline void steady_tiles(u32 d0, u32 n, bool is_pre, u32 eval_done_to = 0
     if ((v & 0x1F) == 31) v = (v & 0x7FE0) ^ 0x400;
     else v = (v + 1) & 0x7FFF;
   }
+  if (VISIBLE && !FIRST) pipe = (u32)t->col2[idx & 0xFF] | (u32)t->col2[(idx >> 8) & 0xFF] << 16;
   if (!VISIBLE) pipe = (pipe & 0xFF) * 0x01010101u;
   memcpy(p.color, &pipe, 4);
   p.v = (u16)v;
@@ -1802,6 +1809,17 @@ u8 cyc_ppu_read_reg(u16 address) {
   u8 r;
   switch (address & 7) {
     case 2: {
+      // With vertical blank clear and not on its way, the read's clear of it
+      // changes nothing: the access's ticks are owed and caught up at once,
+      // on the steady paths where they allow.
+      if (!(p.vblank | p.vset | p.vblank_pending) && cyc_bus_access_ticks_owed(access_ticks())) {
+        cyc_ppu_sync();
+        p.addr_latch = 0;
+        r = (u8)(p.s0hit_late << 6 | p.overflow_late << 5 | (p.io_bus & 0x1F));
+        p.io_bus = r;
+        cyc_ppu_io_refresh(0xE0);
+        return r;
+      }
       p.read2002 = 1;
       const u8 b7 = p.vblank ? 0x80 : 0;
       run_ticks(access_ticks());
