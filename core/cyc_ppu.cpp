@@ -921,15 +921,49 @@ static void steady_clear_span(u32 d, u32 e, bool pre) {
 // Where the steady fetches read: the four nametable pages and the eight
 // pattern windows, fixed while a catch-up runs (a board write catches the
 // PPU up first). Built at the first steady render-line run of each catch-up.
+// What the windows are made of; a catch-up keeps them while it is the same.
+struct FetchKey {
+  u32 slots[8];
+  const u8* chr;
+  u32 chr_banks, chr_ram_offset, chr_ram_size, chr_size;
+  u16 nt[4];
+  u8 ciram_mask, chr_is_ram;
+};
+
 static struct {
   const u8* win[12];
+  FetchKey key;
   u8 built;
 } s_fetch;
+
+static inline void fetch_key(FetchKey* k) {
+  const CycCart& c = g_cyc_cart;
+  memset(k, 0, sizeof *k);
+  memcpy(k->slots, c.chr_slots, sizeof k->slots);
+  k->chr = c.chr;
+  k->chr_banks = c.chr_banks;
+  k->chr_ram_offset = c.chr_ram_offset;
+  k->chr_ram_size = c.chr_ram_size;
+  k->chr_size = c.chr_size;
+  for (u32 q = 0; q < 4; q++) k->nt[q] = cyc_cart_nametable_page((u16)(0x2000 | q << 10));
+  k->ciram_mask = c.chr_ciram_mask;
+  k->chr_is_ram = c.chr_is_ram;
+}
 
 static __attribute__((noinline)) void build_fetch_windows() {
   for (u32 i = 0; i < 8; i++) s_fetch.win[i] = cyc_ppu_plain_window(i << 10);
   for (u32 q = 0; q < 4; q++) s_fetch.win[8 + q] = cyc_ppu_plain_window(0x2000 | q << 10);
+  fetch_key(&s_fetch.key);
   s_fetch.built = 1;
+}
+
+// At a catch-up's start: the windows stay built while the mapping they came
+// from is unchanged.
+static inline void check_fetch_windows() {
+  if (!s_fetch.built) return;
+  FetchKey k;
+  fetch_key(&k);
+  if (memcmp(&k, &s_fetch.key, sizeof k) != 0) s_fetch.built = 0;
 }
 
 // Reads of a nametable address ($2000-$2FFF) and of a pattern address
@@ -989,12 +1023,19 @@ static inline void tile_sprite_run(u32 d0, bool pre) {
   else steady_eval_span(d0, d0 + 7, pre);
 }
 
-static inline bool no_sprite_bits() {
+// How many of the next `most` dots no sprite shows in: a slot with pattern
+// bits shows from the dot its counter reaches zero; until then it only
+// counts down, which the runs do at their end.
+static inline u32 sprite_free_dots(u32 most) {
   const CycPpu& p = g_cyc_ppu;
   u64 lo, hi;
   memcpy(&lo, p.spr_lo, 8);
   memcpy(&hi, p.spr_hi, 8);
-  return (lo | hi) == 0;
+  if ((lo | hi) == 0) return most;
+  u32 m = most;
+  for (u32 i = 0; i < 8; i++)
+    if ((p.spr_lo[i] | p.spr_hi[i]) && p.spr_x[i] < m) m = p.spr_x[i];
+  return m;
 }
 
 // Bit j of a byte moved to bit 4j: a tile's plane byte (leftmost pixel in
@@ -1066,7 +1107,7 @@ static inline const BgColours& bg_colours() {
 
 // Whole tiles, n of them from dots d0..d0+7 on (d0 = 8k+1, 9 <= d0 <= 249,
 // or 321 / 329 for the next line's first two), in the steady state with no
-// sprite pattern bits in the slots: the fetches, shifts and pixels tile by
+// sprite showing (sprite_free_dots): the fetches, shifts and pixels tile by
 // tile, the latches once as the last tile's last dot leaves them. Tiles up
 // to eval_done_to had their sprite side run ahead. Same result as the dots
 // one by one. The first tile of a line comes as TILE_FIRST / TILE_PRE_FIRST
@@ -1196,8 +1237,8 @@ static inline void steady_tiles(u32 d0, u32 n, bool is_pre, u32 eval_done_to = 0
 }
 
 // Dots d..e of one background tile of dots 9..256 (a run that starts or
-// ends inside it), in the steady state with no sprite pattern bits in the
-// slots and nothing to commit: each dot's fetch step as the bus takes it,
+// ends inside it), in the steady state with no sprite showing and nothing
+// to commit: each dot's fetch step as the bus takes it,
 // the pixels at once, the latches as dot e leaves them. Dots up to
 // eval_done_to had their sprite side run ahead. Same result as the dots one
 // by one.
@@ -1500,7 +1541,7 @@ static u32 steady_run(u32 dots, bool a12_still = false) {
       const bool eval_done = d <= eval_done_to;
       const bool calm = !(p.s0hit_pending1 | p.s0hit_pending2 | p.commit);
       // The rest of the first tile (dots 2..8) with the bus as dot 1 left it.
-      if (d == 2 && end >= 8 && calm && !(p.oam2_reset | p.eval_odd_corrupt) && no_sprite_bits() &&
+      if (d == 2 && end >= 8 && calm && !(p.oam2_reset | p.eval_odd_corrupt) && sprite_free_dots(7) == 7 &&
           p.vbus == (0x2000 | (p.v & 0x0FFF)) && p.octal_latch == (p.v & 0xFF)) {
         if (visible) steady_tiles<TILE_FIRST>(1, 1, is_pre, eval_done_to);
         else steady_tiles<TILE_PRE_FIRST>(1, 1, is_pre, eval_done_to);
@@ -1512,14 +1553,17 @@ static u32 steady_run(u32 dots, bool a12_still = false) {
       }
       // Whole tiles of dots 9..256 at once while no sprite can show.
       const bool whole = (d & 7) == 1 && d + 7 <= end && calm;
-      if (whole && d >= 9 && d <= 249 && no_sprite_bits()) {
+      if (whole && d >= 9 && d <= 249) {
         // Tiles leave the sprite bits, the sprite 0 hit and the commit as
-        // they are: the following ones go at once too.
+        // they are: the following ones go at once too, up to the first
+        // tile a sprite shows in.
         const u32 last = end - 7 < 249 ? end - 7 : 249;
-        const u32 n = (last - d) / 8 + 1;
-        if (visible) steady_tiles<TILE_VISIBLE>(d, n, is_pre, eval_done_to);
-        else steady_tiles<TILE_PRE>(d, n, is_pre, eval_done_to);
-        continue;
+        const u32 want = (last - d) / 8 + 1, n = sprite_free_dots(8 * want) / 8;
+        if (n) {
+          if (visible) steady_tiles<TILE_VISIBLE>(d, n, is_pre, eval_done_to);
+          else steady_tiles<TILE_PRE>(d, n, is_pre, eval_done_to);
+          continue;
+        }
       }
       // Sprite slots 1-7 (on the pre-render line not those of the vertical
       // scroll copy, dots 281-305).
@@ -1532,8 +1576,8 @@ static u32 steady_run(u32 dots, bool a12_still = false) {
         continue;
       }
       // The rest of a tile a run starts inside, or the part of one it ends in.
-      if (d >= 9 && d <= 256 && calm && no_sprite_bits()) {
-        const u32 e = ((d - 1) | 7u) + 1 < end ? ((d - 1) | 7u) + 1 : end;
+      const u32 e = ((d - 1) | 7u) + 1 < end ? ((d - 1) | 7u) + 1 : end;
+      if (d >= 9 && d <= 256 && calm && sprite_free_dots(e - d + 1) == e - d + 1) {
         if (visible) steady_part<true>(d, e, is_pre, eval_done_to);
         else steady_part<false>(d, e, is_pre, eval_done_to);
         continue;
@@ -1672,7 +1716,7 @@ void cyc_ppu_sync() {
   if (n == 0) return;
   g_cyc_ppu_owed = 0;
   g_cyc_ppu_owed_total += n;
-  s_fetch.built = 0;
+  check_fetch_windows();
   if (g_cyc_cart.watches_ppu_bus) {
     sync_watched(n);
     return;
