@@ -70,9 +70,19 @@ void cyc_ppu_io_next_decay() {
 
 void cyc_ppu_io_refresh(u8 mask) {
   CycPpu& p = g_cyc_ppu;
-  for (u32 b = 0; b < 8; b++)
-    if (mask & (1u << b)) p.io_decay_deadline[b] = p.io_decay_clock + kDecayDots;
-  cyc_ppu_io_next_decay();
+  // The refreshed bits' deadline is the latest of all; the next decay is
+  // the earliest of it and the other bits' deadlines still ahead.
+  const u64 d = p.io_decay_clock + kDecayDots;
+  u64 next = d;
+  for (u32 b = 0; b < 8; b++) {
+    if (mask & (1u << b)) {
+      p.io_decay_deadline[b] = d;
+    } else {
+      const u64 o = p.io_decay_deadline[b];
+      if (o > p.io_decay_clock && o < next) next = o;
+    }
+  }
+  p.io_decay_next = next;
 }
 
 // The clock runs only while the latch holds a set bit.
