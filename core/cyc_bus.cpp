@@ -406,9 +406,7 @@ u8 cyc_bus_read(u16 addr) {
     if (addr == 0x00FC && music_filter_active()) value &= 0xED;
   } else if (addr < 0x4000) {
     if (g_cyc_ppu_owed) cyc_ppu_sync();
-    g_cyc_ppu_path = 0;
     value = cyc_ppu_read_reg(addr);
-    g_cyc_ppu_path = 0;
     hw.data_driven = 1;
   } else if (addr < 0x4020) {
     value = hw.data_bus;
@@ -455,9 +453,7 @@ void cyc_bus_write(u16 addr, u8 value) {
       g_cyc_write_watch_fn(i, value);
     hw.ram[i] = value;
   } else if (addr < 0x4000) {
-    g_cyc_ppu_path = 0;
     cyc_ppu_write_reg(addr, value);
-    g_cyc_ppu_path = 0;
   } else if (addr <= 0x4017) {
     cyc_apu_write_reg(addr, value);
   } else if (addr >= 0x4020) {

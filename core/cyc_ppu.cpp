@@ -1858,7 +1858,7 @@ static void run_ticks(u32 n) {
 
 static inline u32 access_ticks() { return g_cyc_region.pal ? 9 : 7; }
 
-u8 cyc_ppu_read_reg(u16 address) {
+static u8 read_reg(u16 address) {
   CycPpu& p = g_cyc_ppu;
   u8 r;
   switch (address & 7) {
@@ -1909,7 +1909,7 @@ u8 cyc_ppu_read_reg(u16 address) {
   }
 }
 
-void cyc_ppu_write_reg(u16 address, u8 value) {
+static void write_reg(u16 address, u8 value) {
   CycPpu& p = g_cyc_ppu;
   p.io_bus = value;
   cyc_ppu_io_refresh(0xFF);
@@ -2009,6 +2009,22 @@ void cyc_ppu_write_reg(u16 address, u8 value) {
       g_cyc_ppu_io_idle = 0;
       break;
   }
+}
+
+// An access can change what the fast dot relies on (a delayed $2001 write,
+// the latch chain, the palette), so the path is chosen afresh after it, and
+// before the ticks it runs itself.
+u8 cyc_ppu_read_reg(u16 address) {
+  g_cyc_ppu_path = 0;
+  const u8 r = read_reg(address);
+  g_cyc_ppu_path = 0;
+  return r;
+}
+
+void cyc_ppu_write_reg(u16 address, u8 value) {
+  g_cyc_ppu_path = 0;
+  write_reg(address, value);
+  g_cyc_ppu_path = 0;
 }
 
 // ---------------------------------------------------------------------------
