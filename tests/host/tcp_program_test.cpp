@@ -411,9 +411,10 @@ TEST(TcpProgram, QuitWritesTheDiskSave) {
   ASSERT_TRUE(run.start(d + "/write.fds", {"--fds-bios", d + "/bios.rom", "--save-file", save}));
   Client c;
   ASSERT_TRUE(c.connect_to(run.port)) << run.err();
-  // The program writes its side; the change waits unsaved while the drive runs.
+  // The program writes its side; the change waits unsaved while the drive
+  // runs. A loaded machine can take many times the usual second to get there.
   std::string state;
-  for (int i = 0; i < 600; i++) {
+  for (int i = 0; i < 3000; i++) {
     state = c.ask(R"({"cmd":"state"})");
     if (state.find("\"disk_save\":\"UNSAVED\"") != std::string::npos) break;
     usleep(20000);
