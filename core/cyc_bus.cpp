@@ -219,9 +219,8 @@ static bool ticks_owed(u32 from, u32 to) {
 bool cyc_bus_access_ticks_owed(u32 n) {
   CycHw& hw = g_cyc_hw;
   const u32 from = hw.tick, to = from + n;
-  if (!g_cyc_ppu_lazy || g_cyc_region.pal || to > 12 || g_cyc_cart.cycle_tick || fds_drive_on() ||
-      g_cyc_extra.active)
-    return false;
+  // Deferred running already rules out PAL, the board cycle step and the disk.
+  if (!g_cyc_ppu_lazy || to > 12 || g_cyc_extra.active) return false;
   if (!ticks_owed(from, to)) return false;
   if (from == 0) cyc_apu_step_deferred();
   hw.tick = (u8)to;

@@ -233,6 +233,15 @@ bool cyc_ppu_can_skip() {
 
 static inline void io_step(bool blank);
 
+// A $2007 read strobe of this dot's phase 1 fills the read buffer.
+static inline void io_read_strobe() {
+  CycPpu& p = g_cyc_ppu;
+  if (p.pd_rb) {
+    p.read_buffer = cyc_ppu_bus_read();
+    if (p.ale) p.octal_latch = p.vbus & 0xFF;
+  }
+}
+
 void cyc_ppu_dot_fast() {
   CycPpu& p = g_cyc_ppu;
   dot_counter_step();
@@ -268,10 +277,7 @@ void cyc_ppu_dot_fast() {
     memcpy(p.spr_x, &x, 8);
   }
   if (line < 240 && dot >= 4 && dot <= 259) cyc_ppu_pixel();
-  if (p.pd_rb) {
-    p.read_buffer = cyc_ppu_bus_read();
-    if (p.ale) p.octal_latch = p.vbus & 0xFF;
-  }
+  io_read_strobe();
   decay_tick();
 }
 
@@ -511,10 +517,7 @@ void cyc_ppu_dot_full() {
     if (line < 240 && dot >= 4 && dot <= 259) cyc_ppu_pixel();
   }
   // 16.
-  if (p.pd_rb) {
-    p.read_buffer = cyc_ppu_bus_read();
-    if (p.ale) p.octal_latch = p.vbus & 0xFF;
-  }
+  io_read_strobe();
   // 17.
   decay_tick();
 }
@@ -928,10 +931,8 @@ static void steady_clear_span(u32 d, u32 e, bool pre) {
   p.oam2_full = e == 64 ? 0 : full;
 }
 
-// Where the steady fetches read: the four nametable pages and the eight
-// pattern windows, fixed while a catch-up runs (a board write catches the
-// PPU up first). Built at the first steady render-line run of each catch-up.
-// What the windows are made of; a catch-up keeps them while it is the same.
+// What the fetch windows are made of; a catch-up keeps them while it is the
+// same.
 struct FetchKey {
   u32 slots[8];
   const u8* chr;
@@ -940,6 +941,10 @@ struct FetchKey {
   u8 ciram_mask, chr_is_ram;
 };
 
+// Where the steady fetches read: the four nametable pages and the eight
+// pattern windows, fixed while a catch-up runs (a board write catches the
+// PPU up first). Built at the first steady render-line run that needs them,
+// and kept across catch-ups while their key holds.
 static struct {
   const u8* win[12];
   FetchKey key;
@@ -1866,17 +1871,14 @@ static u8 read_reg(u16 address) {
       // With vertical blank clear and not on its way, the read's clear of it
       // changes nothing: the access's ticks are owed and caught up at once,
       // on the steady paths where they allow.
+      u8 b7 = 0;
       if (!(p.vblank | p.vset | p.vblank_pending) && cyc_bus_access_ticks_owed(access_ticks())) {
         cyc_ppu_sync();
-        p.addr_latch = 0;
-        r = (u8)(p.s0hit_late << 6 | p.overflow_late << 5 | (p.io_bus & 0x1F));
-        p.io_bus = r;
-        cyc_ppu_io_refresh(0xE0);
-        return r;
+      } else {
+        p.read2002 = 1;
+        b7 = p.vblank ? 0x80 : 0;
+        run_ticks(access_ticks());
       }
-      p.read2002 = 1;
-      const u8 b7 = p.vblank ? 0x80 : 0;
-      run_ticks(access_ticks());
       p.addr_latch = 0;
       r = (u8)(b7 | p.s0hit_late << 6 | p.overflow_late << 5 | (p.io_bus & 0x1F));
       p.io_bus = r;

@@ -28,8 +28,8 @@ class XvfbServer {
 };
 
 // What the arcade program does at exit: closes the window an arcade-mode
-// window run left in `slot` for the launcher, and SDL. A process that ends
-// with the window open races its GL threads against the leak check.
+// window run left in `slot` for the launcher. A process that ends with the
+// window open races its GL threads against the leak check.
 void close_window_slot(SDL_Window** slot);
 
 // Runs argv[0] with exactly `env`, stdout and stderr into `log`. Returns the
