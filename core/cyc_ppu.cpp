@@ -11,6 +11,7 @@
 //   8. Power-on
 #include "core/cyc_ppu.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "core/cart/cyc_cart.h"
@@ -812,6 +813,31 @@ static inline void steady_eval(u32 dot, bool pre) {
   steady_eval_even(dot, pre);
 }
 
+// Bit s of line[y]: sprite s's Y byte puts it in range of line y
+// (Y <= y < Y + h), for the OAM and the sprite height h it was built from
+// (h = 0: not built). A frame's OAM DMA rebuilds it at most once.
+static struct {
+  u64 line[256];
+  u8 oam[256];
+  u32 h;
+} s_in_range;
+
+static __attribute__((noinline)) void build_in_range(u32 h) {
+  const CycPpu& p = g_cyc_ppu;
+  memcpy(s_in_range.oam, p.oam, 256);
+  s_in_range.h = h;
+  memset(s_in_range.line, 0, sizeof s_in_range.line);
+  for (u32 s = 0; s < 64; s++) {
+    const u32 y0 = p.oam[4 * s];
+    for (u32 y = y0; y < y0 + h && y < 256; y++) s_in_range.line[y] |= 1ull << s;
+  }
+}
+
+static inline const u64* in_range_lines(u32 h) {
+  if (s_in_range.h != h || memcmp(s_in_range.oam, g_cyc_ppu.oam, 256) != 0) build_in_range(h);
+  return s_in_range.line;
+}
+
 // Evaluation dots d..e (d odd, e even, 65 <= d < e <= 256) in the steady
 // state with the secondary-OAM reset at rest, the OAM latches included (and
 // with e = 256 the reset that dot 255 starts): the same result as the dots
@@ -852,8 +878,11 @@ static void steady_eval_span(u32 d, u32 e, bool pre) {
         if (p.eval_nine) {
           i = m;
         } else if ((u16)(y - p.oam[a]) >= h) {
-          i = 1;
-          while (i < m && (u16)(y - p.oam[base + 4 * i]) >= h) i++;
+          // Up to the next sprite in range, from the line's mask.
+          const u32 next = (base >> 2) + 1;
+          const u64 rest = next < 64 ? in_range_lines(h)[y] >> next : 0;
+          i = rest ? 1 + (u32)__builtin_ctzll(rest) : m;
+          if (i > m) i = m;
         }
         if (i) {
           const u8 b = p.oam[i == 1 ? a : base + 4 * (i - 1)];
@@ -1120,26 +1149,50 @@ static inline const BgColours& bg_colours() {
   return s_bg_colours;
 }
 
-// Whole tiles, n of them from dots d0..d0+7 on (d0 = 8k+1, 9 <= d0 <= 249,
-// or 321 / 329 for the next line's first two), in the steady state with no
-// sprite showing (sprite_free_dots): the fetches, shifts and pixels tile by
-// tile, the latches once as the last tile's last dot leaves them. Tiles up
-// to eval_done_to had their sprite side run ahead. Same result as the dots
-// one by one. The first tile of a line comes as TILE_FIRST / TILE_PRE_FIRST
-// (d0 = 1, n = 1) without its dot 1: dots 2..8, the shifters one dot on and
-// the nametable address on the bus as dot 1 left them, the left column's
-// clipping applied.
-enum { TILE_VISIBLE, TILE_PRE, TILE_NEXT_LINE, TILE_FIRST, TILE_PRE_FIRST };
+// The latches as a run of whole tiles leaves them at its last dot `last`
+// (pat, lo, hi, at: that tile's pattern address, planes and attribute
+// byte), the sprite counters counted down by the run's `dots` (not after
+// dot 256), the capture pipes at their newest stage.
+static inline void tiles_leave(u32 last, u32 dots, u32 pat, u32 lo, u32 hi, u32 at, bool count) {
+  CycPpu& p = g_cyc_ppu;
+  p.dot = (u16)last;
+  p.rd = 1;
+  p.ale = 0;
+  p.par_chr = (u16)(pat | 8);
+  p.octal_latch = (u8)(pat | 8);
+  p.vbus = (u16)(((pat | 8) & 0xFF00) | hi);
+  p.fetch_data = (u8)hi;
+  p.attribute = at & 3;
+  p.lo_plane = (u8)lo;
+  p.hi_plane = (u8)hi;
+  if (count) {
+    for (u32 i = 0; i < 8; i++) p.spr_x[i] = p.spr_x[i] > dots ? (u8)(p.spr_x[i] - dots) : 0;
+  }
+  settle_capture_pipes();
+  decay_run(dots);
+  p.s0hit_late = p.s0hit;
+}
+
+// The tiles steady_tile_row does not take, in the steady state with no
+// sprite showing (sprite_free_dots): the next line's first two (d0 = 321,
+// n = 1 or 2, or d0 = 329, n = 1), and the first tile of a line as
+// TILE_FIRST / TILE_PRE_FIRST (d0 = 1, n = 1) without its dot 1: dots
+// 2..8, the shifters one dot on and the nametable address on the bus as dot
+// 1 left them, the left column's clipping applied (and its secondary-OAM
+// clear, unless eval_done_to covers it). Fetches, shifts and pixels tile by
+// tile, the latches once as the last tile's last dot leaves them. Same
+// result as the dots one by one.
+enum { TILE_NEXT_LINE, TILE_FIRST, TILE_PRE_FIRST };
 
 template <int KIND>
 static inline void steady_tiles(u32 d0, u32 n, bool is_pre, u32 eval_done_to = 0) {
   CycPpu& p = g_cyc_ppu;
   constexpr bool FIRST = KIND == TILE_FIRST || KIND == TILE_PRE_FIRST;
-  constexpr bool VISIBLE = KIND == TILE_VISIBLE || KIND == TILE_FIRST;
+  constexpr bool VISIBLE = KIND == TILE_FIRST;
   const u32 dots = 8 * n - (FIRST ? 1 : 0);
   if (FIRST) {
     if (eval_done_to < 8) steady_clear_span(2, 8, is_pre);
-  } else if (KIND == TILE_NEXT_LINE) {
+  } else {
     // Dots 321-336: the OAM side reads secondary OAM at a fixed address.
     p.overflow_late = p.overflow;
     p.oam_latch = p.oam2[p.oam2_addr];
@@ -1157,17 +1210,7 @@ static inline void steady_tiles(u32 d0, u32 n, bool is_pre, u32 eval_done_to = 0
   memcpy(&pipe, p.color, 4);
   u32 pat = 0, lo = 0, hi = 0, at = 0, idx = 0;
   const u32 bg_mask = show_bg ? 0xFF : 0;
-  // Whole tiles: the picture gets eight pixels a tile, the three the colour
-  // pipeline held and the tile's first five; `held` has the three in its
-  // top 48 bits, as output values. Before the first tile they come from the
-  // pipeline itself.
-  u64 held = 0;
-  if (VISIBLE && !FIRST)
-    held = (u64)(emph | ((pipe >> 16) & mask)) << 16 | (u64)(emph | ((pipe >> 8) & mask)) << 32 |
-           (u64)(emph | (pipe & mask)) << 48;
   for (u32 j = 0; j < n; j++) {
-    const u32 d = d0 + 8 * j;
-    if (KIND != TILE_NEXT_LINE && !FIRST && d > eval_done_to) tile_sprite_run(d, is_pre);
     const u32 nt = steady_read_nt(0x2000 | (v & 0x0FFF));
     at = steady_read_nt(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7));
     at >>= (v & 2) | ((v >> 4) & 4);
@@ -1175,7 +1218,7 @@ static inline void steady_tiles(u32 d0, u32 n, bool is_pre, u32 eval_done_to = 0
     lo = steady_read_chr(pat);
     hi = steady_read_chr(pat | 8);
     const u32 fill_lo = (0u - (latch & 1)) & 0xFF, fill_hi = (0u - ((latch >> 1) & 1)) & 0xFF;
-    if (VISIBLE && FIRST) {
+    if (VISIBLE) {
       // Pixels of dots 2..8 (x = 1..7) at nibbles 0..6; dot 1's pixel is
       // the newest in the colour pipeline, and leaves it first (x = 0).
       const u32 lo8 = (bg_lo >> sh) & bg_mask;
@@ -1190,26 +1233,6 @@ static inline void steady_tiles(u32 d0, u32 n, bool is_pre, u32 eval_done_to = 0
       memcpy(pic + 1, &p12, 4);
       memcpy(pic + 3, &p34, 4);
       pipe = (u32)t->col2[(idx >> 4) & 0xFF] | (u32)t->col2[(idx >> 12) & 0xFF] << 16;
-    } else if (VISIBLE) {
-      // Pixels from the shifters as they stand at the tile's first dot: the
-      // eight bits each plane and each attribute bit give, gathered a nibble
-      // a pixel (pixel i at bits 28-4i), the nibble the pixel's background
-      // palette index.
-      const u32 lo8 = (bg_lo >> sh) & bg_mask;
-      const u32 hi8 = (bg_hi >> sh) & bg_mask;
-      const u32 alo = ((attr_lo << 8 | fill_lo) >> sh) & 0xFF;
-      const u32 ahi = ((attr_hi << 8 | fill_hi) >> sh) & 0xFF;
-      idx = kNibbleSpread[lo8] | kNibbleSpread[hi8] << 1 | kNibbleSpread[alo] << 2 | kNibbleSpread[ahi] << 3;
-      memcpy(&g_cyc_pixel_info[line * CYC_PIC_W + d - 1], kOpaqueBytes[lo8 | hi8], 8);
-      // The colour pipeline is three dots deep: the first three pixels
-      // written are the ones already in it.
-      const u64 first4 = (u64)t->out2[idx >> 24] | (u64)t->out2[(idx >> 16) & 0xFF] << 32;
-      const u64 last4 = (u64)t->out2[(idx >> 8) & 0xFF] | (u64)t->out2[idx & 0xFF] << 32;
-      const u64 w0 = held >> 16 | first4 << 48, w1 = first4 >> 16 | last4 << 48;
-      u16* pic = &g_cyc_picture[line * CYC_PIC_W + d - 4];
-      memcpy(pic, &w0, 8);
-      memcpy(pic + 4, &w1, 8);
-      held = last4;
     }
     // (The first tile's shifters stand one dot on: seven shifts left.)
     const u32 s8 = FIRST ? 7 : 8;
@@ -1221,7 +1244,6 @@ static inline void steady_tiles(u32 d0, u32 n, bool is_pre, u32 eval_done_to = 0
     if ((v & 0x1F) == 31) v = (v & 0x7FE0) ^ 0x400;
     else v = (v + 1) & 0x7FFF;
   }
-  if (VISIBLE && !FIRST) pipe = (u32)t->col2[idx & 0xFF] | (u32)t->col2[(idx >> 8) & 0xFF] << 16;
   if (!VISIBLE) pipe = (pipe & 0xFF) * 0x01010101u;
   memcpy(p.color, &pipe, 4);
   p.v = (u16)v;
@@ -1230,25 +1252,107 @@ static inline void steady_tiles(u32 d0, u32 n, bool is_pre, u32 eval_done_to = 0
   p.attr_lo = (u16)attr_lo;
   p.attr_hi = (u16)attr_hi;
   p.attr_latch = (u8)latch;
-  // Latches as the last tile's last dot leaves them.
-  p.dot = (u16)(d0 + 8 * n - 1);  // 8 for the first tile
-  p.rd = 1;
-  p.ale = 0;
-  p.par_chr = (u16)(pat | 8);
-  p.octal_latch = (u8)(pat | 8);
-  p.vbus = (u16)(((pat | 8) & 0xFF00) | hi);
-  p.fetch_data = (u8)hi;
-  p.attribute = at & 3;
-  p.lo_plane = (u8)lo;
-  p.hi_plane = (u8)hi;
-  // Sprite counters count down (not after dot 256); the capture pipes hold
-  // their newest stage.
-  if (KIND != TILE_NEXT_LINE) {
-    for (u32 i = 0; i < 8; i++) p.spr_x[i] = p.spr_x[i] > dots ? (u8)(p.spr_x[i] - dots) : 0;
+  tiles_leave(d0 + 8 * n - 1, dots, pat, lo, hi, at, KIND != TILE_NEXT_LINE);
+}
+
+// Whole tiles of dots 9..256, n of them from dot d0 = 8k+1 on, with no
+// sprite showing: what steady_tiles does for them, in two passes that each
+// keep their state in registers: the fetches, a word a tile, then the
+// shifters and the pixels. Tiles up to eval_done_to had their sprite side
+// run ahead; the others have it first, as it reads nothing of the
+// background's.
+// An attribute's two bits as the eight-bit fills of the attribute lanes.
+static constexpr u64 kAttrFill[4] = {0, 0xFFull << 32, 0xFFull << 48, 0xFFull << 32 | 0xFFull << 48};
+
+template <bool VISIBLE>
+static void steady_tile_row(u32 d0, u32 n, bool is_pre, u32 eval_done_to) {
+  CycPpu& p = g_cyc_ppu;
+  assert(n >= 1 && d0 >= 9 && (d0 & 7) == 1 && d0 + 8 * n - 1 <= 256);
+  if (d0 + 8 * n - 1 > eval_done_to) {
+    for (u32 j = 0; j < n; j++)
+      if (d0 + 8 * j > eval_done_to) tile_sprite_run(d0 + 8 * j, is_pre);
   }
-  settle_capture_pipes();
-  decay_run(dots);
-  p.s0hit_late = p.s0hit;
+  // The fetches: within a line only the coarse X steps (and the nametable
+  // page as it wraps); the pattern table and fine Y stay.
+  u64 word[31];  // a tile's planes and attribute fills, as they enter the shifters
+  u32 v = p.v;
+  const u8* page = s_fetch.win[8 + ((v >> 10) & 3)];
+  const u8* const* chr = &s_fetch.win[(u32)p.bg_table << 2];
+  const u32 pat_base = (u32)p.bg_table << 12 | ((v >> 12) & 7);
+  const u32 at_row = 0x3C0 | ((v >> 4) & 0x38), at_sh = (v >> 4) & 4;
+  u32 at = 0, pat = 0, lo = 0, hi = 0;
+  for (u32 j = 0; j < n; j++) {
+    const u32 nt = page[v & 0x3FF];
+    at = (u32)page[at_row | ((v >> 2) & 7)] >> (at_sh | (v & 2));
+    pat = pat_base | nt << 4;
+    const u8* w = chr[nt >> 6];
+    lo = w ? w[pat & 0x3FF] : cyc_ppu_plain_read(pat);
+    hi = w ? w[(pat & 0x3FF) | 8] : cyc_ppu_plain_read(pat | 8);
+    word[j] = (u64)(lo | hi << 16) | kAttrFill[at & 3];
+    if ((v & 0x1F) == 31) {
+      v = (v & 0x7FE0) ^ 0x400;
+      page = s_fetch.win[8 + ((v >> 10) & 3)];
+    } else {
+      v++;
+    }
+  }
+  // The shifters a lane each (planes low, high, attribute low, high) as a
+  // tile's pixels see them: the planes as the tile begins, the attributes
+  // with the latch of the tile before already shifted in.
+  const u32 latch = p.attr_latch;
+  u64 r = (u64)p.bg_lo | (u64)p.bg_hi << 16 |
+          (u64)((((u32)p.attr_lo << 8) | ((0u - (latch & 1)) & 0xFF)) & 0xFFFF) << 32 |
+          (u64)((((u32)p.attr_hi << 8) | ((0u - ((latch >> 1) & 1)) & 0xFF)) & 0xFFFF) << 48;
+  u64 r_last = r;
+  constexpr u64 kHighBytes = 0xFF00FF00FF00FF00ull;
+  u32 pipe;
+  memcpy(&pipe, p.color, 4);
+  if (VISIBLE) {
+    const BgColours& t = bg_colours();
+    const u32 sh = 8u - p.fine_x;
+    const u64 keep = p.show_bg ? ~0ull : 0xFFFFFFFF00000000ull;  // the attributes stay
+    const u32 mask = p.greyscale ? 0x30 : 0x3F;
+    const u32 emph = (u32)p.emphasis << 6;
+    // The picture gets eight pixels a tile: the three the colour pipeline
+    // held and the tile's first five; `held` has the three in its top 48
+    // bits, as output values.
+    u64 held = (u64)(emph | ((pipe >> 16) & mask)) << 16 | (u64)(emph | ((pipe >> 8) & mask)) << 32 |
+               (u64)(emph | (pipe & mask)) << 48;
+    const u32 at_pixel = p.scanline * CYC_PIC_W + d0 - 1;
+    u16* pic = &g_cyc_picture[at_pixel - 3];
+    u8* info = &g_cyc_pixel_info[at_pixel];
+    u32 idx = 0;
+    for (u32 j = 0; j < n; j++) {
+      // A nibble a pixel (pixel i at bits 28-4i): its background palette index.
+      const u64 x = (r >> sh) & 0x00FF00FF00FF00FFull & keep;
+      idx = kNibbleSpread[(u32)x & 0xFF] | kNibbleSpread[(u32)(x >> 16) & 0xFF] << 1 |
+            kNibbleSpread[(u32)(x >> 32) & 0xFF] << 2 | kNibbleSpread[(u32)(x >> 48)] << 3;
+      memcpy(info + 8 * j, kOpaqueBytes[(u32)(x | x >> 16) & 0xFF], 8);
+      const u64 first4 = (u64)t.out2[idx >> 24] | (u64)t.out2[(idx >> 16) & 0xFF] << 32;
+      const u64 last4 = (u64)t.out2[(idx >> 8) & 0xFF] | (u64)t.out2[idx & 0xFF] << 32;
+      const u64 w0 = held >> 16 | first4 << 48, w1 = first4 >> 16 | last4 << 48;
+      memcpy(pic + 8 * j, &w0, 8);
+      memcpy(pic + 8 * j + 4, &w1, 8);
+      held = last4;
+      r_last = r;
+      r = ((r << 8) & kHighBytes) | word[j];
+    }
+    pipe = (u32)t.col2[idx & 0xFF] | (u32)t.col2[(idx >> 8) & 0xFF] << 16;
+  } else {
+    for (u32 j = 0; j < n; j++) {
+      r_last = r;
+      r = ((r << 8) & kHighBytes) | word[j];
+    }
+    pipe = (pipe & 0xFF) * 0x01010101u;
+  }
+  memcpy(p.color, &pipe, 4);
+  p.v = (u16)v;
+  p.bg_lo = (u16)r;
+  p.bg_hi = (u16)(r >> 16);
+  p.attr_lo = (u16)(r_last >> 32);
+  p.attr_hi = (u16)(r_last >> 48);
+  p.attr_latch = (u8)(at & 3);
+  tiles_leave(d0 + 8 * n - 1, 8 * n, pat, lo, hi, at, true);
 }
 
 // Dots d..e of one background tile of dots 9..256 (a run that starts or
@@ -1575,8 +1679,8 @@ static u32 steady_run(u32 dots, bool a12_still = false) {
         const u32 last = end - 7 < 249 ? end - 7 : 249;
         const u32 want = (last - d) / 8 + 1, n = sprite_free_dots(8 * want) / 8;
         if (n) {
-          if (visible) steady_tiles<TILE_VISIBLE>(d, n, is_pre, eval_done_to);
-          else steady_tiles<TILE_PRE>(d, n, is_pre, eval_done_to);
+          if (visible) steady_tile_row<true>(d, n, is_pre, eval_done_to);
+          else steady_tile_row<false>(d, n, is_pre, eval_done_to);
           continue;
         }
       }
