@@ -1463,9 +1463,9 @@ static __attribute__((noinline)) void steady_part(u32 d, u32 e, bool is_pre, u32
 }
 
 // One whole sprite slot's fetch, dots d0..d0+7 (d0 = 257 + 8 * slot,
-// slot 1..7), in the steady state: Y, tile, attributes and X from secondary
-// OAM, two dummy nametable reads, the two pattern reads. Same result as
-// eight steady dots.
+// slot 1..7, or 0 after steady_slot0), in the steady state: Y, tile,
+// attributes and X from secondary OAM, two dummy nametable reads, the two
+// pattern reads. Same result as eight steady dots.
 static inline void steady_slot(u32 d0) {
   CycPpu& p = g_cyc_ppu;
   const u32 slot = (d0 - 257) >> 3;
@@ -1510,6 +1510,29 @@ static inline void steady_slot(u32 d0) {
   settle_capture_pipes();
   decay_run(8);
   p.s0hit_late = p.s0hit;
+}
+
+// Sprite slot 0, dots 257..264, in the steady state: first what the line's
+// turn from the background to the sprites does (dot 256's Y increment of v,
+// dot 257's last shift of the background shifters, the horizontal copy
+// into v as dot 258 begins, the colour pipeline's last three pixels), then
+// the slot as the others.
+static inline void steady_slot0(bool visible) {
+  CycPpu& p = g_cyc_ppu;
+  assert(p.dot == 256 && !p.copy_v);
+  cyc_ppu_increment_y();
+  p.bg_lo = (u16)(p.bg_lo << 1);
+  p.bg_hi = (u16)(p.bg_hi << 1 | 1);
+  p.attr_lo = (u16)(p.attr_lo << 1 | (p.attr_latch & 1));
+  p.attr_hi = (u16)(p.attr_hi << 1 | ((p.attr_latch >> 1) & 1));
+  p.v = (u16)((p.v & 0x7BE0) | (p.t & 0x041F));
+  if (visible) {
+    const u32 mask = p.greyscale ? 0x30 : 0x3F;
+    const u32 emph = (u32)p.emphasis << 6;
+    u16* pic = &g_cyc_picture[p.scanline * CYC_PIC_W + 253];
+    for (u32 i = 0; i < 3; i++) pic[i] = (u16)(emph | (p.color[2 - i] & mask));
+  }
+  steady_slot(257);
 }
 
 // Dots 337..339 of a render line in the steady state (the secondary-OAM
@@ -1683,6 +1706,10 @@ static u32 steady_run(u32 dots, bool a12_still = false) {
           else steady_tile_row<false>(d, n, is_pre, eval_done_to);
           continue;
         }
+      }
+      if (whole && d == 257 && !p.oam2_reset) {
+        steady_slot0(visible);
+        continue;
       }
       // Sprite slots 1-7 (on the pre-render line not those of the vertical
       // scroll copy, dots 281-305).
