@@ -404,7 +404,12 @@ u8 cyc_bus_read(u16 addr) {
     hw.data_driven = 1;
     if (addr == 0x00FC && music_filter_active()) value &= 0xED;
   } else if (addr < 0x4000) {
-    if (g_cyc_ppu_owed) cyc_ppu_sync();
+    // A $2002 read catches the PPU up itself: once, its own ticks included,
+    // where it can. Not for a watch that reads the clock: the access's
+    // ticks count from its cycle's start again, which one catch-up over
+    // both would not.
+    const bool own = (addr & 7) == 2 && (!g_cyc_cart.watches_ppu_bus || cyc_board_ppu_watch_timeless());
+    if (g_cyc_ppu_owed && !own) cyc_ppu_sync();
     value = cyc_ppu_read_reg(addr);
     hw.data_driven = 1;
   } else if (addr < 0x4020) {

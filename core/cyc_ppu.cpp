@@ -2000,12 +2000,15 @@ static u8 read_reg(u16 address) {
   switch (address & 7) {
     case 2: {
       // With vertical blank clear and not on its way, the read's clear of it
-      // changes nothing: the access's ticks are owed and caught up at once,
-      // on the steady paths where they allow.
+      // changes nothing: the access's ticks are owed and caught up at once
+      // with the phases owed before it, on the steady paths where they
+      // allow. (Owed phases end before vertical blank begins or ends, so
+      // the three flags already stand as they will at the access.)
       u8 b7 = 0;
       if (!(p.vblank | p.vset | p.vblank_pending) && cyc_bus_access_ticks_owed(access_ticks())) {
         cyc_ppu_sync();
       } else {
+        if (g_cyc_ppu_owed) cyc_ppu_sync();
         p.read2002 = 1;
         b7 = p.vblank ? 0x80 : 0;
         run_ticks(access_ticks());
