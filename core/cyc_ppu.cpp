@@ -1082,6 +1082,26 @@ static inline u32 sprite_free_dots(u32 most) {
   return m;
 }
 
+// The sprite side of dots d..e of one tile within 9..256 (none when d > e):
+// the spans where the secondary-OAM reset is at rest, a dot at a time
+// where a span cannot start or end.
+static inline void sprite_side_span(u32 d, u32 e, bool pre) {
+  CycPpu& p = g_cyc_ppu;
+  if (d > e) return;
+  if (p.oam2_reset || p.eval_odd_corrupt) {
+    for (u32 dot = d; dot <= e; dot++) tile_sprite_dot(dot, pre);
+    return;
+  }
+  const bool last_odd = e & 1;
+  if (e <= 64) {
+    if (d < e || !last_odd) steady_clear_span(d, last_odd ? e - 1 : e, pre);
+  } else {
+    if (!(d & 1)) tile_sprite_dot(d++, pre);
+    if (d + 1 <= e) steady_eval_span(d, last_odd ? e - 1 : e, pre);
+  }
+  if (last_odd) tile_sprite_dot(e, pre);
+}
+
 // Bit j of a byte moved to bit 4j: a tile's plane byte (leftmost pixel in
 // bit 7) becomes a nibble a pixel, the leftmost pixel in the top nibble.
 static constexpr struct NibbleSpread {
@@ -1365,8 +1385,7 @@ template <bool VISIBLE>
 static __attribute__((noinline)) void steady_part(u32 d, u32 e, bool is_pre, u32 eval_done_to) {
   CycPpu& p = g_cyc_ppu;
   const u32 d0 = ((d - 1) & ~7u) + 1, m = e - d + 1;
-  for (u32 dot = d; dot <= e; dot++)
-    if (dot > eval_done_to) tile_sprite_dot(dot, is_pre);
+  sprite_side_span(d > eval_done_to ? d : eval_done_to + 1, e, is_pre);
   // Pixels from the shifters as they stand at dot d.
   const u32 sh = 8u - p.fine_x;
   u32 pipe;
