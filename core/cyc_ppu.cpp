@@ -589,7 +589,18 @@ static inline u8 choose_path() {
   return (!g_cyc_ppu_no_fast && fast_ok()) ? 1 : 2;
 }
 
+// Bit s of line[y]: sprite s's Y byte puts it in range of line y
+// (Y <= y < Y + h), for the OAM and the sprite height h it was built from
+// (h = 0: not built). A frame's OAM DMA rebuilds it at most once.
+static struct {
+  u64 line[256];
+  u8 oam[256];
+  u32 h;
+  u8 checked;  // checked against OAM since the catch-up began or a dot ran in full
+} s_in_range;
+
 static inline void phase1_body() {
+  s_in_range.checked = 0;  // a full dot may write OAM
   if ((g_cyc_region.pal && g_cyc_ppu.scanline >= 264) || g_cyc_ppu_path == 0)
     g_cyc_ppu_path = choose_path();
   if (g_cyc_ppu_path == 1) {
@@ -813,14 +824,6 @@ static inline void steady_eval(u32 dot, bool pre) {
   steady_eval_even(dot, pre);
 }
 
-// Bit s of line[y]: sprite s's Y byte puts it in range of line y
-// (Y <= y < Y + h), for the OAM and the sprite height h it was built from
-// (h = 0: not built). A frame's OAM DMA rebuilds it at most once.
-static struct {
-  u64 line[256];
-  u8 oam[256];
-  u32 h;
-} s_in_range;
 
 static __attribute__((noinline)) void build_in_range(u32 h) {
   const CycPpu& p = g_cyc_ppu;
@@ -834,7 +837,10 @@ static __attribute__((noinline)) void build_in_range(u32 h) {
 }
 
 static inline const u64* in_range_lines(u32 h) {
-  if (s_in_range.h != h || memcmp(s_in_range.oam, g_cyc_ppu.oam, 256) != 0) build_in_range(h);
+  if (!s_in_range.checked || s_in_range.h != h) {
+    s_in_range.checked = 1;
+    if (s_in_range.h != h || memcmp(s_in_range.oam, g_cyc_ppu.oam, 256) != 0) build_in_range(h);
+  }
   return s_in_range.line;
 }
 
@@ -978,6 +984,7 @@ static struct {
   const u8* win[12];
   FetchKey key;
   u8 built;
+  u8 checked;  // the key was checked in this catch-up
 } s_fetch;
 
 static inline void fetch_key(FetchKey* k) {
@@ -1001,13 +1008,18 @@ static __attribute__((noinline)) void build_fetch_windows() {
   s_fetch.built = 1;
 }
 
-// At a catch-up's start: the windows stay built while the mapping they came
-// from is unchanged.
-static inline void check_fetch_windows() {
-  if (!s_fetch.built) return;
-  FetchKey k;
-  fetch_key(&k);
-  if (memcmp(&k, &s_fetch.key, sizeof k) != 0) s_fetch.built = 0;
+// Once a catch-up, at the first steady run that reads through them: the
+// windows stay built while the mapping they came from is unchanged.
+static inline void prepare_fetch_windows() {
+  if (!s_fetch.checked) {
+    s_fetch.checked = 1;
+    if (s_fetch.built) {
+      FetchKey k;
+      fetch_key(&k);
+      if (memcmp(&k, &s_fetch.key, sizeof k) != 0) s_fetch.built = 0;
+    }
+  }
+  if (!s_fetch.built) build_fetch_windows();
 }
 
 // Reads of a nametable address ($2000-$2FFF) and of a pattern address
@@ -1680,7 +1692,7 @@ static u32 steady_run(u32 dots, bool a12_still = false) {
       if (k > 256u - p.dot) k = 256u - p.dot;
     }
     const u32 end = p.dot + k;
-    if (!s_fetch.built) build_fetch_windows();
+    prepare_fetch_windows();
     // The secondary-OAM clear (dots up to 64) and the evaluation (65..256)
     // run ahead, each at once, where the run covers them to their end: they
     // read and write only the sprite side, which the background and the
@@ -1881,7 +1893,8 @@ void cyc_ppu_sync() {
   if (n == 0) return;
   g_cyc_ppu_owed = 0;
   g_cyc_ppu_owed_total += n;
-  check_fetch_windows();
+  s_fetch.checked = 0;
+  s_in_range.checked = 0;
   if (g_cyc_cart.watches_ppu_bus) {
     sync_watched(n);
     return;
