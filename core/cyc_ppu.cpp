@@ -202,6 +202,15 @@ static inline void shift_pipelines() {
   shift4(g_cyc_bg_pipe);
 }
 
+// One dot's shift of the background shifters, the attribute latch shifted in.
+static inline void shift_bg() {
+  CycPpu& p = g_cyc_ppu;
+  p.bg_lo = (u16)(p.bg_lo << 1);
+  p.bg_hi = (u16)(p.bg_hi << 1 | 1);
+  p.attr_lo = (u16)(p.attr_lo << 1 | (p.attr_latch & 1));
+  p.attr_hi = (u16)(p.attr_hi << 1 | ((p.attr_latch >> 1) & 1));
+}
+
 // The read-strobe hook serves the boards whose latches trip on pattern reads.
 static inline void set_rd(u8 rd) {
   g_cyc_ppu.rd = rd;
@@ -531,10 +540,7 @@ void cyc_ppu_dot_full2() {
   const u32 dot = p.dot;
   // 1. Background shifters.
   if (ren && cyc_ppu_render_line() && ((dot >= 1 && dot <= 257) || (dot >= 321 && dot <= 336))) {
-    p.bg_lo = (u16)(p.bg_lo << 1);
-    p.bg_hi = (u16)(p.bg_hi << 1 | 1);
-    p.attr_lo = (u16)(p.attr_lo << 1 | (p.attr_latch & 1));
-    p.attr_hi = (u16)(p.attr_hi << 1 | ((p.attr_latch >> 1) & 1));
+    shift_bg();
   }
   // 2.-5.
   oam2_reset_phase2();
@@ -596,11 +602,10 @@ static struct {
   u64 line[256];
   u8 oam[256];
   u32 h;
-  u8 checked;  // checked against OAM since the catch-up began or a dot ran in full
+  u8 checked;  // checked against OAM since the catch-up began or a dot of it ran in full
 } s_in_range;
 
 static inline void phase1_body() {
-  s_in_range.checked = 0;  // a full dot may write OAM
   if ((g_cyc_region.pal && g_cyc_ppu.scanline >= 264) || g_cyc_ppu_path == 0)
     g_cyc_ppu_path = choose_path();
   if (g_cyc_ppu_path == 1) {
@@ -628,6 +633,14 @@ static inline void phase2_body() {
       io_step2();
     }
   }
+}
+
+// A dot of a catch-up that no steady run takes (without `whole` its phase 1
+// alone): it may write OAM, so the in-range masks are checked afresh.
+static inline void catch_up_dot(bool whole = true) {
+  s_in_range.checked = 0;
+  phase1_body();
+  if (whole) phase2_body();
 }
 
 // A phase run in step moves the PPU past what the horizon was measured from.
@@ -767,10 +780,7 @@ static inline __attribute__((always_inline)) void steady_render_dot(bool visible
   decay_tick();
   // Phase 2.
   if (dot <= 257 || (dot >= 321 && dot <= 336)) {
-    p.bg_lo = (u16)(p.bg_lo << 1);
-    p.bg_hi = (u16)(p.bg_hi << 1 | 1);
-    p.attr_lo = (u16)(p.attr_lo << 1 | (p.attr_latch & 1));
-    p.attr_hi = (u16)(p.attr_hi << 1 | ((p.attr_latch >> 1) & 1));
+    shift_bg();
   }
   if (!eval_done) {
     oam2_reset_phase2();
@@ -1068,17 +1078,6 @@ static inline void tile_sprite_dot(u32 dot, bool is_pre) {
   p.oam_buffer = p.oam_buffer_in;
 }
 
-// The sprite side of a whole tile (dots d0..d0+7 within 9..256).
-static inline void tile_sprite_run(u32 d0, bool pre) {
-  CycPpu& p = g_cyc_ppu;
-  if (p.oam2_reset || p.eval_odd_corrupt) {
-    for (u32 i = 0; i < 8; i++) tile_sprite_dot(d0 + i, pre);
-    return;
-  }
-  if (d0 <= 64) steady_clear_span(d0, d0 + 7, pre);
-  else steady_eval_span(d0, d0 + 7, pre);
-}
-
 // How many of the next `most` dots no sprite shows in: a slot with pattern
 // bits shows from the dot its counter reaches zero; until then it only
 // counts down, which the runs do at their end.
@@ -1097,7 +1096,7 @@ static inline u32 sprite_free_dots(u32 most) {
 // The sprite side of dots d..e of one tile within 9..256 (none when d > e):
 // the spans where the secondary-OAM reset is at rest, a dot at a time
 // where a span cannot start or end.
-static inline void sprite_side_span(u32 d, u32 e, bool pre) {
+static inline __attribute__((always_inline)) void sprite_side_span(u32 d, u32 e, bool pre) {
   CycPpu& p = g_cyc_ppu;
   if (d > e) return;
   if (p.oam2_reset || p.eval_odd_corrupt) {
@@ -1287,14 +1286,15 @@ static inline void steady_tiles(u32 d0, u32 n, bool is_pre, u32 eval_done_to = 0
   tiles_leave(d0 + 8 * n - 1, dots, pat, lo, hi, at, KIND != TILE_NEXT_LINE);
 }
 
-// Whole tiles of dots 9..256, n of them from dot d0 = 8k+1 on, with no
-// sprite showing: what steady_tiles does for them, in two passes that each
-// keep their state in registers: the fetches, a word a tile, then the
-// shifters and the pixels. Tiles up to eval_done_to had their sprite side
-// run ahead; the others have it first, as it reads nothing of the
-// background's.
 // An attribute's two bits as the eight-bit fills of the attribute lanes.
 static constexpr u64 kAttrFill[4] = {0, 0xFFull << 32, 0xFFull << 48, 0xFFull << 32 | 0xFFull << 48};
+
+// Whole tiles of dots 9..256, n of them from dot d0 = 8k+1 on, with no
+// sprite showing, in two passes that each keep their state in registers:
+// the fetches, a word a tile, then the shifters and the pixels. Tiles up to
+// eval_done_to had their sprite side run ahead; the others have it first,
+// as it reads nothing of the background's. Same result as the dots one by
+// one.
 
 template <bool VISIBLE>
 static void steady_tile_row(u32 d0, u32 n, bool is_pre, u32 eval_done_to) {
@@ -1302,7 +1302,7 @@ static void steady_tile_row(u32 d0, u32 n, bool is_pre, u32 eval_done_to) {
   assert(n >= 1 && d0 >= 9 && (d0 & 7) == 1 && d0 + 8 * n - 1 <= 256);
   if (d0 + 8 * n - 1 > eval_done_to) {
     for (u32 j = 0; j < n; j++)
-      if (d0 + 8 * j > eval_done_to) tile_sprite_run(d0 + 8 * j, is_pre);
+      if (d0 + 8 * j > eval_done_to) sprite_side_span(d0 + 8 * j, d0 + 8 * j + 7, is_pre);
   }
   // The fetches: within a line only the coarse X steps (and the nametable
   // page as it wraps); the pattern table and fine Y stay.
@@ -1331,12 +1331,10 @@ static void steady_tile_row(u32 d0, u32 n, bool is_pre, u32 eval_done_to) {
   // The shifters a lane each (planes low, high, attribute low, high) as a
   // tile's pixels see them: the planes as the tile begins, the attributes
   // with the latch of the tile before already shifted in.
-  const u32 latch = p.attr_latch;
-  u64 r = (u64)p.bg_lo | (u64)p.bg_hi << 16 |
-          (u64)((((u32)p.attr_lo << 8) | ((0u - (latch & 1)) & 0xFF)) & 0xFFFF) << 32 |
-          (u64)((((u32)p.attr_hi << 8) | ((0u - ((latch >> 1) & 1)) & 0xFF)) & 0xFFFF) << 48;
-  u64 r_last = r;
   constexpr u64 kHighBytes = 0xFF00FF00FF00FF00ull;
+  u64 r = (u64)p.bg_lo | (u64)p.bg_hi << 16 |
+          ((((u64)p.attr_lo << 32 | (u64)p.attr_hi << 48) << 8) & kHighBytes) | kAttrFill[p.attr_latch & 3];
+  u64 r_last = r;
   u32 pipe;
   memcpy(&pipe, p.color, 4);
   if (VISIBLE) {
@@ -1468,10 +1466,7 @@ static __attribute__((noinline)) void steady_part(u32 d, u32 e, bool is_pre, u32
         break;
     }
     if (dot & 1) p.octal_latch = p.vbus & 0xFF;
-    p.bg_lo = (u16)(p.bg_lo << 1);
-    p.bg_hi = (u16)(p.bg_hi << 1 | 1);
-    p.attr_lo = (u16)(p.attr_lo << 1 | (p.attr_latch & 1));
-    p.attr_hi = (u16)(p.attr_hi << 1 | ((p.attr_latch >> 1) & 1));
+    shift_bg();
     if (step == 7) {
       p.hi_plane = p.fetch_data;
       p.attr_latch = p.attribute;
@@ -1552,10 +1547,7 @@ static inline void steady_slot0(bool visible) {
   CycPpu& p = g_cyc_ppu;
   assert(p.dot == 256 && !p.copy_v);
   cyc_ppu_increment_y();
-  p.bg_lo = (u16)(p.bg_lo << 1);
-  p.bg_hi = (u16)(p.bg_hi << 1 | 1);
-  p.attr_lo = (u16)(p.attr_lo << 1 | (p.attr_latch & 1));
-  p.attr_hi = (u16)(p.attr_hi << 1 | ((p.attr_latch >> 1) & 1));
+  shift_bg();
   p.v = (u16)((p.v & 0x7BE0) | (p.t & 0x041F));
   if (visible) {
     const u32 mask = p.greyscale ? 0x30 : 0x3F;
@@ -1874,14 +1866,13 @@ static __attribute__((noinline)) void sync_watched(u32 n) {
       }
     }
     watch_clock_at(at);
-    phase1_body();
-    phase2_body();
+    catch_up_dot();
     n -= 2;
     at += 4;
   }
   if (n) {
     watch_clock_at(at);
-    phase1_body();
+    catch_up_dot(false);
   }
   hw.cycles = cycles;
   hw.tick = tick;
@@ -1917,11 +1908,10 @@ void cyc_ppu_sync() {
       n -= 2 * k;
       continue;
     }
-    phase1_body();
-    phase2_body();
+    catch_up_dot();
     n -= 2;
   }
-  if (n) phase1_body();
+  if (n) catch_up_dot(false);
 }
 
 // Phases from the current position (the next phase a phase 2 when p2)
