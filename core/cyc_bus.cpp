@@ -9,6 +9,7 @@
 //   5. IRQ line
 //   6. DMA stall cycle
 #include "core/cyc_bus.h"
+#include "core/cyc_bus_batch.h"
 
 #include <cassert>
 #include <utility>
@@ -34,6 +35,7 @@ u8 g_cyc_bus_fetch;
 u32 g_cyc_stall_cycles;
 u8 g_cyc_irq_board_hold;
 u8 g_cyc_bus_settled;
+CycBusBatch g_cyc_bus_batch;
 
 // ---- 2. master ticks -------------------------------------------------------
 
@@ -585,24 +587,7 @@ static CYC_HOT void cycle_end_fast() {
 }
 
 // $8000-$FFFF through the PRG slots (no snoop on these boards).
-static CYC_HOT u8 read_prg_fast(u16 addr) {
-  CycHw& hw = g_cyc_hw;
-  const u32 slot = g_cyc_cart.prg_slots[(addr >> 12) & 7];
-  u8 value;
-  if (__builtin_expect(!(slot & (CYC_SLOT_OPEN | CYC_SLOT_RAM)), 1)) {
-    assert((slot | (addr & 0xFFFu)) < (u32)g_cyc_cart.prg_banks * 4096u);
-    value = g_cyc_cart.prg[slot | (addr & 0xFFF)];
-    hw.data_driven = 1;
-  } else if (slot & CYC_SLOT_OPEN) {
-    value = hw.data_bus;
-    hw.data_driven = 0;
-  } else {
-    value = g_cyc_cart.ram[(slot | (addr & 0xFFF)) & CYC_SLOT_RAM_MASK];
-    hw.data_driven = 1;
-  }
-  hw.data_bus = hw.internal_bus = value;
-  return value;
-}
+static CYC_HOT u8 read_prg_fast(u16 addr) { return cyc_bus_read_prg_plain(addr); }
 
 static CYC_HOT u8 read_ram_fast(u16 addr) {
   CycHw& hw = g_cyc_hw;

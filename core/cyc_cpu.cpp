@@ -14,6 +14,7 @@
 
 #include "core/cart/cyc_cart.h"
 #include "core/cyc_bus.h"
+#include "core/cyc_bus_batch.h"
 #include "core/cyc_event.h"
 #include "core/cyc_ppu.h"
 #include "core/cyc_run.h"
@@ -30,16 +31,48 @@ namespace {
 
 constexpr u32 LAST = CYC_CYCLE_POLL | CYC_CYCLE_LAST;  // the usual last cycle
 
-// F: the bus's fast cycles (deferred mode without the trace), fixed for
-// the whole instruction.
-template <bool F>
-CYC_CPU_INLINE u8 rd(u16 a) { return cyc_bus_cpu_read<F, 0>(a); }
-template <bool F>
-CYC_CPU_INLINE u8 rd_last(u16 a) { return cyc_bus_cpu_read<F, LAST>(a); }
-template <bool F>
-CYC_CPU_INLINE void wr(u16 a, u8 v) { cyc_bus_cpu_write<F, 0>(a, v); }
-template <bool F>
-CYC_CPU_INLINE void wr_last(u16 a, u8 v) { cyc_bus_cpu_write<F, LAST>(a, v); }
+// F: the bus's cycles for the whole instruction: GEN the general ones,
+// FAST the deferred mode's without the trace, COUNTED those with the plain
+// cycles only counted (cyc_bus_batch.h).
+constexpr int GEN = 0, FAST = 1, COUNTED = 2;
+
+template <int F, u32 FLAGS>
+CYC_CPU_INLINE u8 cpu_rd(u16 a) {
+  if constexpr (F == COUNTED) {
+    u8 v;
+    if (cyc_bus_batch_read(a, CYC_ACCESS_READ, &v)) {
+      if constexpr ((FLAGS & (CYC_CYCLE_POLL | CYC_CYCLE_POLL_KEEP)) != 0) cyc_cpu_poll(FLAGS);
+      return v;
+    }
+  }
+  return cyc_bus_cpu_read<F != GEN, FLAGS>(a);
+}
+template <int F, u32 FLAGS>
+CYC_CPU_INLINE void cpu_wr(u16 a, u8 v) {
+  if constexpr (F == COUNTED) {
+    if (cyc_bus_batch_write(a, v)) {
+      if constexpr ((FLAGS & CYC_CYCLE_POLL) != 0) cyc_cpu_poll(CYC_CYCLE_POLL);
+      return;
+    }
+  }
+  cyc_bus_cpu_write<F != GEN, FLAGS>(a, v);
+}
+template <int F>
+CYC_CPU_INLINE u8 cpu_fetch(u16 a) {
+  if constexpr (F == COUNTED) {
+    u8 v;
+    if (cyc_bus_batch_read(a, CYC_ACCESS_FETCH, &v)) return v;
+  }
+  return cyc_bus_cpu_fetch<F != GEN>(a);
+}
+template <int F>
+CYC_CPU_INLINE u8 rd(u16 a) { return cpu_rd<F, 0>(a); }
+template <int F>
+CYC_CPU_INLINE u8 rd_last(u16 a) { return cpu_rd<F, LAST>(a); }
+template <int F>
+CYC_CPU_INLINE void wr(u16 a, u8 v) { cpu_wr<F, 0>(a, v); }
+template <int F>
+CYC_CPU_INLINE void wr_last(u16 a, u8 v) { cpu_wr<F, LAST>(a, v); }
 CYC_CPU_INLINE u16 stack(u8 s) { return (u16)(0x100 | s); }
 
 // ---- 2. operations -----------------------------------------------------
@@ -111,18 +144,18 @@ CYC_CPU_INLINE u8 op_isc(u8 m) { u8 r = op_inc(m); op_sbc(r); return r; }
 // ---- 3. addressing steps -----------------------------------------------
 // Each performs the cycles before the final access and returns its address.
 
-template <bool F>
+template <int F>
 CYC_CPU_INLINE u16 ea_zp(u16 pc) { return rd<F>((u16)(pc + 1)); }
 
 // zp,X / zp,Y: the dummy read at the unindexed address, wrap in page zero.
-template <bool F>
+template <int F>
 CYC_CPU_INLINE u16 ea_zpi(u16 pc, u8 i) {
   u8 b = rd<F>((u16)(pc + 1));
   rd<F>(b);
   return (u8)(b + i);
 }
 
-template <bool F>
+template <int F>
 CYC_CPU_INLINE u16 ea_abs(u16 pc) {
   u8 lo = rd<F>((u16)(pc + 1));
   u8 hi = rd<F>((u16)(pc + 2));
@@ -131,21 +164,21 @@ CYC_CPU_INLINE u16 ea_abs(u16 pc) {
 
 // Indexed from base lo/hi: the dummy read at the uncorrected address happens
 // only on a page cross for reads, always for writes and RMW.
-template <bool F, bool ALWAYS>
+template <int F, bool ALWAYS>
 CYC_CPU_INLINE u16 ea_index(u8 lo, u8 hi, u8 i) {
   unsigned sum = (unsigned)lo + i;
   if (ALWAYS || sum > 0xFF) rd<F>((u16)(hi << 8 | (sum & 0xFF)));
   return (u16)((hi << 8) + sum);
 }
 
-template <bool F, bool ALWAYS>
+template <int F, bool ALWAYS>
 CYC_CPU_INLINE u16 ea_absi(u16 pc, u8 i) {
   u8 lo = rd<F>((u16)(pc + 1));
   u8 hi = rd<F>((u16)(pc + 2));
   return ea_index<F, ALWAYS>(lo, hi, i);
 }
 
-template <bool F>
+template <int F>
 CYC_CPU_INLINE u16 ea_izx(u16 pc) {
   u8 b = rd<F>((u16)(pc + 1));
   rd<F>(b);
@@ -155,7 +188,7 @@ CYC_CPU_INLINE u16 ea_izx(u16 pc) {
   return (u16)(hi << 8 | lo);
 }
 
-template <bool F, bool ALWAYS>
+template <int F, bool ALWAYS>
 CYC_CPU_INLINE u16 ea_izy(u16 pc) {
   u8 b = rd<F>((u16)(pc + 1));
   u8 lo = rd<F>(b);
@@ -165,13 +198,13 @@ CYC_CPU_INLINE u16 ea_izy(u16 pc) {
 
 // ---- 4. access classes -------------------------------------------------
 
-template <bool F, void (*OP)(u8)>
+template <int F, void (*OP)(u8)>
 CYC_CPU_INLINE void rd_op(u16 ea) {
   OP(rd_last<F>(ea));
 }
 
 // Read, write the old value back, write the result.
-template <bool F, u8 (*OP)(u8)>
+template <int F, u8 (*OP)(u8)>
 CYC_CPU_INLINE void rmw(u16 ea) {
   u8 m = rd<F>(ea);
   wr<F>(ea, m);
@@ -181,7 +214,7 @@ CYC_CPU_INLINE void rmw(u16 ea) {
 // SHA, SHX, SHY, TAS from base lo/hi and index i: stores v AND H, H being
 // the base high byte + 1, or $FF when DMA stalled the dummy read. A page
 // cross puts (high byte AND mask) on the address bus.
-template <bool F>
+template <int F>
 CYC_CPU_INLINE void sh_store(u8 lo, u8 hi, u8 i, u8 v, u8 mask) {
   unsigned sum = (unsigned)lo + i;
   rd<F>((u16)(hi << 8 | (sum & 0xFF)));
@@ -191,17 +224,17 @@ CYC_CPU_INLINE void sh_store(u8 lo, u8 hi, u8 i, u8 v, u8 mask) {
   wr_last<F>(addr, v & h);
 }
 
-template <bool F>
+template <int F>
 CYC_CPU_INLINE void sh_abs(u16 pc, u8 i, u8 v, u8 mask) {
   u8 lo = rd<F>((u16)(pc + 1));
   u8 hi = rd<F>((u16)(pc + 2));
   sh_store<F>(lo, hi, i, v, mask);
 }
 
-template <bool F>
+template <int F>
 CYC_CPU_INLINE void branch(u16 pc, bool taken) {
   const u16 at = (u16)(pc + 1);
-  const u8 off = taken ? cyc_bus_cpu_read<F, CYC_CYCLE_POLL>(at) : cyc_bus_cpu_read<F, LAST>(at);
+  const u8 off = taken ? cpu_rd<F, CYC_CYCLE_POLL>(at) : cpu_rd<F, LAST>(at);
   u16 next = (u16)(pc + 2);
   if (!taken) {
     C.pc = next;
@@ -210,9 +243,9 @@ CYC_CPU_INLINE void branch(u16 pc, bool taken) {
   u16 target = (u16)(next + (i8)off);
   if ((target ^ next) & 0xFF00) {
     rd<F>(next);
-    cyc_bus_cpu_read<F, CYC_CYCLE_POLL_KEEP | CYC_CYCLE_LAST>((u16)((next & 0xFF00) | (target & 0xFF)));
+    cpu_rd<F, CYC_CYCLE_POLL_KEEP | CYC_CYCLE_LAST>((u16)((next & 0xFF00) | (target & 0xFF)));
   } else {
-    cyc_bus_cpu_read<F, CYC_CYCLE_LAST>(next);
+    cpu_rd<F, CYC_CYCLE_LAST>(next);
   }
   C.pc = target;
 }
@@ -229,14 +262,14 @@ CYC_CPU_INLINE bool fast_cycles() {
 }
 CYC_CPU_INLINE void fast_cycles_done() { g_cyc_bus_settled = 0; }
 
-template <bool F>
+template <int F>
 CYC_CPU_INLINE bool fetch_opcode(u16 pc, u8* opcode) {
   if (!F && g_cyc_trace_on) cyc_trace_instruction();
-  *opcode = cyc_bus_cpu_fetch<F>(pc);
+  *opcode = cpu_fetch<F>(pc);
   return C.reset_active | C.irq_pending | C.nmi_pending;
 }
 
-template <bool F>
+template <int F>
 void interrupt(bool is_brk) {
   u16 pc = C.pc;
   rd<F>(is_brk ? (u16)(pc + 1) : pc);
@@ -245,11 +278,11 @@ void interrupt(bool is_brk) {
   if (C.reset_active) {
     rd<F>(stack(s));
     rd<F>(stack((u8)(s - 1)));
-    cyc_bus_cpu_read<F, CYC_CYCLE_POLL>(stack((u8)(s - 2)));
+    cpu_rd<F, CYC_CYCLE_POLL>(stack((u8)(s - 2)));
   } else {
     wr<F>(stack(s), (u8)(ret >> 8));
     wr<F>(stack((u8)(s - 1)), (u8)ret);
-    cyc_bus_cpu_write<F, CYC_CYCLE_POLL>(stack((u8)(s - 2)), cyc_cpu_pack_p(is_brk));
+    cpu_wr<F, CYC_CYCLE_POLL>(stack((u8)(s - 2)), cyc_cpu_pack_p(is_brk));
   }
   C.s = (u8)(s - 3);
   // The vector is chosen only now: an NMI edge seen by the third cycle's
@@ -264,7 +297,7 @@ void interrupt(bool is_brk) {
     vec = 0xFFFE;
   }
   u8 lo = rd<F>(vec);
-  u8 hi = cyc_bus_cpu_read<F, CYC_CYCLE_LAST>((u16)(vec + 1));
+  u8 hi = cpu_rd<F, CYC_CYCLE_LAST>((u16)(vec + 1));
   C.nmi_pending = 0;
   C.irq_pending = 0;
   C.reset_active = 0;
@@ -272,7 +305,7 @@ void interrupt(bool is_brk) {
   C.i = 1;
 }
 
-template <bool F>
+template <int F>
 void jam() {
   rd<F>((u16)(C.pc + 1));
   rd<F>(0xFFFF);
@@ -327,7 +360,7 @@ void jam() {
     C.pc = (u16)(pc + 1);         \
     return;
 
-template <bool F>
+template <int F>
 CYC_CPU_INLINE void execute() {
   const u16 pc = C.pc;
   u8 op;
@@ -577,38 +610,55 @@ CYC_CPU_INLINE bool rom_next() {
   return !(g_cyc_cart.prg_slots[(C.pc >> 12) & 7] & (CYC_SLOT_OPEN | CYC_SLOT_RAM));
 }
 
-template <bool F>
+// A fast instruction counts its plain cycles while the PPU horizon and the
+// APU's quiet stretch leave room for its most cycles: eight (a
+// read-modify-write through (zp,X) or (zp),Y; an interrupt sequence with its
+// fetch has seven). The counts are applied before a fast one and at the end
+// of the run (cyc_bus_batch_flush).
+CYC_CPU_INLINE void execute_fast() {
+  if (cyc_bus_batch_start(8)) execute<COUNTED>();
+  else execute<FAST>();
+}
+
+template <int F>
 void run_rom() {
-  do execute<F>();
-  while (rom_next());
+  do {
+    if constexpr (F == FAST) execute_fast();
+    else execute<F>();
+  } while (rom_next());
+  if constexpr (F == FAST) cyc_bus_batch_flush();
 }
 
 }  // namespace
 
-bool cyc_cpu_fetch_opcode(u16 pc, u8* opcode) { return fetch_opcode<false>(pc, opcode); }
+bool cyc_cpu_fetch_opcode(u16 pc, u8* opcode) { return fetch_opcode<GEN>(pc, opcode); }
 
 void cyc_cpu_interrupt(bool is_brk) {
-  if (fast_cycles()) interrupt<true>(is_brk);
-  else interrupt<false>(is_brk);
+  if (fast_cycles()) interrupt<FAST>(is_brk);
+  else interrupt<GEN>(is_brk);
   fast_cycles_done();
 }
 
 void cyc_cpu_jam() {
-  if (fast_cycles()) jam<true>();
-  else jam<false>();
+  if (fast_cycles()) jam<FAST>();
+  else jam<GEN>();
   fast_cycles_done();
 }
 
 void cyc_cpu_execute() {
-  if (fast_cycles()) execute<true>();
-  else execute<false>();
+  if (fast_cycles()) {
+    execute_fast();
+    cyc_bus_batch_flush();
+  } else {
+    execute<GEN>();
+  }
   fast_cycles_done();
 }
 
 u64 cyc_cpu_run_rom() {
   const u64 start = g_cyc_hw.cycles;
-  if (fast_cycles()) run_rom<true>();
-  else run_rom<false>();
+  if (fast_cycles()) run_rom<FAST>();
+  else run_rom<GEN>();
   fast_cycles_done();
   return g_cyc_hw.cycles - start;
 }

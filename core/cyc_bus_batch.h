@@ -1,0 +1,130 @@
+// Counted cycles: the settled fast cycles of one instruction, their
+// bookkeeping applied once.
+//
+// A settled cycle (g_cyc_bus_settled) that reads RAM or PRG ROM, or writes
+// unwatched RAM, does nothing but its access and counting: six PPU phases
+// owed, a CPU cycle, an APU step skipped, the tick back at 1, and the
+// cycle's address and kind on record. When the PPU horizon and the APU's
+// quiet stretch both reach past a whole instruction, the interpreter only
+// counts such cycles and applies the counts at the instruction's end, or
+// before the first cycle that is not plain, which then runs as a fast cycle
+// from exactly the state the counted ones would have left.
+#pragma once
+
+#include <cassert>
+
+#include "core/cart/cyc_cart.h"
+#include "core/cyc_apu.h"
+#include "core/cyc_bus.h"
+#include "core/cyc_ppu.h"
+#include "core/cyc_run.h"
+
+struct CycBusBatch {
+  u32 n;       // cycles counted, not yet applied
+  u32 budget;  // cycles the horizon and the APU's quiet stretch left room for
+  u32 last;    // the last counted cycle's address, its kind in bits 16-17
+  u8 on;       // counting (cleared by the first cycle that is not plain)
+};
+extern CycBusBatch g_cyc_bus_batch;
+
+// PRG ROM read through the slots, as the fast cycles make it ($8000-$FFFF,
+// no snoop): an open slot gives the data bus, a RAM slot the board's RAM.
+inline __attribute__((always_inline)) u8 cyc_bus_read_prg_plain(u16 addr) {
+  CycHw& hw = g_cyc_hw;
+  const u32 slot = g_cyc_cart.prg_slots[(addr >> 12) & 7];
+  u8 value;
+  if (__builtin_expect(!(slot & (CYC_SLOT_OPEN | CYC_SLOT_RAM)), 1)) {
+    assert((slot | (addr & 0xFFFu)) < (u32)g_cyc_cart.prg_banks * 4096u);
+    value = g_cyc_cart.prg[slot | (addr & 0xFFF)];
+    hw.data_driven = 1;
+  } else if (slot & CYC_SLOT_OPEN) {
+    value = hw.data_bus;
+    hw.data_driven = 0;
+  } else {
+    value = g_cyc_cart.ram[(slot | (addr & 0xFFF)) & CYC_SLOT_RAM_MASK];
+    hw.data_driven = 1;
+  }
+  hw.data_bus = hw.internal_bus = value;
+  return value;
+}
+
+// Applies the counted cycles and stops counting.
+inline __attribute__((always_inline)) void cyc_bus_batch_flush() {
+  CycBusBatch& b = g_cyc_bus_batch;
+  b.on = 0;
+  const u32 n = b.n;
+  if (!n) return;
+  b.n = 0;
+  CycHw& hw = g_cyc_hw;
+  assert(g_cyc_bus_settled && hw.tick == 1 && g_cyc_apu_lazy.quiet >= n);
+  g_cyc_ppu_owed += 6 * n;
+  assert(g_cyc_ppu_owed <= g_cyc_ppu_horizon);
+  hw.cycles += n;
+  g_cyc_apu_lazy.quiet -= n;
+  g_cyc_apu_lazy.owed += n;
+  hw.cpu_addr = (u16)b.last;
+  const u32 kind = b.last >> 16;
+  hw.cpu_reading = kind != CYC_ACCESS_WRITE;
+  g_cyc_bus_fetch = kind == CYC_ACCESS_FETCH;
+  g_cyc_stall_cycles = 0;
+}
+
+// Whether the next `most` cycles may all be counted, going on with the
+// counting under way or starting it (the counts applied first when the
+// room left is too small).
+inline __attribute__((always_inline)) bool cyc_bus_batch_start(u32 most) {
+  CycBusBatch& b = g_cyc_bus_batch;
+  if (b.on) {
+    if (b.n + most <= b.budget) return true;
+    cyc_bus_batch_flush();
+  }
+  if (!g_cyc_bus_settled) return false;
+  const u32 owed = g_cyc_ppu_owed, horizon = g_cyc_ppu_horizon;
+  u32 room = horizon > owed ? (horizon - owed) / 6 : 0;
+  if (room > g_cyc_apu_lazy.quiet) room = g_cyc_apu_lazy.quiet;
+  if (room < most) return false;
+  b.budget = room;
+  b.on = 1;
+  return true;
+}
+
+// A counted read of `kind` (read or fetch) at addr: RAM but $00FC (which the
+// music filter may change) or $8000-$FFFF. False, with the counted cycles
+// applied, for any other address.
+inline __attribute__((always_inline)) bool cyc_bus_batch_read(u16 addr, u8 kind, u8* value) {
+  CycBusBatch& b = g_cyc_bus_batch;
+  if (__builtin_expect(b.on, 1)) {
+    if (addr >= 0x8000) {
+      *value = cyc_bus_read_prg_plain(addr);
+    } else if (addr < 0x2000 && addr != 0x00FC) {
+      CycHw& hw = g_cyc_hw;
+      *value = hw.ram[addr & 0x7FF];
+      hw.data_driven = 1;
+      hw.data_bus = hw.internal_bus = *value;
+    } else {
+      cyc_bus_batch_flush();
+      return false;
+    }
+    b.n++;
+    b.last = addr | (u32)kind << 16;
+    return true;
+  }
+  return false;
+}
+
+// A counted write: RAM no watch looks at. False, the counts applied, else.
+inline __attribute__((always_inline)) bool cyc_bus_batch_write(u16 addr, u8 value) {
+  CycBusBatch& b = g_cyc_bus_batch;
+  if (__builtin_expect(b.on, 1)) {
+    if (addr < 0x2000 && !g_cyc_write_watch[addr & 0x7FF]) {
+      CycHw& hw = g_cyc_hw;
+      hw.ram[addr & 0x7FF] = value;
+      hw.data_bus = hw.internal_bus = value;
+      b.n++;
+      b.last = addr | (u32)CYC_ACCESS_WRITE << 16;
+      return true;
+    }
+    cyc_bus_batch_flush();
+  }
+  return false;
+}
