@@ -69,22 +69,25 @@ void cyc_ppu_io_next_decay() {
   p.io_decay_next = next;
 }
 
-void cyc_ppu_io_refresh(u8 mask) {
+// The refresh as made when the decay clock reads `clock`.
+static void io_refresh_at(u8 mask, u64 clock) {
   CycPpu& p = g_cyc_ppu;
   // The refreshed bits' deadline is the latest of all; the next decay is
   // the earliest of it and the other bits' deadlines still ahead.
-  const u64 d = p.io_decay_clock + kDecayDots;
+  const u64 d = clock + kDecayDots;
   u64 next = d;
   for (u32 b = 0; b < 8; b++) {
     if (mask & (1u << b)) {
       p.io_decay_deadline[b] = d;
     } else {
       const u64 o = p.io_decay_deadline[b];
-      if (o > p.io_decay_clock && o < next) next = o;
+      if (o > clock && o < next) next = o;
     }
   }
   p.io_decay_next = next;
 }
+
+void cyc_ppu_io_refresh(u8 mask) { io_refresh_at(mask, g_cyc_ppu.io_decay_clock); }
 
 // The clock runs only while the latch holds a set bit.
 static inline void decay_tick() {
@@ -1626,7 +1629,11 @@ static void off_run(u32 k) {
   const u32 mask = p.greyscale ? 0x30 : 0x3F;
   const u32 emph = (u32)p.emphasis << 6;
   u16* pic = &g_cyc_picture[line < 240 ? line * CYC_PIC_W : 0];
-  for (u32 d = d1; d <= d2; d++) {
+  // Each stage's input is the colour up to dot 256 of a visible line, else
+  // the newest stage again: from the run's first dot on it stays the same,
+  // so three dots in the pipeline is uniform and the pixels are that input.
+  const u32 head = d2 < d1 + 2 ? d2 : d1 + 2;
+  for (u32 d = d1; d <= head; d++) {
     pipe = pipe << 8 | (pipe & 0xFF);
     spr_pipe = spr_pipe << 8 | (spr_pipe & 0xFF);
     bg_pipe = bg_pipe << 8 | (bg_pipe & 0xFF);
@@ -1637,12 +1644,18 @@ static void off_run(u32 k) {
       bg_pipe = (bg_pipe & ~0xFFu) | c;
     }
     if (visible && d >= 4 && d <= 259) pic[d - 4] = (u16)(emph | ((pipe >> 24) & mask));
-    if (d > 259 && d >= d1 + 3) break;  // the pipeline is uniform and no pixel is left
   }
-  if (d2 > 259 && d2 >= d1 + 3) {
+  if (d2 > head) {
     pipe = (pipe & 0xFF) * 0x01010101u;
     spr_pipe = (spr_pipe & 0xFF) * 0x01010101u;
     bg_pipe = (bg_pipe & 0xFF) * 0x01010101u;
+    if (visible) {
+      const u32 info_end = d2 < 256 ? d2 : 256;
+      if (head < info_end) memset(&g_cyc_pixel_info[line * CYC_PIC_W + head], 0, info_end - head);
+      const u32 from = head + 1 > 4 ? head + 1 : 4, to = d2 < 259 ? d2 : 259;
+      const u16 px = (u16)(emph | ((pipe >> 24) & mask));
+      for (u32 d = from; d <= to; d++) pic[d - 4] = px;
+    }
   }
   memcpy(p.color, &pipe, 4);
   memcpy(g_cyc_spr_id_pipe, &spr_pipe, 4);
@@ -2016,6 +2029,57 @@ static void run_ticks(u32 n) {
 
 static inline u32 access_ticks() { return g_cyc_region.pal ? 9 : 7; }
 
+// Whether the sprite 0 hit and overflow flags, as a $2002 read sees them,
+// stand through the next `phases` owed phases: rendering off (no
+// evaluation, no pixels), only idle lines ahead, or on render lines a hit
+// that cannot come (the flag set, the chance gone, or no slot holding the
+// first evaluated sprite on the lines ahead) and an overflow that cannot
+// (set, or at most seven sprites in range of each line with the current
+// line's evaluation on a sprite boundary).
+static bool status_flags_still(u32 phases) {
+  CycPpu& p = g_cyc_ppu;
+  if (p.s0hit_pending1 | p.s0hit_pending2 || p.s0hit_late != p.s0hit || p.overflow_late != p.overflow)
+    return false;
+  if (p.w2001_delay) return false;  // the render flags may still change
+  if (!(p.show_bg | p.show_spr | p.eval_bg | p.eval_spr | p.instant_bg | p.instant_spr)) return true;
+  const u32 pre = cyc_ppu_pre_line(), line = p.scanline;
+  const u32 lines = (p.dot + phases / 2 + 1) / 341;  // line starts the phases reach
+  if (line >= 240 && line < pre) return line + lines < pre;
+  if (line >= 240 || line + lines >= 240 || !steady_ok() || p.eval_odd_corrupt) return false;
+  const bool no_hit = p.s0hit || !p.can_s0hit ||
+                      (!p.cur_has_s0 && (lines == 0 || (lines == 1 && p.dot > 66 && !p.next_has_s0)));
+  if (!no_hit) return false;
+  if (p.overflow) return true;
+  if (p.dot <= 256 && (p.oam_addr & 3)) return false;
+  s_in_range.checked = 0;  // OAM may have changed since the last catch-up
+  const u64* in_range = in_range_lines(p.sprite16 ? 16 : 8);
+  for (u32 l = line; l <= line + lines; l++)
+    if (__builtin_popcountll(in_range[l]) > 7) return false;
+  return true;
+}
+
+// A $2002 read outside vertical blank that leaves the owed phases owed:
+// when its flags stand through them and no open-bus bit decays before the
+// read, the read gives the same value now, and what it changes (the write
+// toggle, the three refreshed bits and their deadlines, counted from the
+// decay clock as the read would find it) nothing in those phases looks at.
+// Needs the access's own ticks owed; false, changing nothing, otherwise.
+static bool read_2002_ahead() {
+  CycPpu& p = g_cyc_ppu;
+  const u32 n = g_cyc_ppu_owed;
+  if (n == 0 || g_cyc_ppu_no_lazy) return false;
+  // The decay clock runs one step a dot (phase 1) while a bit is set.
+  const u32 dots = g_cyc_ppu_owed_p2 ? n / 2 : (n + 1) / 2;
+  const u64 clock = p.io_decay_clock + (p.io_bus ? dots : 0);
+  if (p.io_bus && p.io_decay_next <= clock) return false;
+  const u8 r = (u8)(p.s0hit_late << 6 | p.overflow_late << 5 | (p.io_bus & 0x1F));
+  if ((r != 0) != (p.io_bus != 0) || !status_flags_still(n)) return false;
+  p.addr_latch = 0;
+  p.io_bus = r;
+  io_refresh_at(0xE0, clock);
+  return true;
+}
+
 static u8 read_reg(u16 address) {
   CycPpu& p = g_cyc_ppu;
   u8 r;
@@ -2028,6 +2092,7 @@ static u8 read_reg(u16 address) {
       // the three flags already stand as they will at the access.)
       u8 b7 = 0;
       if (!(p.vblank | p.vset | p.vblank_pending) && cyc_bus_access_ticks_owed(access_ticks())) {
+        if (read_2002_ahead()) return p.io_bus;
         cyc_ppu_sync();
       } else {
         if (g_cyc_ppu_owed) cyc_ppu_sync();

@@ -807,6 +807,8 @@ const Prog kProgs[] = {
     {"oam",             0x08, 0x1E, false, false, 0,  kOam,    250, 116, 100, {0, 2}},
     {"vram_render",     0x00, 0x1E, false, false, 0,  kVram,   250, 116, 100, {3, 0}},
     {"r2002",           0x00, 0x1E, false, false, 0,  kR2002,  250, 116, 100, {1, 2}},
+    // The same over 8x16 sprites on MMC1 (its watch sees the bus only where catch-ups end).
+    {"r2002_16_mmc1",   0x20, 0x1E, false, true,  0,  kR2002,  250, 116, 100, {3, 0}, 1},
     // The NMI handler does the work: a status-bar split after the hit, mask
     // and control writes some lines down, VRAM traffic inside vertical blank.
     {"nmi_split",       0x08, 0x1E, true,  true,  30, kSplit,  6,   250, 100, {2, 3}},
