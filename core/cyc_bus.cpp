@@ -626,22 +626,8 @@ static CYC_HOT void write_fast(u16 addr, u8 value) {
 // The same outside the fast mode: the PRG read keeps the board's snoop, and
 // a traced access takes the general decode, which captures it.
 static CYC_HOT u8 read_prg_general(u16 addr) {
-  CycHw& hw = g_cyc_hw;
-  hw.data_driven = 0;
-  const u32 slot = g_cyc_cart.prg_slots[(addr >> 12) & 7];
-  u8 value;
-  if (__builtin_expect(!(slot & (CYC_SLOT_OPEN | CYC_SLOT_RAM)), 1)) {
-    assert((slot | (addr & 0xFFFu)) < (u32)g_cyc_cart.prg_banks * 4096u);
-    value = g_cyc_cart.prg[slot | (addr & 0xFFF)];
-    hw.data_driven = 1;
-  } else if (slot & CYC_SLOT_OPEN) {
-    value = hw.data_bus;
-  } else {
-    value = g_cyc_cart.ram[(slot | (addr & 0xFFF)) & CYC_SLOT_RAM_MASK];
-    hw.data_driven = 1;
-  }
+  const u8 value = cyc_bus_read_prg_plain(addr);
   cyc_board_read_snoop(addr, value);
-  hw.data_bus = hw.internal_bus = value;
   return value;
 }
 
