@@ -2068,6 +2068,9 @@ static bool read_2002_ahead() {
   CycPpu& p = g_cyc_ppu;
   const u32 n = g_cyc_ppu_owed;
   if (n == 0 || g_cyc_ppu_no_lazy) return false;
+  // A watch that reads the clock sees the access's ticks numbered from its
+  // cycle's start: they are caught up on their own, as before.
+  if (g_cyc_cart.watches_ppu_bus && !cyc_board_ppu_watch_timeless()) return false;
   // The decay clock runs one step a dot (phase 1) while a bit is set.
   const u32 dots = g_cyc_ppu_owed_p2 ? n / 2 : (n + 1) / 2;
   const u64 clock = p.io_decay_clock + (p.io_bus ? dots : 0);
