@@ -2068,6 +2068,8 @@ static bool read_2002_ahead() {
   CycPpu& p = g_cyc_ppu;
   const u32 n = g_cyc_ppu_owed;
   if (n == 0 || g_cyc_ppu_no_lazy) return false;
+  // A $2005 write still landing flips the toggle the read clears.
+  if (p.w2005_delay | p.w2006_delay) return false;
   // A watch that reads the clock sees the access's ticks numbered from its
   // cycle's start: they are caught up on their own, as before.
   if (g_cyc_cart.watches_ppu_bus && !cyc_board_ppu_watch_timeless()) return false;
