@@ -2058,13 +2058,19 @@ static bool status_flags_still(u32 phases) {
   return true;
 }
 
-// A $2002 read outside vertical blank that leaves the owed phases owed:
-// when its flags stand through them and no open-bus bit decays before the
-// read, the read gives the same value now, and what it changes (the write
-// toggle, the three refreshed bits and their deadlines, counted from the
-// decay clock as the read would find it) nothing in those phases looks at.
-// Needs the access's own ticks owed; false, changing nothing, otherwise.
-static bool read_2002_ahead() {
+// The status byte a read gives, from the latched flags and the open bus.
+static inline u8 status_byte(u8 b7) {
+  const CycPpu& p = g_cyc_ppu;
+  return (u8)(b7 | p.s0hit_late << 6 | p.overflow_late << 5 | (p.io_bus & 0x1F));
+}
+
+// Whether a $2002 read outside vertical blank may leave the owed phases
+// owed: its flags stand through them and no open-bus bit decays before the
+// read, so the read gives the same value now, and what it changes (the
+// write toggle, the three refreshed bits and their deadlines, counted from
+// the decay clock as the read would find it, stored in *clock) nothing in
+// those phases looks at. Needs the access's own ticks owed; changes nothing.
+static bool read_2002_ahead(u64* clock) {
   CycPpu& p = g_cyc_ppu;
   const u32 n = g_cyc_ppu_owed;
   if (n == 0 || g_cyc_ppu_no_lazy) return false;
@@ -2075,14 +2081,9 @@ static bool read_2002_ahead() {
   if (g_cyc_cart.watches_ppu_bus && !cyc_board_ppu_watch_timeless()) return false;
   // The decay clock runs one step a dot (phase 1) while a bit is set.
   const u32 dots = g_cyc_ppu_owed_p2 ? n / 2 : (n + 1) / 2;
-  const u64 clock = p.io_decay_clock + (p.io_bus ? dots : 0);
-  if (p.io_bus && p.io_decay_next <= clock) return false;
-  const u8 r = (u8)(p.s0hit_late << 6 | p.overflow_late << 5 | (p.io_bus & 0x1F));
-  if ((r != 0) != (p.io_bus != 0) || !status_flags_still(n)) return false;
-  p.addr_latch = 0;
-  p.io_bus = r;
-  io_refresh_at(0xE0, clock);
-  return true;
+  *clock = p.io_decay_clock + (p.io_bus ? dots : 0);
+  if (p.io_bus && p.io_decay_next <= *clock) return false;
+  return (status_byte(0) != 0) == (p.io_bus != 0) && status_flags_still(n);
 }
 
 static u8 read_reg(u16 address) {
@@ -2096,9 +2097,11 @@ static u8 read_reg(u16 address) {
       // allow. (Owed phases end before vertical blank begins or ends, so
       // the three flags already stand as they will at the access.)
       u8 b7 = 0;
+      u64 clock = 0;
+      bool ahead = false;
       if (!(p.vblank | p.vset | p.vblank_pending) && cyc_bus_access_ticks_owed(access_ticks())) {
-        if (read_2002_ahead()) return p.io_bus;
-        cyc_ppu_sync();
+        ahead = read_2002_ahead(&clock);
+        if (!ahead) cyc_ppu_sync();
       } else {
         if (g_cyc_ppu_owed) cyc_ppu_sync();
         p.read2002 = 1;
@@ -2106,9 +2109,10 @@ static u8 read_reg(u16 address) {
         run_ticks(access_ticks());
       }
       p.addr_latch = 0;
-      r = (u8)(b7 | p.s0hit_late << 6 | p.overflow_late << 5 | (p.io_bus & 0x1F));
+      r = status_byte(b7);
       p.io_bus = r;
-      cyc_ppu_io_refresh(0xE0);
+      if (ahead) io_refresh_at(0xE0, clock);
+      else cyc_ppu_io_refresh(0xE0);
       return r;
     }
     case 4:
