@@ -203,16 +203,17 @@ void cyc_bus_tick_pal(u32 t) {
 }
 
 // Ticks [from, to) of the current NTSC cycle with deferred running on: their
-// phases owed, the NMI sample and the IRQ update at their ticks (nothing
-// else falls on ticks 1..11 when the PPU may run deferred; tick 0's APU step
-// is the caller's). False, with nothing run, when the horizon does not
-// allow it.
+// phases owed, the board's cycle step at tick 0 (it looks only at the CPU
+// side), the NMI sample and the IRQ update at their ticks (nothing else
+// falls on ticks 1..11 when the PPU may run deferred; tick 0's APU step is
+// the caller's). False, with nothing run, when the horizon does not allow it.
 static bool ticks_owed(u32 from, u32 to) {
-  assert(g_cyc_ppu_lazy && to <= 12 && !g_cyc_cart.cycle_tick && !fds_drive_on());
+  assert(g_cyc_ppu_lazy && to <= 12 && !fds_drive_on());
   g_cyc_bus_settled = 0;
   const u32 a = g_cyc_hw.align & 3;
   const u32 first = from + ((from + a) & 1);
   if (first < to && !owe_phases_lazy((to - first + 1) / 2, ((first + a) & 3) == 2, first)) return false;
+  if (from == 0 && g_cyc_cart.cycle_tick) cyc_board_cpu_cycle();
   if (from <= 4 && 4 < to) nmi_sample();
   if (from <= 7 && 7 < to) update_irq();
   return true;
@@ -221,7 +222,7 @@ static bool ticks_owed(u32 from, u32 to) {
 bool cyc_bus_access_ticks_owed(u32 n) {
   CycHw& hw = g_cyc_hw;
   const u32 from = hw.tick, to = from + n;
-  // Deferred running already rules out PAL, the board cycle step and the disk.
+  // Deferred running already rules out PAL and the disk.
   if (!g_cyc_ppu_lazy || to > 12 || g_cyc_extra.active) return false;
   if (!ticks_owed(from, to)) return false;
   if (from == 0) cyc_apu_step_deferred();

@@ -664,19 +664,26 @@ void cyc_ppu_phase2() {
 bool cyc_ppu_lazy_allowed() {
   if (g_cyc_ppu_no_lazy || g_cyc_region.pal || g_cyc_trace_on || g_cyc_zapper.attached) return false;
   const CycCart& c = g_cyc_cart;
-  if (c.cycle_tick || c.is_fds) return false;
-  // Boards whose PPU-side reads have no side effects and whose state only
-  // CPU writes change (each write to the board catches the PPU up first),
-  // and the watching boards that tell how long their watch may run late
-  // (cyc_board_ppu_quiet_phases: MMC1, MMC3 and its TxSROM and TQROM forms);
-  // MMC2/MMC4, whose latches only change what the PPU itself fetches
-  // (cyc_board_mmc2_steady_dots).
+  if (c.is_fds) return false;
   switch (c.mapper) {
-    case 0: case 1: case 2: case 3: case 4: case 7: case 11: case 66: case 71: case 118: case 119:
-    case 155: case 9: case 10:
+    // Watches that tell how long they may run late
+    // (cyc_board_ppu_quiet_phases: MMC1, MMC3 and its TxSROM and TQROM
+    // forms); MMC2/MMC4, whose latches only change what the PPU itself
+    // fetches (cyc_board_mmc2_steady_dots).
+    case 1: case 155: case 4: case 118: case 119: case 9: case 10:
       return true;
-    default:
+    // MMC5 sees every fetch; 185 and 93 answer pattern reads themselves.
+    case 5: case 185: case 93:
       return false;
+    // Nametables from CHR: the deferred fetches read the board's page whole.
+    case 19: case 24: case 26: case 68:
+      return cyc_board_nametable_windows_ok();
+    // Any other board whose PPU side has no watch: what the PPU reads
+    // changes only on a CPU write to the board (each catches the PPU up
+    // first), and a per-cycle step of its own (counters, sound) looks only
+    // at the CPU side, so the bus runs it in step while the PPU is owed.
+    default:
+      return !c.watches_ppu_bus;
   }
 }
 
@@ -985,7 +992,7 @@ struct FetchKey {
   u32 slots[8];
   const u8* chr;
   u32 chr_banks, chr_ram_offset, chr_ram_size, chr_size;
-  u16 nt[4];
+  const u8* nt[4];  // the nametable pages (CIRAM or a board's CHR page)
   u8 ciram_mask, chr_is_ram;
 };
 
@@ -1009,7 +1016,7 @@ static inline void fetch_key(FetchKey* k) {
   k->chr_ram_offset = c.chr_ram_offset;
   k->chr_ram_size = c.chr_ram_size;
   k->chr_size = c.chr_size;
-  for (u32 q = 0; q < 4; q++) k->nt[q] = cyc_cart_nametable_page((u16)(0x2000 | q << 10));
+  for (u32 q = 0; q < 4; q++) k->nt[q] = cyc_ppu_plain_window(0x2000 | q << 10);
   k->ciram_mask = c.chr_ciram_mask;
   k->chr_is_ram = c.chr_is_ram;
 }

@@ -109,7 +109,11 @@ u8 cyc_ppu_bus_read() {
 u8 cyc_ppu_plain_read(u32 a) {
   CycPpu& p = g_cyc_ppu;
   const CycCart& c = g_cyc_cart;
-  if (a & 0x2000) return p.ciram[cyc_cart_nametable_page((u16)a) | (a & 0x3FF)];
+  if (a & 0x2000) {
+    const u8* w;
+    if (cyc_board_nametable_window((u16)a, &w)) return w[a & 0x3FF];
+    return p.ciram[cyc_cart_nametable_page((u16)a) | (a & 0x3FF)];
+  }
   a &= 0x1FFF;
   const u32 slot = a >> 10;
   if ((c.chr_ciram_mask >> slot) & 1) return p.ciram[(c.chr_slots[slot] | (a & 0x3FF)) & 0xFFF];
@@ -120,7 +124,11 @@ u8 cyc_ppu_plain_read(u32 a) {
 const u8* cyc_ppu_plain_window(u32 a) {
   CycPpu& p = g_cyc_ppu;
   const CycCart& c = g_cyc_cart;
-  if (a & 0x2000) return &p.ciram[cyc_cart_nametable_page((u16)(a & 0x2C00))];
+  if (a & 0x2000) {
+    const u8* w;
+    if (cyc_board_nametable_window((u16)(a & 0x2C00), &w)) return w;
+    return &p.ciram[cyc_cart_nametable_page((u16)(a & 0x2C00))];
+  }
   const u32 slot = (a >> 10) & 7;
   const u32 base = c.chr_slots[slot];
   if ((base & 0x3FF) != 0) return nullptr;

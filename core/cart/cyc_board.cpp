@@ -414,6 +414,14 @@ bool cyc_board_nametable_fetch_chip(u16 address, bool rd, u8* value) {
   }
 }
 
+bool cyc_board_nametable_window_chip(u16 address, const u8** window) {
+  switch (g_cyc_cart.mapper) {
+    case 24: case 26: return cyc_vrc_nametable_window(address, window);
+    case 19: case 68: return cyc_chips_nametable_window(address, window);
+    default: return false;
+  }
+}
+
 void cyc_board_mmc2_latch_chip(bool rd) {
   if (g_cyc_cart.mapper == 5) {
     if (!rd) cyc_board_mmc5_strobe_end();

@@ -5,6 +5,7 @@
 // Taito X1-005 / X1-017 | Irem G-101 / H3001 | family entries.
 #include "core/cart/cyc_board_chips.h"
 
+#include <cassert>
 #include <cmath>
 
 #include "core/cart/cyc_board.h"
@@ -878,13 +879,15 @@ u16 cyc_chips_nametable_a10(u16 address) {
   }
 }
 
-bool cyc_chips_nametable_fetch(u16 address, bool rd, u8* value) {
+// The CHR bank a nametable page reads from: 19 with its register below 0xE0,
+// 68 with control bit 4; false where CIRAM answers.
+static bool nametable_chr_bank(u16 address, u32* bank) {
   const u32 q = (address >> 10) & 3;
   switch (c.mapper) {
     case 19: {
       const u8 v = c.namco.regs[8 + q];
       if (v >= 0xE0) return false;
-      if (rd) *value = chr_rom_byte(v, address);
+      *bank = v;
       return true;
     }
     case 68: {
@@ -896,12 +899,29 @@ bool cyc_chips_nametable_fetch(u16 address, bool rd, u8* value) {
         case 2: page = 0; break;
         default: page = 1; break;
       }
-      if (rd) *value = chr_rom_byte(c.bank_regs[4 + page], address);
+      *bank = c.bank_regs[4 + page];
       return true;
     }
     default:
       return false;
   }
+}
+
+bool cyc_chips_nametable_fetch(u16 address, bool rd, u8* value) {
+  u32 bank;
+  if (!nametable_chr_bank(address, &bank)) return false;
+  if (rd) *value = chr_rom_byte(bank, address);
+  return true;
+}
+
+bool cyc_chips_nametable_window(u16 address, const u8** window) {
+  u32 bank;
+  if (!nametable_chr_bank(address, &bank)) return false;
+  assert(c.chr && (!c.chr_is_ram || c.chr_size % 1024 == 0));
+  u32 off = (bank & cyc_board_chr_mask()) << 10;
+  if (c.chr_is_ram && c.chr_size) off %= c.chr_size;
+  *window = &c.chr[off];
+  return true;
 }
 
 bool cyc_chips_state_ok(const CycCart* s) {

@@ -29,6 +29,9 @@ void cyc_chips_cpu_cycle();
 u16 cyc_chips_nametable_a10(u16 address);
 // Nametables from CHR ROM: 19 (register below 0xE0) and 68 (control bit 4).
 bool cyc_chips_nametable_fetch(u16 address, bool rd, u8* value);
+// The same page whole for the deferred fetches: true with *window its 1 KB
+// where CHR answers (the board has CHR in whole 1 KB banks).
+bool cyc_chips_nametable_window(u16 address, const u8** window);
 // Save-state range check: Namco 163 channel and sound address, FME-7
 // command, 5B envelope level.
 bool cyc_chips_state_ok(const CycCart* saved);

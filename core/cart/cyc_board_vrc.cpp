@@ -7,6 +7,7 @@
 // registers in `bank_regs` R0-R2 (VRC6: `prg_reg` and `aux_b`).
 #include "core/cart/cyc_board_vrc.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "core/cart/cyc_board.h"
@@ -595,13 +596,25 @@ u16 cyc_vrc_nametable_a10(u16 address) {
   return (cyc_board_vrc6_chr_addr((address >> 10) & 3) & 1) ? 0x400 : 0;
 }
 
-bool cyc_vrc_nametable_fetch(u16 address, bool rd, u8* value) {
-  if (!(c.control & 0x10)) return false;
-  if (!rd || !c.chr) return true;
+// The CHR offset a VRC6 nametable read from CHR ($B003 bit 4) takes.
+static u32 vrc6_nametable_offset(u16 address) {
   const u32 banks = c.chr_banks ? c.chr_banks : 1;
   u32 off = (cyc_board_vrc6_chr_addr((address >> 10) & 3) % banks) * 1024u + (address & 0x3FFu);
   if (c.chr_is_ram && c.chr_size) off %= c.chr_size;
-  *value = c.chr[off];
+  return off;
+}
+
+bool cyc_vrc_nametable_fetch(u16 address, bool rd, u8* value) {
+  if (!(c.control & 0x10)) return false;
+  if (!rd || !c.chr) return true;
+  *value = c.chr[vrc6_nametable_offset(address)];
+  return true;
+}
+
+bool cyc_vrc_nametable_window(u16 address, const u8** window) {
+  if (!(c.control & 0x10)) return false;
+  assert(c.chr && (!c.chr_is_ram || c.chr_size % 1024 == 0));
+  *window = &c.chr[vrc6_nametable_offset(address & 0xFC00)];
   return true;
 }
 

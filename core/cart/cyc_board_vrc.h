@@ -20,6 +20,9 @@ void cyc_vrc_cpu_cycle();
 u16 cyc_vrc_nametable_a10(u16 address);
 // VRC6 nametables read from CHR while $B003 bit 4 is set.
 bool cyc_vrc_nametable_fetch(u16 address, bool rd, u8* value);
+// The same page whole for the deferred fetches: true with *window its 1 KB
+// while CHR answers (the board has CHR in whole 1 KB banks).
+bool cyc_vrc_nametable_window(u16 address, const u8** window);
 
 // VRC2/VRC4 slots, mirroring and RAM enables from the registers.
 void cyc_board_vrc24_sync();

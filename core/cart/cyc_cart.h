@@ -815,6 +815,7 @@ void cyc_board_layout_last_fixed();
 // Chip bodies behind the inline entries below.
 void cyc_board_read_snoop_chip(u16 address, u8 value);
 bool cyc_board_nametable_fetch_chip(u16 address, bool rd, u8* value);
+bool cyc_board_nametable_window_chip(u16 address, const u8** window);
 void cyc_board_mmc2_latch_chip(bool rd);
 double cyc_board_expaudio_sample_chip();
 
@@ -833,6 +834,24 @@ inline bool cyc_board_nametable_fetch(u16 address, bool rd, u8* value) {
     default:
       return false;
   }
+}
+
+// For the boards above but MMC5, on the deferred path: true with *window
+// the 1 KB the board gives for the nametable page of `address` (false where
+// CIRAM answers). Only while cyc_board_nametable_windows_ok holds.
+inline bool cyc_board_nametable_window(u16 address, const u8** window) {
+  switch (g_cyc_cart.mapper) {
+    case 19: case 24: case 26: case 68:
+      return cyc_board_nametable_window_chip(address, window);
+    default:
+      return false;
+  }
+}
+// The board's CHR comes in whole 1 KB pages, so a page from CHR reads
+// straight through.
+inline bool cyc_board_nametable_windows_ok() {
+  const CycCart& c = g_cyc_cart;
+  return c.chr != nullptr && (!c.chr_is_ram || c.chr_size % 1024 == 0);
 }
 
 // The PPU's read strobe changes: rd true when it starts (nothing happens),
