@@ -2,6 +2,8 @@
 // (CPU, PPU dot by dot, APU, board) for a fixed number of frames with no
 // input and no output, then prints frames per second.
 //   bench_frames [ROM] [FRAMES]   (default: AccuracyCoin menu, 3000 frames)
+// CYC_BENCH_IN_STEP=1 keeps the PPU in step with the CPU (the cost of a
+// board that cannot run it deferred).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +48,8 @@ int main(int argc, char** argv) {
     fprintf(stderr, "cannot load %s\n", rom.c_str());
     return 2;
   }
+  const char* in_step = getenv("CYC_BENCH_IN_STEP");
+  g_cyc_ppu_no_lazy = in_step && *in_step == '1';
   cyc_machine_power_on(0);
   memset(&g_cyc_cpu, 0, sizeof g_cyc_cpu);
   g_cyc_cpu.reset_active = 1;

@@ -472,8 +472,9 @@ void cyc_bus_write(u16 addr, u8 value) {
 // ---- 4b. whole cycles for the interpreter ----------------------------------
 //
 // The fast forms hold only in the frame runner's deferred mode without the
-// trace: NTSC, no board cycle step, no disk drive, neither MMC5 nor the disk
-// system (the only boards that snoop reads or all writes). They make the
+// trace: NTSC, no disk drive, neither MMC5 nor the disk system (the only
+// boards that snoop reads or all writes); a board's cycle step runs at each
+// cycle's end. They make the
 // same accesses and ticks in the same order as the general ones; every
 // owed phase is counted by owe_phases as before.
 
@@ -561,6 +562,24 @@ static CYC_HOT void cycle_begin_fast(u16 addr, u8 kind) {
   cycle_begin_unsettled(kind);
 }
 
+// The board's cycle step at tick 0 of a settled cycle (it looks only at the
+// CPU side, so its place among the owed phases does not matter). A change of
+// its /IRQ unsettles the bus: the next cycle samples afresh.
+static __attribute__((noinline)) void board_cycle_settled() {
+  const u8 irq = g_cyc_cart.irq_pending;
+  cyc_board_cpu_cycle();
+  if (g_cyc_cart.irq_pending != irq) g_cyc_bus_settled = 0;
+}
+
+// Tick 0's board and APU steps of a settled cycle. A board with a cycle step
+// gets no quiet stretch of the APU, so its step rides on the APU's full one
+// (and comes first: the APU mixes its sound), and the other boards' settled
+// cycles pay nothing for it.
+static CYC_HOT void tick0_steps_settled() {
+  if (__builtin_expect(g_cyc_apu_lazy.quiet == 0, 0) && g_cyc_cart.cycle_tick) board_cycle_settled();
+  cyc_apu_step_deferred();
+}
+
 // cycle end: the count and tick 0 (a phase at alignments 0 and 2).
 static CYC_HOT void cycle_end_fast() {
   CycHw& hw = g_cyc_hw;
@@ -568,7 +587,7 @@ static CYC_HOT void cycle_end_fast() {
   if (__builtin_expect(g_cyc_bus_settled, 1)) {
     assert(hw.tick == 0 && !g_cyc_extra.active && g_cyc_ppu_owed <= g_cyc_ppu_horizon);
     hw.tick = 1;
-    cyc_apu_step_deferred();
+    tick0_steps_settled();
     return;
   }
   const u32 t = hw.tick;
@@ -576,6 +595,7 @@ static CYC_HOT void cycle_end_fast() {
     access_tick_late(t);
     return;
   }
+  if (g_cyc_cart.cycle_tick) cyc_board_cpu_cycle();
   const u32 a = hw.align & 3;
   if (!(a & 1) && !owe_phases_lazy(1, a == 2, 0)) {
     hw.tick = 1;

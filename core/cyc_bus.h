@@ -118,8 +118,8 @@ void cyc_bus_tick_pal(u32 t);
 // The interpreter's whole bus cycles: begin, the interrupt poll FLAGS ask
 // for (CYC_CYCLE_* of cyc_cpu.h, as cyc_cpu_read / cyc_cpu_write take
 // them), the access, end. FAST is the frame runner's deferred mode without
-// the trace, chosen once per instruction: NTSC, no board cycle step, no
-// disk drive, no MMC5 or disk snoops, so those checks drop out.
+// the trace, chosen once per instruction: NTSC, no disk drive, no MMC5 or
+// disk snoops, so those checks drop out.
 template <bool FAST, u32 FLAGS>
 u8 cyc_bus_cpu_read(u16 addr);
 template <bool FAST, u32 FLAGS>

@@ -252,14 +252,13 @@ CYC_CPU_INLINE void branch(u16 pc, bool taken) {
 
 // ---- 5. fetch, interrupt sequence, JAM ---------------------------------
 
-// The fast cycles hold only in deferred mode, which the trace never runs in,
-// and without a board cycle step (the general cycles run it, the PPU owed
-// all the same). Anything may have changed since they last ran: their first
-// cycle samples the interrupt inputs afresh. Outside them the bus is never
-// settled (a settled access gives back a phase owed ahead).
+// The fast cycles hold only in deferred mode, which the trace never runs in.
+// Anything may have changed since they last ran: their first cycle samples
+// the interrupt inputs afresh. Outside them the bus is never settled (a
+// settled access gives back a phase owed ahead).
 CYC_CPU_INLINE bool fast_cycles() {
   g_cyc_bus_settled = 0;
-  return g_cyc_ppu_lazy && !g_cyc_trace_on && !g_cyc_cart.cycle_tick;
+  return g_cyc_ppu_lazy && !g_cyc_trace_on;
 }
 CYC_CPU_INLINE void fast_cycles_done() { g_cyc_bus_settled = 0; }
 
@@ -615,9 +614,10 @@ CYC_CPU_INLINE bool rom_next() {
 // APU's quiet stretch leave room for its most cycles: eight (a
 // read-modify-write through (zp,X) or (zp),Y; an interrupt sequence with its
 // fetch has seven). The counts are applied before a fast one and at the end
-// of the run (cyc_bus_batch_flush).
+// of the run (cyc_bus_batch_flush). A board with a cycle step of its own
+// takes every cycle whole.
 CYC_CPU_INLINE void execute_fast() {
-  if (cyc_bus_batch_start(8)) execute<COUNTED>();
+  if (!g_cyc_cart.cycle_tick && cyc_bus_batch_start(8)) execute<COUNTED>();
   else execute<FAST>();
 }
 
