@@ -3,7 +3,8 @@
 // input and no output, then prints frames per second.
 //   bench_frames [ROM] [FRAMES]   (default: AccuracyCoin menu, 3000 frames)
 // CYC_BENCH_IN_STEP=1 keeps the PPU in step with the CPU (the cost of a
-// board that cannot run it deferred).
+// board that cannot run it deferred); CYC_BENCH_SOUND=RATE makes sound at
+// that rate, as the window does (the samples are dropped).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <ctime>
 #include <vector>
 
+#include "core/cyc_apu.h"
 #include "core/cyc_cpu.h"
 #include "core/cyc_machine.h"
 #include "core/cyc_ppu.h"
@@ -55,6 +57,8 @@ int main(int argc, char** argv) {
   g_cyc_cpu.reset_active = 1;
   g_cyc_cpu.reset_request = 1;
   cyc_view_init();
+  const char* sound = getenv("CYC_BENCH_SOUND");
+  if (sound && atoi(sound) > 0) cyc_apu_set_output(1, atoi(sound));
 
   // Processor time as well as wall time: on a shared machine the wall clock
   // counts other programs' turns.

@@ -406,6 +406,8 @@ void cyc_apu_dmc_fetch() {
 
 // ---- deferred counting ----------------------------------------------------
 
+static inline void tick_channels_run(u32 n, u8 put);
+
 // n plain steps at once: what cyc_apu_step does on a cycle where nothing is
 // due, n times.
 void cyc_apu_settle_owed() {
@@ -415,6 +417,8 @@ void cyc_apu_settle_owed() {
     l.owed = 0;
     if (n == 0) return;
     CycApu& a = g_cyc_apu;
+    // The sound of the skipped steps: nothing but the timers moved in them.
+    if (g_cyc_audio_out.enabled) tick_channels_run(n, a.put);
     // The first step is a get step when put is clear; they alternate.
     const u32 gets = a.put ? n / 2 : (n + 1) / 2;
     if (gets) {
@@ -430,14 +434,16 @@ void cyc_apu_settle_owed() {
     a.put ^= (u8)(n & 1);
 }
 
-// How many of the next steps are sure to be plain: none while sound is
-// produced (every step feeds it), something is pending, a DMA waits on the
-// get/put parity or the board has a cycle step (the bus runs it with every
-// step that is not skipped); else up to the DMC timer's next run-out on a get step or
+// How many of the next steps are sure to be plain: none while a board's sound
+// chip is heard (its level is mixed in step by step), something is pending,
+// a DMA waits on the get/put parity or the board has a cycle step (the bus
+// runs it with every step that is not skipped); else up to the DMC timer's next run-out on a get step or
 // the frame counter's next clock point, whichever comes first.
 static u32 quiet_steps() {
     const CycApu& a = g_cyc_apu;
-    if (g_cyc_audio_out.enabled || cyc_apu_busy() || a.oam_dma || a.dmc_dma || g_cyc_cart.cycle_tick) return 0;
+    if ((g_cyc_audio_out.enabled && cyc_board_has_expaudio()) || cyc_apu_busy() || a.oam_dma || a.dmc_dma ||
+        g_cyc_cart.cycle_tick)
+        return 0;
     const u32 t = a.dmc_timer;
     const u32 plain_gets = (t > 2 && !(t & 1)) ? (t - 2) / 2 : 0;
     u32 k = a.put ? 2 * plain_gets + 1 : 2 * plain_gets;
@@ -491,62 +497,81 @@ void cyc_apu_channel_levels(u8 out[5]) {
 static u32 s_mix_key = ~0u;
 static double s_mix_apu = 0.0;
 
-void cyc_apu_tick_channels() {
+// n steps of the channel timers and the mix, the first a put step when `put`
+// is set: what n one-step calls give, cheaper. Between steps only the timers
+// move, so the levels are taken afresh only where a channel's step moves.
+static inline __attribute__((always_inline)) void tick_channels_run(u32 n, u8 put) {
     CycApu& a = g_cyc_apu;
     CycAudioOut& o = g_cyc_audio_out;
-
-    if (!a.put) {
-        if (a.pulse1_timer) a.pulse1_timer--;
-        else {
-            a.pulse1_timer = a.pulse1_period;
-            a.pulse1_step = (a.pulse1_step + 1) & 7;
+    bool moved = true;
+    for (; n; n--, put ^= 1) {
+        if (!put) {
+            if (a.pulse1_timer) a.pulse1_timer--;
+            else {
+                a.pulse1_timer = a.pulse1_period;
+                a.pulse1_step = (a.pulse1_step + 1) & 7;
+                moved = true;
+            }
+            if (a.pulse2_timer) a.pulse2_timer--;
+            else {
+                a.pulse2_timer = a.pulse2_period;
+                a.pulse2_step = (a.pulse2_step + 1) & 7;
+                moved = true;
+            }
         }
-        if (a.pulse2_timer) a.pulse2_timer--;
-        else {
-            a.pulse2_timer = a.pulse2_period;
-            a.pulse2_step = (a.pulse2_step + 1) & 7;
+
+        if (a.noise_timer == 0) {
+            a.noise_timer = a.noise_period;
+            u32 other = (a.reg[14] & 0x80) ? 6 : 1;
+            u32 feedback = (a.noise_lfsr ^ (a.noise_lfsr >> other)) & 1;
+            a.noise_lfsr = (u16)(feedback << 14 | a.noise_lfsr >> 1);
+            moved = true;
         }
-    }
+        a.noise_timer--;
 
-    if (a.noise_timer == 0) {
-        a.noise_timer = a.noise_period;
-        u32 other = (a.reg[14] & 0x80) ? 6 : 1;
-        u32 feedback = (a.noise_lfsr ^ (a.noise_lfsr >> other)) & 1;
-        a.noise_lfsr = (u16)(feedback << 14 | a.noise_lfsr >> 1);
-    }
-    a.noise_timer--;
+        if (a.tri_timer) {
+            a.tri_timer--;
+        } else {
+            a.tri_timer = a.tri_period;
+            if (a.len[CYC_APU_LEN_TRI].counter && a.tri_linear) a.tri_step = (a.tri_step + 1) & 31;
+        }
+        // Periods 0 and 1 are ultrasonic: hold the level instead of aliasing.
+        if (a.tri_period > 1) {
+            const u8 t = a.tri_step >= 16 ? (u8)(a.tri_step - 16) : (u8)(15 - a.tri_step);
+            if (t != a.tri_output) {
+                a.tri_output = t;
+                moved = true;
+            }
+        }
 
-    if (a.tri_timer) {
-        a.tri_timer--;
-    } else {
-        a.tri_timer = a.tri_period;
-        if (a.len[CYC_APU_LEN_TRI].counter && a.tri_linear) a.tri_step = (a.tri_step + 1) & 31;
-    }
-    // Periods 0 and 1 are ultrasonic: hold the level instead of aliasing.
-    if (a.tri_period > 1) a.tri_output = a.tri_step >= 16 ? (u8)(a.tri_step - 16) : (u8)(15 - a.tri_step);
-
-    u8 lv[5];
-    cyc_apu_channel_levels(lv);
-    // Levels stay in range: volumes are 4-bit, the DMC level 7-bit (state loads check the record).
-    const u32 pi = (u32)lv[0] + lv[1], ti = 3u * lv[2] + 2u * lv[3] + lv[4];
-    assert(pi < CYC_APU_PULSE_TABLE_SIZE && ti < CYC_APU_TND_TABLE_SIZE);
-    // Levels hold for many cycles: remember the last table sum.
-    const u32 key = pi << 16 | ti;
-    if (key != s_mix_key) {
-        s_mix_key = key;
-        s_mix_apu = (double)o.pulse_table[pi] + (double)o.tnd_table[ti];
-    }
-    double m = s_mix_apu + cyc_board_expaudio_sample();
-    o.sum += m;
-    o.count += 1;
-    o.phase += 1.0;
-    if (o.phase >= o.ratio) {
-        o.phase -= o.ratio;
-        cyc_apu_push_sample(o.sum / o.count);
-        o.sum = 0;
-        o.count = 0;
+        if (moved) {
+            moved = false;
+            u8 lv[5];
+            cyc_apu_channel_levels(lv);
+            // Levels stay in range: volumes are 4-bit, the DMC level 7-bit (state loads check the record).
+            const u32 pi = (u32)lv[0] + lv[1], ti = 3u * lv[2] + 2u * lv[3] + lv[4];
+            assert(pi < CYC_APU_PULSE_TABLE_SIZE && ti < CYC_APU_TND_TABLE_SIZE);
+            // Levels hold for many cycles: remember the last table sum.
+            const u32 key = pi << 16 | ti;
+            if (key != s_mix_key) {
+                s_mix_key = key;
+                s_mix_apu = (double)o.pulse_table[pi] + (double)o.tnd_table[ti];
+            }
+        }
+        double m = s_mix_apu + cyc_board_expaudio_sample();
+        o.sum += m;
+        o.count += 1;
+        o.phase += 1.0;
+        if (o.phase >= o.ratio) {
+            o.phase -= o.ratio;
+            cyc_apu_push_sample(o.sum / o.count);
+            o.sum = 0;
+            o.count = 0;
+        }
     }
 }
+
+void cyc_apu_tick_channels() { tick_channels_run(1, g_cyc_apu.put); }
 
 void cyc_apu_push_sample(double x) {
     CycAudioOut& o = g_cyc_audio_out;

@@ -282,9 +282,10 @@ extern const CycApuClockBits g_cyc_apu_clock_bits;
 // due, no length reload waits and the frame counter reaches no clock point.
 // Those run here; anything else goes to cyc_apu_step_full, which does the
 // same work in full.
-// Deferred counting. While sound output is off, a stretch of plain steps
-// changes only counts nobody outside the APU looks at before the stretch
-// ends: the bus's fast cycles skip them (g_cyc_apu_lazy.quiet of them may
+// Deferred counting. A stretch of plain steps changes only counts nobody
+// outside the APU looks at before the stretch ends, and the sound's channel
+// timers and mix (made when the stretch is settled, unless a board's sound
+// chip is mixed in): the bus's fast cycles skip them (g_cyc_apu_lazy.quiet of them may
 // be skipped, .owed were) and cyc_apu_settle adds them up before anything
 // reads or changes the record. Not saved: settled at every frame's end.
 struct CycApuLazy {

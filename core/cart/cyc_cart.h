@@ -872,14 +872,19 @@ u32 cyc_board_mmc2_steady_dots(u32 max, bool* fetching);
 // strobe ends on the next dot), as running dot by dot would have left it.
 void cyc_board_mmc2_steady_end();
 
-// The board's expansion sound level, once per CPU cycle; 0 without a chip.
-inline double cyc_board_expaudio_sample() {
+// The board has a sound chip of its own.
+inline bool cyc_board_has_expaudio() {
   switch (g_cyc_cart.mapper) {
     case 5: case 19: case 20: case 24: case 26: case 69: case 85:
-      return cyc_board_expaudio_sample_chip();
+      return true;
     default:
-      return 0.0;
+      return false;
   }
+}
+
+// The board's expansion sound level, once per CPU cycle; 0 without a chip.
+inline double cyc_board_expaudio_sample() {
+  return cyc_board_has_expaudio() ? cyc_board_expaudio_sample_chip() : 0.0;
 }
 
 // CIRAM page (0, 0x400, 0x800 or 0xC00) of nametable address `address`: the
