@@ -11,7 +11,8 @@
 //   3. The differential check
 //   4. Public test ROMs
 //   5. The 6502 assembler
-//   6. Synthetic programs (NROM, CNROM, AxROM, MMC1, MMC2/MMC4, MMC3) that stress rendering
+//   6. Synthetic programs (NROM, CNROM, AxROM, MMC1, MMC2/MMC4, MMC3, and the boards
+//      driven through a table of their registers) that stress rendering
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -509,7 +510,13 @@ using namespace cycasm;
 // What each program does once a frame, at a time that moves by one CPU cycle
 // from frame to frame: `count` accesses of one kind, spaced so that they drift
 // across the dots of the lines (and, with many, across a whole frame).
-enum Action : u8 { kNone, kW2001, kW2005, kW2006, kSplit, kW2000, kOam, kVram, kR2002, kBoard, kChrRegs, kMmc3Chr, kActions };
+enum Action : u8 {
+  kNone, kW2001, kW2005, kW2006, kSplit, kW2000, kOam, kVram, kR2002, kBoard, kChrRegs, kMmc3Chr,
+  kRegs,  // the registers of the program's Board, each with its own list of values
+  kActions
+};
+
+struct Board;
 
 struct Prog {
   const char* name;
@@ -534,10 +541,16 @@ struct Prog {
   // MMC3: the counter reloads from 5 and /IRQ is taken (the handler
   // acknowledges and re-enables it), so an IRQ lands every sixth line.
   bool irq = false;
+  // The board and its register table (mapper and irq above unused).
+  const Board* board = nullptr;
 };
 
 // Zero page.
-enum : u8 { zFrame = 0x10, zFine, zCoarse, zSum, zBusy, zNested, zTmp, zNmis, zS0Time, zPage, zSpin, zIrqs, zIrqSum };
+enum : u8 {
+  zFrame = 0x10, zFine, zCoarse, zSum, zBusy, zNested, zTmp, zNmis, zS0Time, zPage, zSpin, zIrqs, zIrqSum,
+  zIrqHi,  // the board programs count /IRQs in 16 bits
+  zSelect  // the last value a board's select register took
+};
 
 // ROM data: palette, the table of values each action writes (32 bytes, four
 // lists of 8), the sprite page copied to $0200 and sent by OAM DMA, and the
@@ -575,7 +588,40 @@ const u8 kActionValues[kActions][32] = {
     // a PRG register), then the bank: TxSROM takes bit 7 as the nametable
     // page, TQROM bit 6 as CHR RAM.
     {0x00, 0x81, 0x02, 0x83, 0x04, 0x85, 0x80, 0x01, 0xC2, 0x05, 0x41, 0x87, 0x03, 0xC6, 0x04, 0x80},
+    // Board registers: the board's own lists.
+    {},
 };
+
+// One register write; address 0 ends a list.
+struct Wr {
+  u16 addr;
+  u8 value;
+};
+
+// A board driven through its own registers. Its image has PRG in 8 KB banks
+// that all hold the code but the last, which holds the data and the vectors:
+// every board here shows one of the others at $8000 at power-on and the last
+// at $E000, and the timed writes only switch among the others. Its CHR comes
+// in 1 KB pages that all differ.
+struct Board {
+  u8 mapper;
+  u8 prg16, chr8;   // PRG in 16 KB units, CHR in 8 KB units
+  Wr setup[12];     // at reset, before the nametables are filled
+  Wr start[8];      // just before rendering goes on (nametables from CHR, the counter started)
+  u16 regs[4];      // the timed accesses write register i with value list i (0: no more)
+  u8 values[4][8];
+  Wr ack[6];        // the /IRQ handler's writes: acknowledge, set up the next (none: no /IRQ)
+  bool select = false;  // regs[0] picks what regs[1] writes: the handler writes the pick back after its own
+};
+
+bool takes_irq(const Prog& p) { return p.board ? p.board->ack[0].addr != 0 : p.irq; }
+
+void emit_writes(Asm& a, const Wr* w, size_t n) {
+  for (size_t i = 0; i < n && w[i].addr; i++) {
+    a.op(LDA_I, w[i].value);
+    a.abs(STA_A, w[i].addr);
+  }
+}
 
 // The sprite page: 12 sprites on one row (more than 8 on a line), the rest
 // spread over the picture with every flip, priority and palette; two are
@@ -594,11 +640,18 @@ std::vector<u8> sprite_page() {
   return s;
 }
 
-// CPU cycles of each access.
-const u8 kActionCycles[kActions] = {0, 8, 16, 16, 32, 8, 26, 18, 10, 9, 28, 16};
+// CPU cycles of each access (the board registers' from the board).
+const u8 kActionCycles[kActions] = {0, 8, 16, 16, 32, 8, 26, 18, 10, 9, 28, 16, 0};
+
+u32 action_cycles(const Prog& p) {
+  if (p.action != kRegs) return kActionCycles[p.action];
+  u32 n = p.board->select ? 3 : 0;
+  for (u32 i = 0; i < 4 && p.board->regs[i]; i++) n += 8;
+  return n;
+}
 
 // The timed accesses of one kind; Y indexes the value lists.
-void emit_action(Asm& a, Action k) {
+void emit_action(Asm& a, Action k, const Board* b) {
   const u16 v = action_values(k);
   switch (k) {
     case kW2001: a.abs(LDA_AY, v); a.abs(STA_A, 0x2001); break;
@@ -625,6 +678,13 @@ void emit_action(Asm& a, Action k) {
       a.abs(LDA_AY, v + 8); a.abs(STA_A, 0xC000); a.abs(STA_A, 0xE000); a.abs(STA_A, 0xF000);
       break;
     case kMmc3Chr: a.abs(LDA_AY, v); a.abs(STA_A, 0x8000); a.abs(LDA_AY, v + 8); a.abs(STA_A, 0x8001); break;
+    case kRegs:
+      for (u32 i = 0; i < 4 && b->regs[i]; i++) {
+        a.abs(LDA_AY, (u16)(v + 8 * i));
+        if (i == 0 && b->select) a.op(STA_Z, zSelect);
+        a.abs(STA_A, b->regs[i]);
+      }
+      break;
     case kNone: case kActions: break;
   }
 }
@@ -686,9 +746,9 @@ void emit_frame(Asm& a, const Prog& p) {
     a.op(LDX_I, p.count);
     a.label("act");
     a.op(TXA); a.op(CLC); a.op(ADC_Z, zFrame); a.op(AND_I, 7); a.op(TAY);
-    emit_action(a, p.action);
+    emit_action(a, p.action, p.board);
     // 31 cycles of loop around the access and the 5-cycle pad turns.
-    const int turns = ((int)p.period - 31 - kActionCycles[p.action] + 1) / 5;
+    const int turns = ((int)p.period - 31 - (int)action_cycles(p) + 1) / 5;
     a.op(STX_Z, zTmp); a.op(LDX_I, (u8)(turns < 1 ? 1 : turns));
     a.label("pad");
     a.op(DEX); a.br(BNE, "pad"); a.op(LDX_Z, zTmp);
@@ -706,12 +766,26 @@ void emit_frame(Asm& a, const Prog& p) {
 std::vector<u8> build_program(const Prog& p) {
   // CNROM gets four CHR banks that differ.
   const bool latches = p.mapper == 9 || p.mapper == 10;
-  std::vector<u8> img = cyctest::ines_image(2, p.mapper == 3 ? 4 : latches ? 16 : 1, p.mapper);
-  for (u32 i = 8192; i < img[5] * 8192u; i++) img[16 + 32768 + i] ^= (u8)(0x5B * (i >> 13));
+  const Board* b = p.board;
+  std::vector<u8> img = b ? cyctest::ines_image(b->prg16, b->chr8, b->mapper)
+                          : cyctest::ines_image(2, p.mapper == 3 ? 4 : latches ? 16 : 1, p.mapper);
+  const u32 prg_len = img[4] * 16384u, chr_len = img[5] * 8192u;
+  u8* chr = img.data() + 16 + prg_len;
+  if (b) {
+    for (u32 i = 0; i < chr_len; i++) chr[i] = (u8)((i * 7 + (i >> 10) * 0x35) ^ (i >> 13) * 0x5B);
+  } else {
+    for (u32 i = 8192; i < chr_len; i++) chr[i] ^= (u8)(0x5B * (i >> 13));
+  }
   Asm a(0x8000);
   const u8 ctrl = (u8)(p.ctrl | (p.nmi ? 0x80 : 0));
   a.label("reset");
   emit_reset_start(a);
+  // The APU frame counter's /IRQ off: only the board's is taken.
+  if (b && takes_irq(p)) {
+    a.op(LDA_I, 0x40);
+    a.abs(STA_A, 0x4017);
+  }
+  if (b) emit_writes(a, b->setup, 12);
   // Palette, then $2000-$27FF with tile = low address byte EOR page.
   a.op(LDA_I, 0x3F); a.abs(STA_A, 0x2006); a.op(LDA_I, 0); a.abs(STA_A, 0x2006); a.op(TAX);
   a.label("pal");
@@ -724,12 +798,13 @@ std::vector<u8> build_program(const Prog& p) {
   // The sprite page.
   a.label("spr");
   a.abs(LDA_AX, kSprites); a.abs(STA_AX, 0x0200); a.op(INX); a.br(BNE, "spr");
+  if (b) emit_writes(a, b->start, 8);
   a.op(LDA_I, ctrl); a.abs(STA_A, 0x2000);
   a.op(LDA_I, p.mask); a.abs(STA_A, 0x2001);
-  if (p.irq) {
+  if (p.irq && !b) {
     a.op(LDA_I, 5); a.abs(STA_A, 0xC000); a.abs(STA_A, 0xC001); a.abs(STA_A, 0xE001);
-    a.op(CLI);
   }
+  if (takes_irq(p)) a.op(CLI);
   if (p.nmi) {
     a.label("main");  // busy with RAM while the NMI handler does the work
     a.op(INC_Z, zSpin); a.abs(JMP, "main");
@@ -750,7 +825,16 @@ std::vector<u8> build_program(const Prog& p) {
     a.op(INC_Z, zNmis); a.op(RTI);
   }
   a.label("irq");
-  if (p.irq) {
+  if (b && takes_irq(p)) {
+    a.op(PHA);
+    emit_writes(a, b->ack, 6);
+    if (b->select) {
+      a.op(LDA_Z, zSelect);
+      a.abs(STA_A, b->regs[0]);
+    }
+    a.op(INC_Z, zIrqs); a.br(BNE, "counted"); a.op(INC_Z, zIrqHi); a.label("counted");
+    a.op(LDA_Z, zSpin); a.op(EOR_Z, zIrqSum); a.op(STA_Z, zIrqSum); a.op(PLA);
+  } else if (p.irq) {
     // The main loop's count goes into a sum: an /IRQ taken late shows.
     a.op(PHA); a.abs(STA_A, 0xE000); a.abs(STA_A, 0xE001); a.op(INC_Z, zIrqs);
     a.op(LDA_Z, zSpin); a.op(EOR_Z, zIrqSum); a.op(STA_Z, zIrqSum); a.op(PLA);
@@ -758,13 +842,20 @@ std::vector<u8> build_program(const Prog& p) {
   a.op(RTI);
   emit_frame(a, p);
   const std::vector<u8> code = a.bytes();
-  if (code.empty() || code.size() > kPalette - 0x8000) return {};
+  if (code.empty() || code.size() > (b ? 0x2000u : kPalette - 0x8000u)) return {};
   u8* prg = img.data() + 16;
   memcpy(prg, code.data(), code.size());
   // MMC1 switches the 16 KB bank at $8000: the other holds the same code.
   if (p.mapper == 1) memcpy(prg + 0x4000, code.data(), code.size());
-  for (u32 i = 0; i < 32; i++) prg[kPalette - 0x8000 + i] = (u8)((i * 7 + 3) & 0x3F);
-  memcpy(prg + (action_values(p.action) - 0x8000), kActionValues[p.action], 32);
+  // A board's other 8 KB banks but the last hold it too.
+  if (b) {
+    for (u32 bank = 1; bank + 1 < prg_len / 0x2000; bank++) memcpy(prg + bank * 0x2000, code.data(), code.size());
+  }
+  // The data from $E000 on: in the last 8 KB.
+  u8* const data = b ? prg + prg_len - 0x2000 : prg + (0xE000 - 0x8000);
+  auto at = [&](u16 cpu) { return data + (cpu - 0xE000); };
+  for (u32 i = 0; i < 32; i++) at(kPalette)[i] = (u8)((i * 7 + 3) & 0x3F);
+  memcpy(at(action_values(p.action)), b ? &b->values[0][0] : kActionValues[p.action], 32);
   std::vector<u8> spr = sprite_page();
   if (latches && p.latch_sprites)
     for (u32 i = 0; i < 64; i += 2) spr[i * 4 + 1] = (i & 2) ? 0xFD : 0xFE;
@@ -774,15 +865,15 @@ std::vector<u8> build_program(const Prog& p) {
     spr[0] = 100;
     spr[1] = 0xFE;
     spr[2] = 0;
-    u8* tile = img.data() + 16 + 32768 + (p.ctrl & 0x08 ? 0x1000 : 0) + 0xFE * 16;
+    u8* tile = chr + (p.ctrl & 0x08 ? 0x1000 : 0) + 0xFE * 16;
     memset(tile, 0x01, 8);
     memset(tile + 8, 0, 8);
   }
-  memcpy(prg + (kSprites - 0x8000), spr.data(), spr.size());
+  memcpy(at(kSprites), spr.data(), spr.size());
   const u16 vec[3] = {a.addr("nmi"), a.addr("reset"), a.addr("irq")};
   for (u32 i = 0; i < 3; i++) {
-    prg[0x7FFA + 2 * i] = (u8)vec[i];
-    prg[0x7FFB + 2 * i] = (u8)(vec[i] >> 8);
+    at(0xFFFA)[2 * i] = (u8)vec[i];
+    at(0xFFFB)[2 * i] = (u8)(vec[i] >> 8);
   }
   return img;
 }
@@ -790,6 +881,138 @@ std::vector<u8> build_program(const Prog& p) {
 }  // namespace
 
 namespace {
+
+// The boards by their registers. Counters that raise /IRQ are set to do so
+// every 200 CPU cycles, every 6 lines or every 1,500 cycles; CHR bank values
+// run past the board's CHR (the board masks them), mirroring values cover
+// every mode, PRG writes stay off the last bank.
+const Board kVrc4Cycle = {  // VRC4a: counter in CPU-cycle mode
+    21, 8, 16, {{0x9000, 0}}, {{0xF000, 0x08}, {0xF002, 0x03}, {0xF004, 0x07}},
+    {0xB000, 0xC006, 0x9000, 0xE004},  // CHR 0 low nibble, CHR 3 high bits, mirroring, CHR 7 low nibble
+    {{0x0, 0x3, 0x7, 0xA, 0xF, 0x5, 0x1, 0xC}, {0x00, 0x01, 0x03, 0x1F, 0x02, 0x00, 0x05, 0x06},
+     {0, 1, 2, 3, 1, 0, 3, 2}, {0x9, 0x2, 0xE, 0x4, 0x0, 0xB, 0x6, 0xD}},
+    {{0xF006, 0}}};
+const Board kVrc4Line = {  // VRC4b/d: counter through the scanline prescaler
+    25, 8, 16, {}, {{0xF000, 0x0A}, {0xF002, 0x0F}, {0xF001, 0x03}},
+    {0x8000, 0xB002, 0xD001, 0x9000},  // PRG $8000, CHR 0 high bits, CHR 5 low nibble, mirroring
+    {{0, 3, 7, 13, 1, 10, 5, 12}, {0x00, 0x02, 0x07, 0x01, 0x05, 0x03, 0x00, 0x06},
+     {0x1, 0x8, 0xF, 0x3, 0xC, 0x0, 0x6, 0xA}, {3, 0, 1, 2, 0, 1, 0, 3}},
+    {{0xF003, 0}}};
+const Board kVrc2 = {  // VRC2a: no counter, CHR banks in half steps
+    22, 8, 16, {}, {},
+    {0xB000, 0xC002, 0xE001, 0x9000},  // CHR 0 low nibble, CHR 2 high nibble, CHR 7 low nibble, mirroring
+    {{0x0, 0x6, 0xB, 0x3, 0xE, 0x9, 0x1, 0x4}, {0x0, 0x1, 0x7, 0xF, 0x3, 0x0, 0xA, 0x5},
+     {0x5, 0xF, 0x0, 0x8, 0x2, 0xD, 0x7, 0x1}, {0, 1, 1, 0, 1, 0, 0, 1}},
+    {}};
+const Board kVrc6 = {  // VRC6a with its pulses and saw on; CIRAM pages from the CHR registers
+    24, 8, 16,
+    {{0x9000, 0x5F}, {0x9001, 0x80}, {0x9002, 0x81}, {0xA000, 0x3A}, {0xA001, 0x40}, {0xA002, 0x82},
+     {0xB000, 0x15}, {0xB001, 0x60}, {0xB002, 0x80}},
+    {{0xF000, 0x38}, {0xF001, 0x07}},
+    {0xD000, 0xE001, 0xE003, 0xB003},  // CHR R0, R5, R7, banking mode and mirroring
+    {{0x00, 0x11, 0x22, 0x7F, 0x05, 0x40, 0x13, 0x66}, {0x04, 0x3C, 0x51, 0x0A, 0x7E, 0x19, 0x20, 0x47},
+     {0x01, 0x00, 0x03, 0x02, 0x10, 0x11, 0x7E, 0x7F}, {0x20, 0x24, 0x28, 0x2C, 0x21, 0x22, 0x23, 0x00}},
+    {{0xF002, 0}}};
+const Board kVrc6Nt = {  // VRC6b (A0/A1 swapped) with nametables from CHR ROM, switched off and on
+    26, 8, 16, {{0x9000, 0x5F}, {0x9002, 0x80}, {0x9001, 0x81}},
+    {{0xB003, 0x30}, {0xF000, 0xFA}, {0xF002, 0x03}},
+    {0xE001, 0xE003, 0xB003, 0xD002},  // CHR R6, R7 (the nametable pages), $B003, CHR R1
+    {{0x00, 0x21, 0x42, 0x63, 0x05, 0x7F, 0x18, 0x31}, {0x01, 0x33, 0x10, 0x7E, 0x44, 0x02, 0x29, 0x0F},
+     {0x30, 0x34, 0x38, 0x3C, 0x10, 0x20, 0x31, 0x14}, {0x07, 0x52, 0x1D, 0x00, 0x6B, 0x3E, 0x09, 0x70}},
+    {{0xF001, 0}}};
+const Board kVrc6NtModes = {  // VRC6a: only $B003, so the nametable pages change while the pattern slots stay
+    24, 8, 16, {{0xE002, 0x05}, {0xE003, 0x1A}}, {{0xB003, 0x10}, {0xF000, 0xFA}, {0xF001, 0x03}},
+    {0xB003}, {{0x10, 0x14, 0x18, 0x1C, 0x00, 0x04, 0x30, 0x3C}}, {{0xF002, 0}}};
+const Board kVrc7 = {  // VRC7 with an FM channel keyed on
+    85, 8, 16,
+    {{0x9010, 0x30}, {0x9030, 0x30}, {0x9010, 0x10}, {0x9030, 0xA0}, {0x9010, 0x20}, {0x9030, 0x15}},
+    {{0xE010, 0x38}, {0xF000, 0x07}},
+    {0xA000, 0xB010, 0xD000, 0xE000},  // CHR 0, 3, 6, mirroring
+    {{0x00, 0x19, 0x7F, 0x03, 0x44, 0x2E, 0x10, 0x65}, {0x03, 0x50, 0x0B, 0x7A, 0x21, 0x00, 0x36, 0x1C},
+     {0x06, 0x0F, 0x48, 0x71, 0x00, 0x2B, 0x5D, 0x12}, {0, 1, 2, 3, 1, 0, 3, 2}},
+    {{0xF010, 0}}};
+const Board kFme7 = {  // FME-7 with a 5B tone: a command register picks what $A000 writes
+    69, 8, 16, {{0xC000, 0x00}, {0xE000, 0x40}, {0xC000, 0x07}, {0xE000, 0x3E}, {0xC000, 0x08}, {0xE000, 0x0F}},
+    {{0x8000, 0x0E}, {0xA000, 0xDC}, {0x8000, 0x0F}, {0xA000, 0x05}, {0x8000, 0x0D}, {0xA000, 0x81}},
+    {0x8000, 0xA000},  // CHR 0-7 and mirroring commands, their values
+    {{0, 3, 12, 5, 1, 6, 12, 7}, {0x05, 0x1A, 0x01, 0x33, 0x02, 0x7E, 0x03, 0x10}},
+    {{0x8000, 0x0D}, {0xA000, 0x81}, {0x8000, 0x0E}, {0xA000, 0xDC}, {0x8000, 0x0F}, {0xA000, 0x05}},
+    true};
+const Board kN163 = {  // Namco 163: nametable registers between CIRAM ($E0/$E1) and CHR pages
+    19, 8, 16,
+    {{0xC000, 0xE0}, {0xC800, 0xE1}, {0xD000, 0xE0}, {0xD800, 0xE1}, {0x8000, 0}, {0x8800, 1}, {0x9000, 2},
+     {0x9800, 3}, {0xA000, 4}, {0xA800, 5}, {0xB000, 6}, {0xB800, 7}},
+    {{0x5000, 0x23}, {0x5800, 0xFA}},
+    {0x8800, 0xB000, 0xC800, 0xD800},  // CHR 1 and 6 (CIRAM at $E0 and up), nametables 1 and 3
+    {{0x01, 0x09, 0x11, 0x23, 0x7F, 0xE0, 0x05, 0x40}, {0x06, 0x30, 0x0C, 0x55, 0xE1, 0x1F, 0x62, 0x06},
+     {0xE1, 0xE0, 0x05, 0xE1, 0x1A, 0xE1, 0xE0, 0x33}, {0xE1, 0x44, 0xE0, 0xE1, 0x02, 0x7E, 0xE1, 0xE0}},
+    {{0x5000, 0x23}, {0x5800, 0xFA}}};
+const Board kSunsoft4 = {  // Sunsoft-4 with nametables from CHR ROM, switched off and on
+    68, 8, 32, {{0xC000, 0x00}, {0xD000, 0x01}}, {{0xE000, 0x10}},
+    {0xC000, 0xD000, 0xE000, 0xA000},  // nametable banks, control (mirroring, CHR nametables), CHR 2
+    {{0x00, 0x15, 0x2A, 0x7F, 0x40, 0x03, 0x66, 0x11}, {0x01, 0x70, 0x02, 0x33, 0x5C, 0x7E, 0x08, 0x21},
+     {0x10, 0x11, 0x12, 0x13, 0x00, 0x11, 0x01, 0x10}, {0x02, 0x10, 0x3F, 0x07, 0x21, 0x00, 0x55, 0x7F}},
+    {}};
+const Board kBandai = {  // Bandai FCG / LZ93D50
+    16, 8, 16, {}, {{0x800B, 0xDC}, {0x800C, 0x05}, {0x800A, 0x01}},
+    {0x8000, 0x8005, 0x8009, 0x8003},  // CHR 0, 5, mirroring, CHR 3
+    {{0x00, 0x2C, 0x7F, 0x13, 0x41, 0x08, 0x66, 0x1E}, {0x05, 0x77, 0x00, 0x3A, 0x12, 0x5F, 0x24, 0x09},
+     {0, 1, 2, 3, 1, 0, 3, 2}, {0x03, 0x1B, 0x70, 0x00, 0x2F, 0x46, 0x0D, 0x58}},
+    {{0x800A, 0x01}}};
+const Board kDxrom = {  // Namco 118 / DxROM: select, then bank
+    206, 8, 16, {}, {}, {0x8000, 0x8001},
+    {{0, 1, 2, 3, 4, 5, 2, 0}, {0x00, 0x3E, 0x05, 0x12, 0x21, 0x3F, 0x09, 0x30}}, {}};
+const Board kNamco95 = {  // Namco 118 with CIRAM A10 from CHR bank bit 5
+    95, 8, 16, {}, {}, {0x8000, 0x8001},
+    {{0, 1, 0, 1, 2, 5, 0, 1}, {0x00, 0x21, 0x05, 0x3F, 0x20, 0x12, 0x01, 0x33}}, {}};
+const Board kTc0190 = {  // Taito TC0190: $8000 is PRG and mirroring at once
+    33, 8, 16, {}, {}, {0x8000, 0x8002, 0xA001, 0xA003},
+    {{0x00, 0x40, 0x02, 0x41, 0x05, 0x46, 0x00, 0x43}, {0x00, 0x1F, 0x08, 0x33, 0x02, 0x3E, 0x15, 0x07},
+     {0x01, 0x44, 0x7F, 0x0A, 0x26, 0x00, 0x5B, 0x13}, {0x07, 0x60, 0x0E, 0x39, 0x02, 0x71, 0x1C, 0x48}},
+    {}};
+const Board kX1005Nt = {  // Taito X1-005 with CIRAM A10 from the 2 KB CHR registers' bit 7
+    207, 8, 16, {}, {}, {0x7EF0, 0x7EF1, 0x7EF3, 0x7EF5},
+    {{0x00, 0x80, 0x04, 0x86, 0x10, 0x92, 0x02, 0x80}, {0x82, 0x02, 0x80, 0x00, 0x9E, 0x14, 0x86, 0x0A},
+     {0x05, 0x3C, 0x71, 0x00, 0x1A, 0x66, 0x23, 0x4F}, {0x07, 0x10, 0x2D, 0x7F, 0x00, 0x38, 0x51, 0x0B}},
+    {}};
+const Board kNina001 = {  // NINA-001: 4 KB CHR registers at the top of PRG RAM
+    34, 2, 8, {}, {}, {0x7FFE, 0x7FFF},
+    {{0, 5, 10, 15, 3, 12, 1, 8}, {1, 14, 4, 9, 0, 7, 13, 2}}, {}};
+const Board kG101 = {  // Irem G-101
+    32, 8, 16, {}, {}, {0xB000, 0xB003, 0xB007, 0x9000},
+    {{0x00, 0x3B, 0x7E, 0x11, 0x05, 0x62, 0x2A, 0x48}, {0x03, 0x70, 0x1C, 0x00, 0x45, 0x09, 0x33, 0x5E},
+     {0x07, 0x00, 0x6D, 0x22, 0x14, 0x7F, 0x38, 0x01}, {0, 1, 0, 1, 1, 0, 0, 1}},
+    {}};
+const Board kVrc1 = {  // VRC1: mirroring and CHR high bits in one register
+    75, 8, 16, {}, {}, {0x9000, 0xE000, 0xF000, 0xA000},  // ..., CHR 4 KB low, high, PRG $A000
+    {{0, 1, 2, 3, 4, 5, 6, 7}, {0, 5, 10, 15, 3, 12, 1, 8}, {1, 14, 4, 9, 0, 7, 13, 2}, {0, 4, 9, 14, 2, 11, 6, 1}},
+    {}};
+const Board kSunsoft3 = {  // Sunsoft-3: the counter stops at zero until set again
+    67, 8, 16, {}, {{0xC800, 0x05}, {0xC800, 0xDC}, {0xD800, 0x10}},
+    {0x8800, 0xA800, 0xB800, 0xE800},  // CHR 0, 2, 3 (2 KB), mirroring
+    {{0x00, 0x1D, 0x3F, 0x08, 0x22, 0x05, 0x31, 0x14}, {0x02, 0x30, 0x0B, 0x3E, 0x17, 0x00, 0x29, 0x06},
+     {0x03, 0x12, 0x3A, 0x00, 0x25, 0x0E, 0x33, 0x19}, {0, 1, 2, 3, 1, 0, 3, 2}},
+    {{0x8000, 0}, {0xC800, 0x05}, {0xC800, 0xDC}, {0xD800, 0x10}}};
+const Board kSs88006 = {  // Jaleco SS88006: CHR banks by nibbles, 16-bit counter
+    18, 8, 16, {}, {{0xE000, 0x0C}, {0xE001, 0x0D}, {0xE002, 0x05}, {0xE003, 0x00}, {0xF000, 0}, {0xF001, 0x01}},
+    {0xA000, 0xA001, 0xD002, 0xF002},  // CHR 0 low and high nibbles, CHR 7 low nibble, mirroring
+    {{0x0, 0x9, 0x3, 0xF, 0x6, 0xC, 0x1, 0xA}, {0x0, 0x1, 0x7, 0x2, 0x5, 0x0, 0x3, 0x6},
+     {0x7, 0x0, 0xE, 0x5, 0xB, 0x2, 0x8, 0xD}, {0, 1, 2, 3, 1, 0, 3, 2}},
+    {{0xF000, 0}}};
+const Board kVrc3 = {  // VRC3: PRG switching only, 16-bit counter
+    73, 8, 1, {}, {{0x8000, 0x4}, {0x9000, 0x2}, {0xA000, 0xA}, {0xB000, 0xF}, {0xC000, 0x03}},
+    {0xF000}, {{0, 1, 2, 3, 4, 5, 6, 0}}, {{0xD000, 0}}};
+const Board kH3001 = {  // Irem H3001
+    65, 8, 16, {}, {{0x9005, 0x05}, {0x9006, 0xDC}, {0x9004, 0}, {0x9003, 0x80}},
+    {0xB000, 0xB004, 0x9001, 0xB007},  // CHR 0, 4, mirroring, CHR 7
+    {{0x00, 0x2E, 0x71, 0x0C, 0x43, 0x18, 0x5A, 0x07}, {0x04, 0x6F, 0x13, 0x38, 0x00, 0x55, 0x2A, 0x7C},
+     {0x00, 0x80, 0x40, 0xC0, 0x00, 0x80, 0x80, 0x00}, {0x07, 0x21, 0x4C, 0x00, 0x7F, 0x36, 0x0B, 0x68}},
+    {{0x9004, 0}}};
+
+Prog on(const Board& b, Prog p) {
+  p.board = &b;
+  return p;
+}
 
 // Each program at two alignments.
 const Prog kProgs[] = {
@@ -874,6 +1097,36 @@ const Prog kProgs[] = {
     {"mmc3_irq_spin",   0x08, 0x1E, true,  false, 0,  kNone,   0,   0,   100, {0, 3}, 4,  false, true, true},
     {"mmc3_irq_spin_bg", 0x10, 0x1E, true, false, 0,  kNone,   0,   0,   100, {1, 2}, 4,  false, true, true},
     {"mmc3_irq16_spin", 0x20, 0x1E, true,  false, 0,  kNone,   0,   0,   100, {2, 1}, 4,  false, true, true},
+    // The other boards, their registers written as the accesses drift over
+    // the frame: CHR banks, mirroring, nametables from CHR, with their
+    // counters' /IRQ taken (the handler acknowledges and sets the next) and
+    // their sound running where they have it. The counting boards run their
+    // cycle step in step while the PPU is owed.
+    on(kVrc4Cycle, {"vrc4_cycle_irq",  0x08, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {0, 3}}),
+    on(kVrc4Line,  {"vrc4_line_irq",   0x10, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {1, 2}}),
+    on(kVrc4Line,  {"vrc4_line_irq16", 0x28, 0x1E, true,  true,  10, kRegs, 100, 150, 40, {3, 0}}),
+    on(kVrc2,      {"vrc2_chr",        0x20, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {2, 1}}),
+    on(kVrc6,      {"vrc6_irq",        0x08, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {3, 1}}),
+    on(kVrc6Nt,    {"vrc6_chr_nt",     0x10, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {0, 2}}),
+    on(kVrc6Nt,    {"vrc6_chr_nt_nmi", 0x08, 0x1E, true,  true,  10, kRegs, 100, 150, 40, {1, 3}}),
+    on(kVrc6NtModes, {"vrc6_nt_modes", 0x08, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {3, 1}}),
+    on(kVrc7,      {"vrc7_irq",        0x08, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {2, 0}}),
+    on(kFme7,      {"fme7_irq",        0x10, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {1, 3}}),
+    on(kN163,      {"n163_irq_nt",     0x08, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {0, 1}}),
+    on(kN163,      {"n163_nt_nmi",     0x20, 0x1E, true,  true,  10, kRegs, 100, 150, 40, {2, 3}}),
+    on(kSunsoft4,  {"sunsoft4_chr_nt", 0x08, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {3, 2}}),
+    on(kBandai,    {"bandai_irq",      0x10, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {0, 3}}),
+    on(kDxrom,     {"dxrom_chr",       0x08, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {1, 0}}),
+    on(kNamco95,   {"namco95_nt",      0x10, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {2, 3}}),
+    on(kTc0190,    {"tc0190_chr",      0x20, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {3, 0}}),
+    on(kX1005Nt,   {"x1005_nt",        0x08, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {0, 2}}),
+    on(kNina001,   {"nina001_chr",     0x10, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {1, 2}}),
+    on(kG101,      {"g101_chr",        0x08, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {2, 1}}),
+    on(kVrc1,      {"vrc1_chr",        0x10, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {3, 1}}),
+    on(kSunsoft3,  {"sunsoft3_irq",    0x08, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {0, 1}}),
+    on(kSs88006,   {"ss88006_irq",     0x10, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {1, 3}}),
+    on(kVrc3,      {"vrc3_irq",        0x08, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {2, 0}}),
+    on(kH3001,     {"h3001_irq",       0x20, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {3, 2}}),
 };
 
 struct ProgCase {
@@ -894,8 +1147,17 @@ TEST_P(PpuLazyProgram, SameStateEverywhere) {
   const ProgCase& c = GetParam();
   const std::vector<u8> image = build_program(*c.prog);
   ASSERT_FALSE(image.empty()) << "the program does not assemble";
-  expect_same(image, c.align, scaled(c.prog->frames), kDefers);
-  if (c.prog->irq) {
+  const u32 frames = scaled(c.prog->frames);
+  expect_same(image, c.align, frames, kDefers);
+  if (c.prog->board) {
+    // The frame's work ran in a quarter of the frames after the first four
+    // (an /IRQ nobody acknowledges would starve it)...
+    EXPECT_GE(g_cyc_hw.ram[zFrame], frames > 4 ? (frames - 4) / 4 : 0) << "the program seldom got to its frame's work";
+    // ... and /IRQ came many times a frame once the counter ran.
+    if (takes_irq(*c.prog)) {
+      EXPECT_GE(g_cyc_hw.ram[zIrqs] | g_cyc_hw.ram[zIrqHi] << 8, (int)frames) << "the program seldom took /IRQ";
+    }
+  } else if (c.prog->irq) {
     EXPECT_NE(g_cyc_hw.ram[zIrqs], 0) << "the program never took /IRQ";
   }
 }
