@@ -406,6 +406,7 @@ void cyc_apu_dmc_fetch() {
 
 // ---- deferred counting ----------------------------------------------------
 
+template <bool BOARD_SOUND>
 static inline void tick_channels_run(u32 n, u8 put);
 
 // n plain steps at once: what cyc_apu_step does on a cycle where nothing is
@@ -418,7 +419,10 @@ void cyc_apu_settle_owed() {
     if (n == 0) return;
     CycApu& a = g_cyc_apu;
     // The sound of the skipped steps: nothing but the timers moved in them.
-    if (g_cyc_audio_out.enabled) tick_channels_run(n, a.put);
+    if (g_cyc_audio_out.enabled) {
+        assert(!cyc_board_has_expaudio());
+        tick_channels_run<false>(n, a.put);
+    }
     // The first step is a get step when put is clear; they alternate.
     const u32 gets = a.put ? n / 2 : (n + 1) / 2;
     if (gets) {
@@ -499,53 +503,76 @@ static double s_mix_apu = 0.0;
 
 // n steps of the channel timers and the mix, the first a put step when `put`
 // is set: what n one-step calls give, cheaper. Between steps only the timers
-// move, so the levels are taken afresh only where a channel's step moves.
+// move, so the levels are taken afresh only where a channel's output may
+// change; the moving state is kept in locals (byte stores would make the
+// compiler reload everything).
+template <bool BOARD_SOUND>
 static inline __attribute__((always_inline)) void tick_channels_run(u32 n, u8 put) {
     CycApu& a = g_cyc_apu;
     CycAudioOut& o = g_cyc_audio_out;
+    const u16 p1_period = a.pulse1_period, p2_period = a.pulse2_period;
+    const u16 noise_period = a.noise_period, tri_period = a.tri_period;
+    const u32 other = (a.reg[14] & 0x80) ? 6 : 1;
+    const bool tri_on = a.len[CYC_APU_LEN_TRI].counter && a.tri_linear;
+    // A channel that is silent through the stretch cannot change the mix.
+    const bool p1_heard = a.len[CYC_APU_LEN_PULSE1].counter && p1_period >= 8 &&
+                          sweep_target(p1_period, a.reg[1], 1) < 2048;
+    const bool p2_heard = a.len[CYC_APU_LEN_PULSE2].counter && p2_period >= 8 &&
+                          sweep_target(p2_period, a.reg[5], 0) < 2048;
+    const bool noise_heard = a.len[CYC_APU_LEN_NOISE].counter != 0;
+    u16 p1_timer = a.pulse1_timer, p2_timer = a.pulse2_timer, noise_timer = a.noise_timer;
+    u16 tri_timer = a.tri_timer, lfsr = a.noise_lfsr;
+    u8 p1_step = a.pulse1_step, p2_step = a.pulse2_step, tri_step = a.tri_step, tri_output = a.tri_output;
+    double mix = s_mix_apu, sum = o.sum, phase = o.phase;
+    const double ratio = o.ratio;
+    u32 count = o.count;
     bool moved = true;
     for (; n; n--, put ^= 1) {
         if (!put) {
-            if (a.pulse1_timer) a.pulse1_timer--;
+            if (p1_timer) p1_timer--;
             else {
-                a.pulse1_timer = a.pulse1_period;
-                a.pulse1_step = (a.pulse1_step + 1) & 7;
-                moved = true;
+                p1_timer = p1_period;
+                p1_step = (p1_step + 1) & 7;
+                moved |= p1_heard;
             }
-            if (a.pulse2_timer) a.pulse2_timer--;
+            if (p2_timer) p2_timer--;
             else {
-                a.pulse2_timer = a.pulse2_period;
-                a.pulse2_step = (a.pulse2_step + 1) & 7;
-                moved = true;
+                p2_timer = p2_period;
+                p2_step = (p2_step + 1) & 7;
+                moved |= p2_heard;
             }
         }
 
-        if (a.noise_timer == 0) {
-            a.noise_timer = a.noise_period;
-            u32 other = (a.reg[14] & 0x80) ? 6 : 1;
-            u32 feedback = (a.noise_lfsr ^ (a.noise_lfsr >> other)) & 1;
-            a.noise_lfsr = (u16)(feedback << 14 | a.noise_lfsr >> 1);
-            moved = true;
+        if (noise_timer == 0) {
+            noise_timer = noise_period;
+            const u32 feedback = (lfsr ^ (lfsr >> other)) & 1;
+            const u16 next = (u16)(feedback << 14 | lfsr >> 1);
+            moved |= noise_heard && ((next ^ lfsr) & 1) != 0;  // only bit 0 is heard
+            lfsr = next;
         }
-        a.noise_timer--;
+        noise_timer--;
 
-        if (a.tri_timer) {
-            a.tri_timer--;
+        if (tri_timer) {
+            tri_timer--;
         } else {
-            a.tri_timer = a.tri_period;
-            if (a.len[CYC_APU_LEN_TRI].counter && a.tri_linear) a.tri_step = (a.tri_step + 1) & 31;
+            tri_timer = tri_period;
+            if (tri_on) tri_step = (tri_step + 1) & 31;
         }
         // Periods 0 and 1 are ultrasonic: hold the level instead of aliasing.
-        if (a.tri_period > 1) {
-            const u8 t = a.tri_step >= 16 ? (u8)(a.tri_step - 16) : (u8)(15 - a.tri_step);
-            if (t != a.tri_output) {
-                a.tri_output = t;
+        if (tri_period > 1) {
+            const u8 t = tri_step >= 16 ? (u8)(tri_step - 16) : (u8)(15 - tri_step);
+            if (t != tri_output) {
+                tri_output = t;
                 moved = true;
             }
         }
 
         if (moved) {
             moved = false;
+            a.pulse1_step = p1_step;
+            a.pulse2_step = p2_step;
+            a.noise_lfsr = lfsr;
+            a.tri_output = tri_output;
             u8 lv[5];
             cyc_apu_channel_levels(lv);
             // Levels stay in range: volumes are 4-bit, the DMC level 7-bit (state loads check the record).
@@ -557,21 +584,34 @@ static inline __attribute__((always_inline)) void tick_channels_run(u32 n, u8 pu
                 s_mix_key = key;
                 s_mix_apu = (double)o.pulse_table[pi] + (double)o.tnd_table[ti];
             }
+            mix = s_mix_apu;
         }
-        double m = s_mix_apu + cyc_board_expaudio_sample();
-        o.sum += m;
-        o.count += 1;
-        o.phase += 1.0;
-        if (o.phase >= o.ratio) {
-            o.phase -= o.ratio;
-            cyc_apu_push_sample(o.sum / o.count);
-            o.sum = 0;
-            o.count = 0;
+        const double m = mix + (BOARD_SOUND ? cyc_board_expaudio_sample() : 0.0);
+        sum += m;
+        count += 1;
+        phase += 1.0;
+        if (phase >= ratio) {
+            phase -= ratio;
+            cyc_apu_push_sample(sum / count);
+            sum = 0;
+            count = 0;
         }
     }
+    a.pulse1_timer = p1_timer;
+    a.pulse2_timer = p2_timer;
+    a.noise_timer = noise_timer;
+    a.tri_timer = tri_timer;
+    a.pulse1_step = p1_step;
+    a.pulse2_step = p2_step;
+    a.noise_lfsr = lfsr;
+    a.tri_step = tri_step;
+    a.tri_output = tri_output;
+    o.sum = sum;
+    o.phase = phase;
+    o.count = count;
 }
 
-void cyc_apu_tick_channels() { tick_channels_run(1, g_cyc_apu.put); }
+void cyc_apu_tick_channels() { tick_channels_run<true>(1, g_cyc_apu.put); }
 
 void cyc_apu_push_sample(double x) {
     CycAudioOut& o = g_cyc_audio_out;
