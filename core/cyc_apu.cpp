@@ -439,14 +439,12 @@ void cyc_apu_settle_owed() {
 }
 
 // How many of the next steps are sure to be plain: none while a board's sound
-// chip is heard (its level is mixed in step by step), something is pending,
-// a DMA waits on the get/put parity or the board has a cycle step (the bus
-// runs it with every step that is not skipped); else up to the DMC timer's next run-out on a get step or
+// chip is heard (its level is mixed in step by step), something is pending
+// or a DMA waits on the get/put parity; else up to the DMC timer's next run-out on a get step or
 // the frame counter's next clock point, whichever comes first.
 static u32 quiet_steps() {
     const CycApu& a = g_cyc_apu;
-    if ((g_cyc_audio_out.enabled && cyc_board_has_expaudio()) || cyc_apu_busy() || a.oam_dma || a.dmc_dma ||
-        g_cyc_cart.cycle_tick)
+    if ((g_cyc_audio_out.enabled && cyc_board_has_expaudio()) || cyc_apu_busy() || a.oam_dma || a.dmc_dma)
         return 0;
     const u32 t = a.dmc_timer;
     const u32 plain_gets = (t > 2 && !(t & 1)) ? (t - 2) / 2 : 0;

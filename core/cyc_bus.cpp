@@ -492,12 +492,14 @@ static CYC_HOT void update_irq_plain() {
 
 // After the NMI sample, the IRQ update and the DMA check, whether running
 // them again would change nothing while their inputs stay as they are; and
-// whether tick 0 of the cycle may owe its phase with no extra line running,
-// so that a settled cycle end need not check.
+// whether tick 0 of the cycle may owe its phase with no extra line running
+// and no board cycle step (which may raise /IRQ), so that a settled cycle
+// end need not check.
 static CYC_HOT bool sample_settled() {
   const CycApu& a = g_cyc_apu;
   const u8 line = (a.dmc_irq || a.frame_irq_out || g_cyc_cart.irq_pending) ? 1 : 0;
   return line == g_cyc_hw.irq_line && !dma_wanted() && g_cyc_ppu_owed < g_cyc_ppu_horizon &&
+         !g_cyc_cart.cycle_tick &&
          !g_cyc_extra.active;
 }
 
@@ -562,32 +564,14 @@ static CYC_HOT void cycle_begin_fast(u16 addr, u8 kind) {
   cycle_begin_unsettled(kind);
 }
 
-// The board's cycle step at tick 0 of a settled cycle (it looks only at the
-// CPU side, so its place among the owed phases does not matter). A change of
-// its /IRQ unsettles the bus: the next cycle samples afresh.
-static __attribute__((noinline)) void board_cycle_settled() {
-  const u8 irq = g_cyc_cart.irq_pending;
-  cyc_board_cpu_cycle();
-  if (g_cyc_cart.irq_pending != irq) g_cyc_bus_settled = 0;
-}
-
-// Tick 0's board and APU steps of a settled cycle. A board with a cycle step
-// gets no quiet stretch of the APU, so its step rides on the APU's full one
-// (and comes first: the APU mixes its sound), and the other boards' settled
-// cycles pay nothing for it.
-static CYC_HOT void tick0_steps_settled() {
-  if (__builtin_expect(g_cyc_apu_lazy.quiet == 0, 0) && g_cyc_cart.cycle_tick) board_cycle_settled();
-  cyc_apu_step_deferred();
-}
-
 // cycle end: the count and tick 0 (a phase at alignments 0 and 2).
 static CYC_HOT void cycle_end_fast() {
   CycHw& hw = g_cyc_hw;
   hw.cycles += 1;
   if (__builtin_expect(g_cyc_bus_settled, 1)) {
-    assert(hw.tick == 0 && !g_cyc_extra.active && g_cyc_ppu_owed <= g_cyc_ppu_horizon);
+    assert(hw.tick == 0 && !g_cyc_extra.active && !g_cyc_cart.cycle_tick && g_cyc_ppu_owed <= g_cyc_ppu_horizon);
     hw.tick = 1;
-    tick0_steps_settled();
+    cyc_apu_step_deferred();
     return;
   }
   const u32 t = hw.tick;

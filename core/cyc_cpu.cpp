@@ -615,9 +615,9 @@ CYC_CPU_INLINE bool rom_next() {
 // read-modify-write through (zp,X) or (zp),Y; an interrupt sequence with its
 // fetch has seven). The counts are applied before a fast one and at the end
 // of the run (cyc_bus_batch_flush). A board with a cycle step of its own
-// takes every cycle whole.
+// never settles the bus, so it takes every cycle whole.
 CYC_CPU_INLINE void execute_fast() {
-  if (!g_cyc_cart.cycle_tick && cyc_bus_batch_start(8)) execute<COUNTED>();
+  if (cyc_bus_batch_start(8)) execute<COUNTED>();
   else execute<FAST>();
 }
 
