@@ -1851,7 +1851,10 @@ static u32 a12_watched_run(u32 dots, u64 at) {
     const u32 hi_end = g + 8 < e ? g + 8 : e;
     a12_span(lo, mid - 1 < hi_end ? mid - 1 : hi_end, 0, d1, at);
     const u32 level = g >= 336 ? 0 : (g >= 256 && g < 320) ? a12[(g - 256) >> 3] : bg;
-    a12_span(mid, hi_end, level, d1, at);
+    // A run that starts on a pattern fetch's second dot keeps that dot's
+    // address, put out before a $2000 write may have moved the table.
+    const u32 from = mid == d1 && (d1 == g + 6 || d1 == g + 8) ? d1 + 1 : mid;
+    a12_span(from, hi_end, level, d1, at);
   }
   return k;
 }
