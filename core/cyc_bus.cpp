@@ -101,7 +101,7 @@ static CYC_HOT void owe_start(bool p2, u32 tick) {
 static __attribute__((noinline)) bool owe_phases_resync(u32 n, bool p2, u32 tick) {
   g_cyc_bus_settled = 0;
   cyc_ppu_sync();
-  g_cyc_ppu_horizon = cyc_ppu_horizon_from(p2);
+  g_cyc_ppu_horizon = cyc_ppu_horizon_from(p2, tick);
   if (n > g_cyc_ppu_horizon) {
     g_cyc_ppu_horizon = 0;
     return false;

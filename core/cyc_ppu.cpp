@@ -1851,7 +1851,10 @@ static u32 a12_watched_run(u32 dots, u64 at) {
     const u32 hi_end = g + 8 < e ? g + 8 : e;
     a12_span(lo, mid - 1 < hi_end ? mid - 1 : hi_end, 0, d1, at);
     const u32 level = g >= 336 ? 0 : (g >= 256 && g < 320) ? a12[(g - 256) >> 3] : bg;
-    a12_span(mid, hi_end, level, d1, at);
+    // A run that starts on a pattern fetch's second dot keeps that dot's
+    // address, put out before a $2000 write may have moved the table.
+    const u32 from = mid == d1 && (d1 == g + 6 || d1 == g + 8) ? d1 + 1 : mid;
+    a12_span(from, hi_end, level, d1, at);
   }
   return k;
 }
@@ -1940,13 +1943,40 @@ void cyc_ppu_sync() {
 struct PhasesBefore {
   u32 frame, cur;
   bool p2;
-  u32 operator()(u32 line, u32 dot) const {
+  u64 at;  // master tick of the next phase
+  // Without the skipped dot: the latest the dot can come.
+  u32 most(u32 line, u32 dot) const {
     u32 dist = (line * 341u + dot + frame - cur) % frame;
     if (dist == 0) dist = frame;
-    const u32 ph = 2 * (dist - 1) + (p2 ? 1 : 0);
+    return 2 * (dist - 1) + (p2 ? 1 : 0);
+  }
+  u32 operator()(u32 line, u32 dot) const {
+    const u32 ph = most(line, dot);
     return ph > 2 ? ph - 2 : 0;
   }
 };
+
+// For a render line in dots 260..319 with the background at $0000: the
+// next dot on this line at which the sprite fetches can make a counting
+// A12 rise (0: none). The pattern half being fetched puts out its address
+// afresh each dot, so a $2000 write that just changed the sprite table or
+// size can raise A12 on the next dot; else the next slot's pattern half.
+// For 8x8 sprites the lows between the halves are too short for the filter
+// once A12 was high, and the first rise must pass it.
+static u32 next_sprite_rise(const PhasesBefore& before) {
+  const CycPpu& p = g_cyc_ppu;
+  const CycCart& c = g_cyc_cart;
+  const u32 q = p.dot + 1u, g = 257 + ((q - 257) & ~7u);
+  const bool in_half = q >= g + 4;
+  if (p.sprite16) {
+    if (!in_half) return g + 4;
+    if ((p.load_tile & 1) && !c.a12_level) return q;
+    return g + 12 <= 320 ? g + 12 : 0;
+  }
+  if (!p.sprite_table || c.a12_level) return 0;
+  const u32 d = in_half ? q : g + 4;
+  return (before.at + 2 * (u64)before.most(p.scanline, d)) / 12 >= c.a12_low_cycle + 3 ? d : 0;
+}
 
 // The quiet phases of an A12 watch, from where the PPU's fetches can make a
 // counting rise (one after at least three CPU cycles of A12 low). Rendering
@@ -1973,37 +2003,44 @@ static u32 a12_quiet_phases(const PhasesBefore& before) {
   // line can count too (after vertical blank with A12 low): left to the
   // board's bound.
   if (!steady_ok() || p.bg_table) return board;
-  const u32 bg = p.bg_table, line = p.scanline, pre = cyc_ppu_pre_line();
-  u32 first, per_line = 1;
-  if (p.sprite16) {
-    // The next sprite pattern fetch's dot (or dot 325) of a render line.
-    first = 261;
-    if (cyc_ppu_render_line() && p.dot >= 261 && p.dot < (bg ? 325u : 317u))
-      first = p.dot < 317 ? 261 + ((p.dot - 261) / 8 + 1) * 8 : 325;
-    per_line = 0;
-  } else if (bg == p.sprite_table) {
-    return ~0u;
-  } else {
-    first = bg ? 325 : 261;
+  if (!p.sprite16 && !p.sprite_table) return ~0u;
+  const u32 line = p.scanline, pre = cyc_ppu_pre_line();
+  const bool render = cyc_ppu_render_line();
+  const u32 next = line < 239 ? line + 1 : (line < pre ? pre : 0);
+  // The first rise at dot `first` of line `at`, then `later` more at most
+  // one a line.
+  u32 first = 261, at = line, later = n - 1;
+  if (render && p.dot >= 260 && p.dot < 320) {
+    // Among the sprite fetches a $2000 write may just have changed their
+    // table or size: the rest of the current pattern half counts too.
+    const u32 d = next_sprite_rise(before);
+    if (p.sprite16) {
+      if (d) first = d;
+      else at = next;
+    } else if (d && n == 1) {
+      first = d;
+    } else {
+      // A rise at d leaves the next for the next line.
+      at = next;
+      if (d) later = n - 2;
+    }
+  } else if (!render || p.dot >= 261) {
+    at = next;
   }
-  u32 at = line;
-  if (!cyc_ppu_render_line() || p.dot >= first) {
-    at = line < 239 ? line + 1 : (line < pre ? pre : 0);
-    if (p.sprite16) first = 261;
-  }
+  if (p.sprite16) later = 0;
   // A few phases short of the dot, for safety's sake.
   u64 h = before(at, first);
   h = h > 8 ? h - 8 : 0;
-  if (per_line) h += (u64)(n - 1) * 680;
+  h += (u64)later * 680;
   if (h < board) h = board;
   return h > 0xFFFFFFFEull ? 0xFFFFFFFEu : (u32)h;
 }
 
-u32 cyc_ppu_horizon_from(bool next_p2) {
+u32 cyc_ppu_horizon_from(bool next_p2, u32 tick) {
   const CycPpu& p = g_cyc_ppu;
   if (g_cyc_region.pal || p.read2002 || p.vblank_pending || p.vset) return 0;
   const u32 pre = cyc_ppu_pre_line();
-  const PhasesBefore before{(pre + 1) * 341u, p.scanline * 341u + p.dot, next_p2};
+  const PhasesBefore before{(pre + 1) * 341u, p.scanline * 341u + p.dot, next_p2, g_cyc_hw.cycles * 12 + tick};
   u32 h = before(241, 1);
   const u32 clear = before(pre, 1);
   if (clear < h) h = clear;

@@ -290,8 +290,9 @@ bool cyc_ppu_lazy_allowed();
 // Runs every owed phase.
 void cyc_ppu_sync();
 // Phases that may be owed from now (the next phase being a phase 2 when
-// next_p2) before an observable dot runs; conservative.
-u32 cyc_ppu_horizon_from(bool next_p2);
+// next_p2, at master tick `tick` of the current CPU cycle) before an
+// observable dot runs; conservative.
+u32 cyc_ppu_horizon_from(bool next_p2, u32 tick);
 
 // ---------------------------------------------------------------------------
 // 2. Picture buffers

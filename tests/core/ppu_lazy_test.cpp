@@ -780,8 +780,9 @@ std::vector<u8> build_program(const Prog& p) {
   const u8 ctrl = (u8)(p.ctrl | (p.nmi ? 0x80 : 0));
   a.label("reset");
   emit_reset_start(a);
-  // The APU frame counter's /IRQ off: only the board's is taken.
-  if (b && takes_irq(p)) {
+  // The APU frame counter's /IRQ off: only the board's is taken (nobody
+  // acknowledges the frame counter's, the CPU would stay in the handler).
+  if (takes_irq(p)) {
     a.op(LDA_I, 0x40);
     a.abs(STA_A, 0x4017);
   }
@@ -836,7 +837,8 @@ std::vector<u8> build_program(const Prog& p) {
     a.op(LDA_Z, zSpin); a.op(EOR_Z, zIrqSum); a.op(STA_Z, zIrqSum); a.op(PLA);
   } else if (p.irq) {
     // The main loop's count goes into a sum: an /IRQ taken late shows.
-    a.op(PHA); a.abs(STA_A, 0xE000); a.abs(STA_A, 0xE001); a.op(INC_Z, zIrqs);
+    a.op(PHA); a.abs(STA_A, 0xE000); a.abs(STA_A, 0xE001);
+    a.op(INC_Z, zIrqs); a.br(BNE, "counted"); a.op(INC_Z, zIrqHi); a.label("counted");
     a.op(LDA_Z, zSpin); a.op(EOR_Z, zIrqSum); a.op(STA_Z, zIrqSum); a.op(PLA);
   }
   a.op(RTI);
@@ -1084,12 +1086,12 @@ const Prog kProgs[] = {
     // MMC3 with /IRQ taken every sixth line: CHR bank switches (also with
     // 8x16 sprites whose tiles use both tables), pattern tables and sprite
     // size through $2000, rendering switched off and on, rendering off with
-    // v stepped by $2007 through both pattern halves; TxSROM's nametable pages, TQROM's CHR RAM banks.
+    // v stepped by 32 by $2007 through both pattern halves; TxSROM's nametable pages, TQROM's CHR RAM banks.
     {"mmc3_chr",        0x08, 0x1E, false, false, 0,  kMmc3Chr, 250, 116, 100, {0, 2}, 4,  false, true, true},
     {"mmc3_chr16_nmi",  0x20, 0x1E, true,  true,  10, kMmc3Chr, 100, 150, 100, {1, 3}, 4,  false, true, true},
     {"mmc3_w2000",      0x00, 0x1E, false, false, 0,  kW2000,  250, 116, 100, {3, 1}, 4,  false, true, true},
     {"mmc3_w2001",      0x10, 0x1E, false, false, 0,  kW2001,  250, 116, 100, {2, 0}, 4,  false, true, true},
-    {"mmc3_off_vram",   0x00, 0x00, false, false, 0,  kVram,   250, 116, 100, {1, 2}, 4,  false, true, true},
+    {"mmc3_off_vram",   0x04, 0x00, false, false, 0,  kVram,   250, 116, 100, {1, 2}, 4,  false, true, true},
     {"txsrom_chr",      0x10, 0x1E, true,  false, 20, kMmc3Chr, 100, 150, 100, {0, 3}, 118, false, true, true},
     {"tqrom_chr16",     0x28, 0x1E, false, false, 0,  kMmc3Chr, 250, 116, 100, {2, 1}, 119, false, true, true},
     // /IRQ every sixth line while the main loop touches nothing but RAM (the
@@ -1149,16 +1151,17 @@ TEST_P(PpuLazyProgram, SameStateEverywhere) {
   ASSERT_FALSE(image.empty()) << "the program does not assemble";
   const u32 frames = scaled(c.prog->frames);
   expect_same(image, c.align, frames, kDefers);
-  if (c.prog->board) {
+  if (c.prog->board || c.prog->irq) {
     // The frame's work ran in a quarter of the frames after the first four
     // (an /IRQ nobody acknowledges would starve it)...
     EXPECT_GE(g_cyc_hw.ram[zFrame], frames > 4 ? (frames - 4) / 4 : 0) << "the program seldom got to its frame's work";
-    // ... and /IRQ came many times a frame once the counter ran.
+    // ... and /IRQ came many times a frame once the counter ran (with
+    // rendering off only the $2007 steps through the pattern halves clock
+    // it, a few times a frame).
     if (takes_irq(*c.prog)) {
-      EXPECT_GE(g_cyc_hw.ram[zIrqs] | g_cyc_hw.ram[zIrqHi] << 8, (int)frames) << "the program seldom took /IRQ";
+      const int want = (c.prog->mask & 0x18) ? (int)frames : (int)frames / 4;
+      EXPECT_GE(g_cyc_hw.ram[zIrqs] | g_cyc_hw.ram[zIrqHi] << 8, want) << "the program seldom took /IRQ";
     }
-  } else if (c.prog->irq) {
-    EXPECT_NE(g_cyc_hw.ram[zIrqs], 0) << "the program never took /IRQ";
   }
 }
 
