@@ -1157,9 +1157,9 @@ TEST_P(PpuLazyProgram, SameStateEverywhere) {
     EXPECT_GE(g_cyc_hw.ram[zFrame], frames > 4 ? (frames - 4) / 4 : 0) << "the program seldom got to its frame's work";
     // ... and /IRQ came many times a frame once the counter ran (with
     // rendering off only the $2007 steps through the pattern halves clock
-    // it, a few times a frame).
+    // it, about once in three frames after the first four).
     if (takes_irq(*c.prog)) {
-      const int want = (c.prog->mask & 0x18) ? (int)frames : (int)frames / 4;
+      const int want = (c.prog->mask & 0x18) ? (int)frames : frames > 4 ? (int)(frames - 4) / 4 : 0;
       EXPECT_GE(g_cyc_hw.ram[zIrqs] | g_cyc_hw.ram[zIrqHi] << 8, want) << "the program seldom took /IRQ";
     }
   }
