@@ -109,11 +109,7 @@ u8 cyc_ppu_bus_read() {
 u8 cyc_ppu_plain_read(u32 a) {
   CycPpu& p = g_cyc_ppu;
   const CycCart& c = g_cyc_cart;
-  if (a & 0x2000) {
-    const u8* w;
-    if (cyc_board_nametable_window((u16)a, &w)) return w[a & 0x3FF];
-    return p.ciram[cyc_cart_nametable_page((u16)a) | (a & 0x3FF)];
-  }
+  if (a & 0x2000) return cyc_ppu_plain_window(a)[a & 0x3FF];  // a nametable page is always whole
   a &= 0x1FFF;
   const u32 slot = a >> 10;
   if ((c.chr_ciram_mask >> slot) & 1) return p.ciram[(c.chr_slots[slot] | (a & 0x3FF)) & 0xFFF];
