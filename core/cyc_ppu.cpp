@@ -667,10 +667,11 @@ bool cyc_ppu_lazy_allowed() {
   if (c.is_fds) return false;
   switch (c.mapper) {
     // Watches that tell how long they may run late
-    // (cyc_board_ppu_quiet_phases: MMC1, MMC3 and its TxSROM and TQROM
-    // forms); MMC2/MMC4, whose latches only change what the PPU itself
+    // (cyc_board_ppu_quiet_phases: MMC1, BA-JUMP2's outer PRG bit, the A12
+    // counters of MMC3 and its TxSROM and TQROM forms, TC0690 and
+    // RAMBO-1); MMC2/MMC4, whose latches only change what the PPU itself
     // fetches (cyc_board_mmc2_steady_dots).
-    case 1: case 155: case 4: case 118: case 119: case 9: case 10:
+    case 1: case 155: case 153: case 4: case 118: case 119: case 48: case 64: case 158: case 9: case 10:
       return true;
     // MMC5 sees every fetch; 185 and 93 answer pattern reads themselves.
     case 5: case 185: case 93:

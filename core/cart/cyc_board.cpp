@@ -340,20 +340,38 @@ void cyc_board_ppu_bus_watch(u16 address) {
 
 u32 cyc_board_ppu_quiet_phases() {
   switch (g_cyc_cart.mapper) {
-    case 1: case 155: case 4: case 118: case 119:
-      return cyc_mmc_ppu_quiet_phases();
-    default:  // a board with a watch nobody taught to predict
-      return g_cyc_cart.watches_ppu_bus ? 0 : ~0u;
+    case 1: case 155:
+      return cyc_mmc1_ppu_quiet_phases();
+    case 153:
+      return cyc_bandai_ppu_quiet_phases();
+    default:
+      break;
   }
+  if (cyc_board_ppu_watch_a12()) {
+    // Every A12 counter here has the same low-time filter (three CPU
+    // cycles): phase k from now falls at most 2k ticks on, the n-th
+    // counting rise at least 25 (n - 1) ticks on.
+    const u32 n = cyc_board_ppu_a12_clocks();
+    if (n == ~0u) return ~0u;
+    return n < 2 ? 0 : 12 * (n - 1) - 2;
+  }
+  return g_cyc_cart.watches_ppu_bus ? 0 : ~0u;  // a watch nobody taught to predict
 }
 
 bool cyc_board_ppu_watch_timeless() {
   const u16 m = g_cyc_cart.mapper;
-  return m == 1 || m == 155;
+  return m == 1 || m == 155 || m == 153;
 }
 
 u32 cyc_board_ppu_a12_clocks() {
-  return cyc_board_ppu_watch_a12() ? cyc_mmc_a12_clocks() : 0;
+  switch (g_cyc_cart.mapper) {
+    case 4: case 118: case 119: case 48:
+      return cyc_mmc_a12_clocks();
+    case 64: case 158:
+      return cyc_chips_a12_clocks();
+    default:
+      return 0;
+  }
 }
 
 void cyc_board_cpu_cycle() {

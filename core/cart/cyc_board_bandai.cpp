@@ -278,6 +278,14 @@ void cyc_bandai_ppu_bus_watch(u16 address) {
   }
 }
 
+u32 cyc_bandai_ppu_quiet_phases() {
+  // 153's watch only picks which CHR register gives the PRG outer bit: it
+  // changes nothing while the four agree.
+  if (c.mapper != 153 || c.bank_select > 3) return 0;
+  const u8 b = c.bank_regs[0] & 1;
+  return ((c.bank_regs[1] & 1) == b && (c.bank_regs[2] & 1) == b && (c.bank_regs[3] & 1) == b) ? ~0u : 0;
+}
+
 void cyc_bandai_cpu_cycle() {
   if (!is_fcg(c.mapper)) return;
   const u64 now = g_cyc_hw.cycles;

@@ -16,6 +16,10 @@ void cyc_bandai_write(u16 address, u8 value);
 bool cyc_bandai_read(u16 address, u8* value);
 // PPU address bus, every dot (153, 157, 96).
 void cyc_bandai_ppu_bus_watch(u16 address);
+// 153: PPU phases from now in which the watch cannot change what the CPU
+// sees (~0u while the outer PRG bit is the same in all four registers, else
+// 0); 0 for the other watching boards.
+u32 cyc_bandai_ppu_quiet_phases();
 // One CPU cycle: EEPROM commits and the counter (16, 153, 157, 159).
 void cyc_bandai_cpu_cycle();
 

@@ -850,6 +850,17 @@ void cyc_chips_ppu_bus_watch(u16 address) {
   }
 }
 
+u32 cyc_chips_a12_clocks() {
+  // In CPU-cycle mode the rises count nothing; with /IRQ off or already
+  // low a clock changes nothing the CPU sees.
+  if (c.rambo.cycle_mode || !c.irq_enabled || c.irq_pending) return ~0u;
+  // A reload or an empty counter takes the latch (a reload with bit 0 set)
+  // at the first clock; the counter then starts its delay at zero.
+  if (c.irq_reload) return c.irq_latch == 0 ? 1u : 1u + (c.irq_latch | 1u);
+  if (c.irq_counter == 0) return 1u + c.irq_latch;
+  return c.irq_counter;
+}
+
 void cyc_chips_cpu_cycle() {
   switch (c.mapper) {
     case 69: fme7_cycle(); break;

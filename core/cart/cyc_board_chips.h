@@ -23,6 +23,9 @@ void cyc_chips_write(u16 address, u8 value);
 bool cyc_chips_read(u16 address, u8* value);
 // PPU address bus, every dot (64, 158: RAMBO-1 A12 counter).
 void cyc_chips_ppu_bus_watch(u16 address);
+// RAMBO-1 (64, 158): counting A12 rises up to and with the one that starts
+// the /IRQ delay; ~0u while none can change what the CPU sees.
+u32 cyc_chips_a12_clocks();
 // One CPU cycle: counters, the 5B and Namco 163 sound.
 void cyc_chips_cpu_cycle();
 // Nametable A10 (0 or 0x400) of the boards that give it: 19, 158, 207.

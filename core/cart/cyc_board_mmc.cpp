@@ -442,18 +442,11 @@ void cyc_mmc_a12_edge(u16 address) {
   }
 }
 
-u32 cyc_mmc_ppu_quiet_phases() {
+u32 cyc_mmc1_ppu_quiet_phases() {
   const CycCart& c = g_cyc_cart;
-  if (c.mapper == 1 || c.mapper == 155) {
-    // The watch only re-applies the registers; it changes nothing while
-    // both pattern halves give the same outer bits.
-    return (!(c.control & 0x10) || mmc1_outer(c.aux_b) == mmc1_outer(c.aux_c)) ? ~0u : 0u;
-  }
-  const u32 n = cyc_mmc_a12_clocks();
-  if (n == ~0u) return ~0u;
-  // Phase k from now falls at most 2k ticks on, the n-th clock at least
-  // 25 (n - 1) ticks on.
-  return n < 2 ? 0 : 12 * (n - 1) - 2;
+  // The watch only re-applies the registers; it changes nothing while
+  // both pattern halves give the same outer bits.
+  return (!(c.control & 0x10) || mmc1_outer(c.aux_b) == mmc1_outer(c.aux_c)) ? ~0u : 0u;
 }
 
 u32 cyc_mmc_a12_clocks() {

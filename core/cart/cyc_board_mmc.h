@@ -21,13 +21,13 @@ void cyc_mmc_a12_edge(u16 address);
 inline void cyc_mmc_ppu_bus_watch(u16 address) {
   if (((address >> 12) & 1) != g_cyc_cart.a12_level) cyc_mmc_a12_edge(address);
 }
-// PPU phases from now in which the watch cannot change what the CPU sees:
-// MMC1 while its A12-dependent outer bits agree for both pattern halves,
-// MMC3 until the counter clock that could raise /IRQ (clocks at least 25
-// master ticks apart, the low-time filter's three CPU cycles).
-u32 cyc_mmc_ppu_quiet_phases();
-// MMC3: counter clocks up to and with the one that raises /IRQ; ~0u while
-// no clock can change what the CPU sees (/IRQ off or already low).
+// MMC1: PPU phases from now in which the watch cannot change what the CPU
+// sees: ~0u while its A12-dependent outer bits agree for both pattern
+// halves, else 0.
+u32 cyc_mmc1_ppu_quiet_phases();
+// MMC3 and TC0690 (48): counter clocks up to and with the one that raises
+// /IRQ (48: starts its delay); ~0u while no clock can change what the CPU
+// sees (/IRQ off or already low).
 u32 cyc_mmc_a12_clocks();
 // Nametable A10 of mappers 95 and 118 (0 or 0x400).
 u16 cyc_mmc_nametable_a10(u16 address);

@@ -796,7 +796,7 @@ bool cyc_board_ppu_watch_timeless();
 // ahead and hand it the edges afterwards, each at its own dot's time).
 inline bool cyc_board_ppu_watch_a12() {
   const u16 m = g_cyc_cart.mapper;
-  return m == 4 || m == 118 || m == 119;
+  return m == 4 || m == 118 || m == 119 || m == 48 || m == 64 || m == 158;
 }
 // For an A12 watch: the counting A12 rises (each after the low time the
 // filter asks for) up to and with the first that changes what the CPU sees;

@@ -877,6 +877,14 @@ std::vector<u8> build_program(const Prog& p) {
     at(0xFFFA)[2 * i] = (u8)vec[i];
     at(0xFFFB)[2 * i] = (u8)(vec[i] >> 8);
   }
+  // BA-JUMP2's outer bit picks a 256 KB half: $E000 shows the last 8 KB of
+  // either. The first half's second value list has the outer bit flipped, so
+  // a read from the wrong half writes other values.
+  if (b && b->mapper == 153) {
+    u8* low = prg + prg_len / 2 - 0x2000;
+    memcpy(low, data, 0x2000);
+    for (u32 i = 8; i < 16; i++) low[action_values(p.action) - 0xE000 + i] ^= 1;
+  }
   return img;
 }
 
@@ -1011,6 +1019,39 @@ const Board kH3001 = {  // Irem H3001
      {0x00, 0x80, 0x40, 0xC0, 0x00, 0x80, 0x80, 0x00}, {0x07, 0x21, 0x4C, 0x00, 0x7F, 0x36, 0x0B, 0x68}},
     {{0x9004, 0}}};
 
+// The A12 counters besides MMC3's (each clocked by the sprites' fetches from
+// $1000, or by 8x16 ones), and BA-JUMP2, whose watch takes the PRG outer
+// bit from the CHR register of the PPU address's quarter: where the four
+// agree it changes nothing and the PPU may run deferred.
+const Board kTc0690 = {  // Taito TC0690: MMC3's counter, /IRQ some cycles after it reaches zero
+    48, 8, 16, {}, {{0xC000, 0xFA}, {0xC001, 0}, {0xC002, 0}},
+    {0x8002, 0xA001, 0xE000, 0x8000},  // CHR 2 KB at $0000, 1 KB at $1400, mirroring, PRG $8000
+    {{0x00, 0x1D, 0x3F, 0x08, 0x22, 0x05, 0x31, 0x14}, {0x04, 0x6F, 0x13, 0x38, 0x00, 0x55, 0x2A, 0x7C},
+     {0x00, 0x40, 0x40, 0x00, 0x40, 0x00, 0x00, 0x40}, {0, 3, 7, 12, 1, 9, 5, 14}},
+    {{0xC003, 0}, {0xC002, 0}}};
+const Board kRambo = {  // Tengen RAMBO-1: select (1 KB CHR mode, CHR inversion, PRG mode), then bank
+    64, 8, 16, {}, {{0xC000, 5}, {0xC001, 0}, {0xE001, 0}},
+    {0x8000, 0x8001, 0xA000},
+    {{0x00, 0x21, 0x82, 0x46, 0xA8, 0x05, 0x07, 0x29}, {0x00, 0x3D, 0x12, 0x05, 0x7E, 0x41, 0x0B, 0x23},
+     {0, 1, 1, 0, 1, 0, 0, 1}},
+    {{0xE000, 0}, {0xE001, 0}}};
+const Board kRamboCycle = {  // RAMBO-1 with its counter in CPU-cycle mode
+    64, 8, 16, {}, {{0xC000, 49}, {0xC001, 1}, {0xE001, 0}},
+    {0x8000, 0x8001, 0xA000},
+    {{0x00, 0x21, 0x82, 0x46, 0xA8, 0x05, 0x07, 0x29}, {0x00, 0x3D, 0x12, 0x05, 0x7E, 0x41, 0x0B, 0x23},
+     {0, 1, 1, 0, 1, 0, 0, 1}},
+    {{0xE000, 0}, {0xE001, 0}}};
+const Board kRambo158 = {  // Tengen 800037: CIRAM A10 from the CHR registers' bit 7
+    158, 8, 16, {}, {{0xC000, 5}, {0xC001, 0}, {0xE001, 0}},
+    {0x8000, 0x8001},
+    {{0x00, 0x21, 0x82, 0x46, 0xA8, 0x05, 0x07, 0x29}, {0x80, 0x3D, 0x92, 0x05, 0xFE, 0xC1, 0x0B, 0xA3}},
+    {{0xE000, 0}, {0xE001, 0}}};
+const Board kBaJump2 = {  // Bandai BA-JUMP2 (512 KB PRG, CHR RAM) with its cycle counter
+    153, 32, 0, {}, {{0x800B, 0xDC}, {0x800C, 0x05}, {0x800A, 0x01}},
+    {0x8000, 0x8001, 0x8002, 0x8003},  // the four outer bits: in step where they differ
+    {{0, 1, 0, 1, 0, 1, 1, 0}, {0, 1, 0, 0, 0, 1, 1, 0}, {0, 1, 1, 1, 0, 1, 0, 0}, {0, 1, 0, 1, 0, 1, 1, 0}},
+    {{0x800A, 0x01}}};
+
 Prog on(const Board& b, Prog p) {
   p.board = &b;
   return p;
@@ -1129,6 +1170,13 @@ const Prog kProgs[] = {
     on(kSs88006,   {"ss88006_irq",     0x10, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {1, 3}}),
     on(kVrc3,      {"vrc3_irq",        0x08, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {2, 0}}),
     on(kH3001,     {"h3001_irq",       0x20, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {3, 2}}),
+    on(kTc0690,    {"tc0690_irq",      0x08, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {0, 2}}),
+    on(kTc0690,    {"tc0690_irq16_nmi", 0x20, 0x1E, true, true,  10, kRegs, 100, 150, 40, {1, 3}}),
+    on(kRambo,     {"rambo_irq",       0x08, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {3, 1}}),
+    on(kRambo,     {"rambo_irq16_nmi", 0x20, 0x1E, true,  true,  10, kRegs, 100, 150, 40, {0, 2}}),
+    on(kRamboCycle, {"rambo_cycle_irq", 0x08, 0x1E, false, false, 0, kRegs, 250, 116, 50, {2, 1}}),
+    on(kRambo158,  {"rambo158_nt",     0x08, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {1, 0}}),
+    on(kBaJump2,   {"bajump2_outer",   0x10, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {2, 3}}),
 };
 
 struct ProgCase {
