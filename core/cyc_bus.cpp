@@ -493,14 +493,15 @@ static CYC_HOT void update_irq_plain() {
 // After the NMI sample, the IRQ update and the DMA check, whether running
 // them again would change nothing while their inputs stay as they are; and
 // whether tick 0 of the cycle may owe its phase with no extra line running
-// and no board cycle step (which may raise /IRQ), so that a settled cycle
-// end need not check.
+// and no board cycle step at work (which may raise /IRQ), so that a settled
+// cycle end need not check. An idle step stays idle while the bus is
+// settled: whatever wakes it (a board access, a catch-up up to the horizon)
+// unsettles the bus first.
 static CYC_HOT bool sample_settled() {
   const CycApu& a = g_cyc_apu;
   const u8 line = (a.dmc_irq || a.frame_irq_out || g_cyc_cart.irq_pending) ? 1 : 0;
   return line == g_cyc_hw.irq_line && !dma_wanted() && g_cyc_ppu_owed < g_cyc_ppu_horizon &&
-         !g_cyc_cart.cycle_tick &&
-         !g_cyc_extra.active;
+         (!g_cyc_cart.cycle_tick || cyc_board_cycle_idle()) && !g_cyc_extra.active;
 }
 
 // cycle begin outside the settled stretch: finish_cycle, whose ticks 1..11
@@ -569,7 +570,8 @@ static CYC_HOT void cycle_end_fast() {
   CycHw& hw = g_cyc_hw;
   hw.cycles += 1;
   if (__builtin_expect(g_cyc_bus_settled, 1)) {
-    assert(hw.tick == 0 && !g_cyc_extra.active && !g_cyc_cart.cycle_tick && g_cyc_ppu_owed <= g_cyc_ppu_horizon);
+    assert(hw.tick == 0 && !g_cyc_extra.active && (!g_cyc_cart.cycle_tick || cyc_board_cycle_idle()) &&
+           g_cyc_ppu_owed <= g_cyc_ppu_horizon);
     hw.tick = 1;
     cyc_apu_step_deferred();
     return;

@@ -396,6 +396,21 @@ void cyc_board_cpu_cycle() {
   }
 }
 
+bool cyc_board_cycle_idle() {
+  switch (g_cyc_cart.mapper) {
+    case 40:
+      return cyc_discrete_cycle_idle();
+    case 21: case 23: case 25: case 73:
+      return cyc_vrc_cycle_idle();
+    case 16: case 153: case 157: case 159:
+      return cyc_bandai_cycle_idle();
+    case 18: case 48: case 64: case 65: case 67: case 158:
+      return cyc_chips_cycle_idle();
+    default:
+      return false;
+  }
+}
+
 u16 cyc_board_nametable_a10(u16 address) {
   switch (g_cyc_cart.mapper) {
     case 95: case 118:

@@ -286,6 +286,10 @@ u32 cyc_bandai_ppu_quiet_phases() {
   return ((c.bank_regs[1] & 1) == b && (c.bank_regs[2] & 1) == b && (c.bank_regs[3] & 1) == b) ? ~0u : 0;
 }
 
+bool cyc_bandai_cycle_idle() {
+  return is_fcg(c.mapper) && !c.irq_enabled && c.eeprom[0].write_due == 0 && c.eeprom[1].write_due == 0;
+}
+
 void cyc_bandai_cpu_cycle() {
   if (!is_fcg(c.mapper)) return;
   const u64 now = g_cyc_hw.cycles;

@@ -22,6 +22,8 @@ void cyc_bandai_ppu_bus_watch(u16 address);
 u32 cyc_bandai_ppu_quiet_phases();
 // One CPU cycle: EEPROM commits and the counter (16, 153, 157, 159).
 void cyc_bandai_cpu_cycle();
+// The FCG boards: counter off and no EEPROM write waiting to land.
+bool cyc_bandai_cycle_idle();
 
 // PRG, CHR and mirroring from the FCG / LZ93D50 registers.
 void cyc_board_bandai_sync();

@@ -861,6 +861,17 @@ u32 cyc_chips_a12_clocks() {
   return c.irq_counter;
 }
 
+bool cyc_chips_cycle_idle() {
+  switch (c.mapper) {
+    case 18: return !(c.ss88006.irq_ctrl & 1);
+    case 48: return c.latch == 0;
+    case 64: case 158: return !c.rambo.cycle_mode && c.rambo.irq_delay == 0;
+    case 65: return !c.irq_enabled || c.irq_counter16 == 0;
+    case 67: return !c.irq_enabled;
+    default: return false;
+  }
+}
+
 void cyc_chips_cpu_cycle() {
   switch (c.mapper) {
     case 69: fme7_cycle(); break;

@@ -26,6 +26,9 @@ void cyc_chips_ppu_bus_watch(u16 address);
 // RAMBO-1 (64, 158): counting A12 rises up to and with the one that starts
 // the /IRQ delay; ~0u while none can change what the CPU sees.
 u32 cyc_chips_a12_clocks();
+// The cycle step does nothing (18, 48, 64, 65, 67, 158): the counter is off
+// or, for TC0690 and RAMBO-1 counting A12 rises, no /IRQ delay runs.
+bool cyc_chips_cycle_idle();
 // One CPU cycle: counters, the 5B and Namco 163 sound.
 void cyc_chips_cpu_cycle();
 // Nametable A10 (0 or 0x400) of the boards that give it: 19, 158, 207.

@@ -366,6 +366,8 @@ bool cyc_discrete_read(u16 a, u8* value) {
   return true;
 }
 
+bool cyc_discrete_cycle_idle() { return !c.irq_enabled || c.irq_counter16 >= 4096; }
+
 void cyc_discrete_cpu_cycle() {
   if (c.mapper != 40 || !c.irq_enabled || g_cyc_hw.cycles == c.stamp) return;
   if (c.irq_counter16 < 4096) {

@@ -18,3 +18,5 @@ void cyc_discrete_write_high(u16 address, u8 value);
 bool cyc_discrete_read(u16 address, u8* value);
 // Mapper 40's per-cycle IRQ counter.
 void cyc_discrete_cpu_cycle();
+// Mapper 40: its counter is off or has run out (the cycle step does nothing).
+bool cyc_discrete_cycle_idle();

@@ -576,6 +576,8 @@ bool cyc_vrc_read(u16 a, u8* v) {
   return false;
 }
 
+bool cyc_vrc_cycle_idle() { return !c.irq_enabled; }
+
 void cyc_vrc_cpu_cycle() {
   switch (c.mapper) {
     case 73: vrc3_cycle(); break;

@@ -16,6 +16,8 @@ void cyc_vrc_write(u16 address, u8 value);
 bool cyc_vrc_read(u16 address, u8* value);
 // One CPU cycle: interrupt counter, VRC6 generators, VRC7 sample clock.
 void cyc_vrc_cpu_cycle();
+// VRC2/4 and VRC3: the counter is off (the cycle step does nothing).
+bool cyc_vrc_cycle_idle();
 // VRC6 nametable A10 (0 or 0x400) of a $2000-$3FFF address.
 u16 cyc_vrc_nametable_a10(u16 address);
 // VRC6 nametables read from CHR while $B003 bit 4 is set.

@@ -804,6 +804,12 @@ inline bool cyc_board_ppu_watch_a12() {
 u32 cyc_board_ppu_a12_clocks();
 // Every CPU cycle at master tick 0, when `cycle_tick` is set.
 void cyc_board_cpu_cycle();
+// The cycle step would change nothing, this cycle and every later one,
+// until a CPU access to the board or a PPU watch's clock that changes what
+// the CPU sees (which the deferred horizon stops at): a counter switched
+// off, or waiting for its next A12 clock. The settled fast cycles skip it
+// then. False for a board whose step always works (sound, MMC5).
+bool cyc_board_cycle_idle();
 // Nametable RAM address bit 10 (0 or 0x400) for the boards of
 // cyc_board_has_nametable_a10.
 u16 cyc_board_nametable_a10(u16 address);

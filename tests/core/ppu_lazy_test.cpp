@@ -1052,6 +1052,28 @@ const Board kBaJump2 = {  // Bandai BA-JUMP2 (512 KB PRG, CHR RAM) with its cycl
     {{0, 1, 0, 1, 0, 1, 1, 0}, {0, 1, 0, 0, 0, 1, 1, 0}, {0, 1, 1, 1, 0, 1, 0, 0}, {0, 1, 0, 1, 0, 1, 1, 0}},
     {{0x800A, 0x01}}};
 
+// Counters switched off and on as the accesses drift (while off, or
+// waiting for their next clock, the boards' cycle steps idle and the fast
+// cycles settle).
+const Board kVrc4Toggle = {  // VRC4a: control with the counter on, off, in either mode
+    21, 8, 16, {{0x9000, 0}}, {{0xF000, 0x08}, {0xF002, 0x03}, {0xF004, 0x07}},
+    {0xB000, 0xF004, 0x9000},  // CHR 0 low nibble, IRQ control, mirroring
+    {{0x0, 0x3, 0x7, 0xA, 0xF, 0x5, 0x1, 0xC}, {0x07, 0x00, 0x06, 0x00, 0x03, 0x04, 0x00, 0x07},
+     {0, 1, 2, 3, 1, 0, 3, 2}},
+    {{0xF006, 0}}};
+const Board kBandaiToggle = {  // Bandai LZ93D50: the counter's enable written off and on
+    16, 8, 16, {}, {{0x800B, 0xDC}, {0x800C, 0x05}, {0x800A, 0x01}},
+    {0x8000, 0x800A, 0x8003},  // CHR 0, IRQ control, CHR 3
+    {{0x00, 0x2C, 0x7F, 0x13, 0x41, 0x08, 0x66, 0x1E}, {0x01, 0x00, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01},
+     {0x03, 0x1B, 0x70, 0x00, 0x2F, 0x46, 0x0D, 0x58}},
+    {{0x800A, 0x01}}};
+const Board kSs88006Toggle = {  // Jaleco SS88006: counter control on (in its widths) and off
+    18, 8, 16, {}, {{0xE000, 0x0C}, {0xE001, 0x0D}, {0xE002, 0x05}, {0xE003, 0x00}, {0xF000, 0}, {0xF001, 0x01}},
+    {0xA000, 0xF001, 0xF002},  // CHR 0 low nibble, counter control, mirroring
+    {{0x0, 0x9, 0x3, 0xF, 0x6, 0xC, 0x1, 0xA}, {0x01, 0x00, 0x01, 0x00, 0x03, 0x00, 0x01, 0x00},
+     {0, 1, 2, 3, 1, 0, 3, 2}},
+    {{0xF000, 0}}};
+
 Prog on(const Board& b, Prog p) {
   p.board = &b;
   return p;
@@ -1177,6 +1199,9 @@ const Prog kProgs[] = {
     on(kRamboCycle, {"rambo_cycle_irq", 0x08, 0x1E, false, false, 0, kRegs, 250, 116, 50, {2, 1}}),
     on(kRambo158,  {"rambo158_nt",     0x08, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {1, 0}}),
     on(kBaJump2,   {"bajump2_outer",   0x10, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {2, 3}}),
+    on(kVrc4Toggle, {"vrc4_irq_toggle", 0x08, 0x1E, false, false, 0, kRegs, 250, 116, 50, {1, 3}}),
+    on(kBandaiToggle, {"bandai_irq_toggle", 0x10, 0x1E, true, true, 10, kRegs, 100, 150, 40, {0, 2}}),
+    on(kSs88006Toggle, {"ss88006_irq_toggle", 0x08, 0x1E, false, false, 0, kRegs, 250, 116, 50, {3, 1}}),
 };
 
 struct ProgCase {
