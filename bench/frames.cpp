@@ -4,7 +4,8 @@
 //   bench_frames [ROM] [FRAMES]   (default: AccuracyCoin menu, 3000 frames)
 // CYC_BENCH_IN_STEP=1 keeps the PPU in step with the CPU (the cost of a
 // board that cannot run it deferred); CYC_BENCH_SOUND=RATE makes sound at
-// that rate, as the window does (the samples are dropped).
+// that rate, as the window does (the samples are dropped); CYC_BENCH_PAL=1
+// runs the PAL console.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
     fprintf(stderr, "cannot load %s\n", rom.c_str());
     return 2;
   }
+  const char* region = getenv("CYC_BENCH_PAL");
+  g_cyc_region_setting = region && *region == '1' ? 1 : 0;
   const char* in_step = getenv("CYC_BENCH_IN_STEP");
   g_cyc_ppu_no_lazy = in_step && *in_step == '1';
   cyc_machine_power_on(0);

@@ -202,6 +202,41 @@ void cyc_bus_tick_pal(u32 t) {
   if (t == 15 && fds_drive_on()) cyc_fds_drive_cycle();
 }
 
+// cyc_bus_tick_pal with the tick T and the cycle's phase P known at compile
+// time: a PAL dot is five master ticks, its phase 1 where T + P is a
+// multiple of five, its phase 2 two ticks later.
+template <u32 T, u32 P>
+static CYC_HOT void tick_pal_c() {
+  g_cyc_hw.tick = (u8)(T + 1);
+  if constexpr (T == 0) {
+    if (g_cyc_cart.cycle_tick) cyc_board_cpu_cycle();
+  } else if constexpr (T == 6) {
+    nmi_sample();
+  } else if constexpr (T == 9) {
+    cyc_bus_update_irq();
+  }
+  if constexpr ((T + P) % 5 == 0) cyc_ppu_phase1();
+  if constexpr (T == 0) {
+    if (!g_cyc_extra.active) cyc_apu_step();
+  }
+  if constexpr ((T + P) % 5 == 2) cyc_ppu_phase2();
+  if constexpr (T == 15) {
+    if (fds_drive_on()) cyc_fds_drive_cycle();
+  }
+}
+
+template <u32 P, u32... T>
+static CYC_HOT void ticks_pal_seq(std::integer_sequence<u32, T...>) {
+  (tick_pal_c<T + 1, P>(), ...);
+}
+
+// Ticks 1..15 of a PAL cycle at phase P (one copy a phase).
+template <u32 P>
+static __attribute__((noinline)) void ticks_pal_rest() {
+  assert(g_cyc_ppu_owed == 0);
+  ticks_pal_seq<P>(std::make_integer_sequence<u32, 15>{});
+}
+
 // Ticks [from, to) of the current NTSC cycle with deferred running on: their
 // phases owed, the board's cycle step at tick 0 (it looks only at the CPU
 // side), the NMI sample and the IRQ update at their ticks (nothing else
@@ -254,9 +289,20 @@ static CYC_HOT void finish_cycle() {
       cyc_bus_tick_ntsc(t);
     }
   } else {
-    for (u32 t = g_cyc_hw.tick; t < 16; t++) {
-      g_cyc_hw.tick = (u8)(t + 1);
-      cyc_bus_tick_pal(t);
+    if (g_cyc_hw.tick == 1) {
+      // The usual case, as on NTSC: the access ran only tick 0.
+      switch (g_cyc_region.phase) {
+        case 0: ticks_pal_rest<0>(); break;
+        case 1: ticks_pal_rest<1>(); break;
+        case 2: ticks_pal_rest<2>(); break;
+        case 3: ticks_pal_rest<3>(); break;
+        default: ticks_pal_rest<4>(); break;
+      }
+    } else {
+      for (u32 t = g_cyc_hw.tick; t < 16; t++) {
+        g_cyc_hw.tick = (u8)(t + 1);
+        cyc_bus_tick_pal(t);
+      }
     }
     g_cyc_region.phase = (u8)((g_cyc_region.phase + 1) % 5);
   }
@@ -275,11 +321,26 @@ static __attribute__((noinline)) void access_tick_late(u32 t) {
   if (!(g_cyc_ppu_lazy && t < 12 && ticks_owed(t, t + 1))) cyc_bus_tick_ntsc(t);
 }
 
+// Tick 0 of a PAL cycle, at the end of its access.
+static __attribute__((noinline)) void tick0_pal() {
+  switch (g_cyc_region.phase) {
+    case 0: tick_pal_c<0, 0>(); break;
+    case 1: tick_pal_c<0, 1>(); break;
+    case 2: tick_pal_c<0, 2>(); break;
+    case 3: tick_pal_c<0, 3>(); break;
+    default: tick_pal_c<0, 4>(); break;
+  }
+}
+
 static CYC_HOT void run_access_tick() {
   const u32 t = g_cyc_hw.tick;
   if (g_cyc_region.pal) {
-    g_cyc_hw.tick = (u8)(t + 1);
-    cyc_bus_tick_pal(t);
+    if (t == 0) {
+      tick0_pal();
+    } else {
+      g_cyc_hw.tick = (u8)(t + 1);
+      cyc_bus_tick_pal(t);
+    }
   } else if (t == 0) {
     tick0_ntsc();
   } else {
