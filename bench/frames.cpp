@@ -5,7 +5,8 @@
 // CYC_BENCH_IN_STEP=1 keeps the PPU in step with the CPU (the cost of a
 // board that cannot run it deferred); CYC_BENCH_SOUND=RATE makes sound at
 // that rate, as the window does (the samples are dropped); CYC_BENCH_PAL=1
-// runs the PAL console.
+// runs the PAL console; CYC_BENCH_FDS_BIOS=FILE takes ROM as a disk image
+// for the disk system with that BIOS.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "core/cyc_apu.h"
 #include "core/cyc_cpu.h"
 #include "core/cyc_machine.h"
+#include "core/fds/cyc_fds.h"
 #include "core/cyc_ppu.h"
 #include "core/cyc_run.h"
 
@@ -47,7 +49,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::vector<u8> img = read_file(rom);
-  if (img.empty() || !cyc_machine_load_cart(img.data(), img.size())) {
+  // A disk image goes in the drive, with the BIOS named by CYC_BENCH_FDS_BIOS.
+  const char* bios_path = getenv("CYC_BENCH_FDS_BIOS");
+  bool loaded;
+  if (bios_path && *bios_path) {
+    const std::vector<u8> bios = read_file(bios_path);
+    CycFdsOptions o = {};
+    loaded = bios.size() == 8192 && cyc_fds_load_image(img.data(), img.size(), &o) && cyc_fds_cart_load(bios.data());
+  } else {
+    loaded = !img.empty() && cyc_machine_load_cart(img.data(), img.size());
+  }
+  if (!loaded) {
     fprintf(stderr, "cannot load %s\n", rom.c_str());
     return 2;
   }

@@ -53,6 +53,10 @@ static CYC_HOT void update_irq();
 
 static CYC_HOT bool fds_drive_on() { return g_cyc_cart.is_fds && g_cyc_cart.mapper == 20; }
 
+// The disk adapter's RAM ($6000-$DFFF): nothing the PPU sees, so an access
+// need not catch it up.
+static CYC_HOT bool disk_ram(u16 addr) { return addr >= 0x6000 && g_cyc_cart.mapper == 20; }
+
 // One NTSC tick; T is known at compile time on the unrolled path. Without
 // PPU the tick's clock phases are owed instead of run (deferred running).
 template <u32 T, u32 A, bool PPU>
@@ -68,7 +72,12 @@ static CYC_HOT void tick_ntsc_c() {
   if constexpr (PPU && ((T + A) & 3) == 0) cyc_ppu_phase1();
   if constexpr (PPU && ((T + A) & 3) == 2) cyc_ppu_phase2();
   if constexpr (T == 0) {
-    if (!g_cyc_extra.active) cyc_apu_step();
+    // Deferred running counts the APU's plain steps (the disk system's
+    // general cycles; the fast ones do it themselves).
+    if (!g_cyc_extra.active) {
+      if (g_cyc_ppu_lazy) cyc_apu_step_deferred();
+      else cyc_apu_step();
+    }
   }
   if constexpr (T == 11) {
     if (fds_drive_on()) cyc_fds_drive_cycle();
@@ -238,12 +247,12 @@ static __attribute__((noinline)) void ticks_pal_rest() {
 }
 
 // Ticks [from, to) of the current NTSC cycle with deferred running on: their
-// phases owed, the board's cycle step at tick 0 (it looks only at the CPU
-// side), the NMI sample and the IRQ update at their ticks (nothing else
-// falls on ticks 1..11 when the PPU may run deferred; tick 0's APU step is
-// the caller's). False, with nothing run, when the horizon does not allow it.
+// phases owed, the board's cycle step at tick 0 and the disk drive's at
+// tick 11 (both look only at the CPU side), the NMI sample and the IRQ
+// update at their ticks (tick 0's APU step is the caller's). False, with
+// nothing run, when the horizon does not allow it.
 static bool ticks_owed(u32 from, u32 to) {
-  assert(g_cyc_ppu_lazy && to <= 12 && !fds_drive_on());
+  assert(g_cyc_ppu_lazy && to <= 12);
   g_cyc_bus_settled = 0;
   const u32 a = g_cyc_hw.align & 3;
   const u32 first = from + ((from + a) & 1);
@@ -251,13 +260,14 @@ static bool ticks_owed(u32 from, u32 to) {
   if (from == 0 && g_cyc_cart.cycle_tick) cyc_board_cpu_cycle();
   if (from <= 4 && 4 < to) nmi_sample();
   if (from <= 7 && 7 < to) update_irq();
+  if (to == 12 && fds_drive_on()) cyc_fds_drive_cycle();
   return true;
 }
 
 bool cyc_bus_access_ticks_owed(u32 n) {
   CycHw& hw = g_cyc_hw;
   const u32 from = hw.tick, to = from + n;
-  // Deferred running already rules out PAL and the disk.
+  // Deferred running already rules out PAL.
   if (!g_cyc_ppu_lazy || to > 12 || g_cyc_extra.active) return false;
   if (!ticks_owed(from, to)) return false;
   if (from == 0) cyc_apu_step_deferred();
@@ -479,7 +489,7 @@ u8 cyc_bus_read(u16 addr) {
   } else if (addr < 0x4020) {
     value = hw.data_bus;
   } else if (addr < 0x8000) {
-    if (g_cyc_ppu_owed) cyc_ppu_sync();
+    if (g_cyc_ppu_owed && !disk_ram(addr)) cyc_ppu_sync();
     value = hw.data_bus;
     if (cyc_board_read(addr, &value)) hw.data_driven = 1;
     else value = hw.data_bus;
@@ -512,7 +522,7 @@ void cyc_bus_write(u16 addr, u8 value) {
   CycHw& hw = g_cyc_hw;
   if (g_cyc_trace_on) cyc_trace_capture(addr, value, 1);
   // The PPU catches up before a register or board write can change what it sees.
-  if (g_cyc_ppu_owed && addr >= 0x2000 && (addr < 0x4000 || addr >= 0x4020)) cyc_ppu_sync();
+  if (g_cyc_ppu_owed && addr >= 0x2000 && (addr < 0x4000 || addr >= 0x4020) && !disk_ram(addr)) cyc_ppu_sync();
   // The MMC5 watches RAM, PPU and APU writes too.
   if (g_cyc_cart.mapper == 5 && addr < 0x4020) cyc_board_write(addr, value);
   if (addr < 0x2000) {

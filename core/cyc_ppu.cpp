@@ -664,7 +664,6 @@ void cyc_ppu_phase2() {
 bool cyc_ppu_lazy_allowed() {
   if (g_cyc_ppu_no_lazy || g_cyc_region.pal || g_cyc_trace_on || g_cyc_zapper.attached) return false;
   const CycCart& c = g_cyc_cart;
-  if (c.is_fds) return false;
   switch (c.mapper) {
     // Watches that tell how long they may run late
     // (cyc_board_ppu_quiet_phases: MMC1, BA-JUMP2's outer PRG bit, the A12
@@ -681,8 +680,9 @@ bool cyc_ppu_lazy_allowed() {
       return cyc_board_nametable_windows_ok();
     // Any other board whose PPU side has no watch: what the PPU reads
     // changes only on a CPU write to the board (each catches the PPU up
-    // first), and a per-cycle step of its own (counters, sound) looks only
-    // at the CPU side, so the bus runs it in step while the PPU is owed.
+    // first), and a per-cycle step of its own (counters, sound, the disk
+    // drive) looks only at the CPU side, so the bus runs it in step while
+    // the PPU is owed.
     default:
       return !c.watches_ppu_bus;
   }

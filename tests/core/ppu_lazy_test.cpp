@@ -13,6 +13,7 @@
 //   5. The 6502 assembler
 //   6. Synthetic programs (NROM, CNROM, AxROM, MMC1, MMC2/MMC4, MMC3, and the boards
 //      driven through a table of their registers) that stress rendering
+//   6b. Disk programs loaded by the synthetic BIOS
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,9 +37,11 @@
 #include "core/cyc_machine.h"
 #include "core/cyc_ppu.h"
 #include "core/cyc_run.h"
+#include "core/fds/cyc_fds.h"
 #include "tests/core/machine_fixture.h"
 #include "tests/support/romrun.h"
 #include "tests/support/testroms.h"
+#include "tests/tools/fds_material.h"
 
 namespace {
 
@@ -251,9 +254,12 @@ void on_line() {
   g_cyc_line_callback_line = r.lines[r.next_line];
 }
 
-// Runs `frames` frames from power-on; false when the image does not load.
-bool run(Run& r, const std::vector<u8>& image, u32 align, bool lazy, u32 frames, const InputMaker& make_input) {
-  if (!cyctest::boot(image, align)) return false;
+// Loads the machine and powers it on at an alignment; false when it cannot.
+using Boot = std::function<bool(u32 align)>;
+
+// Runs `frames` frames from power-on; false when the machine does not load.
+bool run(Run& r, const Boot& boot, u32 align, bool lazy, u32 frames, const InputMaker& make_input) {
+  if (!boot(align)) return false;
   const Input input = make_input ? make_input() : nullptr;
   s_run = &r;
   g_cyc_ppu_no_lazy = lazy ? 0 : 1;
@@ -297,15 +303,19 @@ std::string where(const Point& p) {
   return o.str();
 }
 
+// A cartridge image.
+Boot cart(const std::vector<u8>& image) {
+  return [&image](u32 align) { return cyctest::boot(image, align); };
+}
+
 // Whether the lazy run must defer: yes, no, or as the loaded board allows.
 enum Defer : u8 { kDefers, kNeverDefers, kBoardDecides };
 
-// Runs the image twice and checks every snapshot.
-void expect_same(const std::vector<u8>& image, u32 align, u32 frames, Defer defer,
-                 const InputMaker& input = nullptr) {
+// Runs the machine twice and checks every snapshot.
+void expect_same(const Boot& boot, u32 align, u32 frames, Defer defer, const InputMaker& input = nullptr) {
   Run ref;
   ref.lines = callback_lines(align);
-  ASSERT_TRUE(run(ref, image, align, false, frames, input)) << "the image does not load";
+  ASSERT_TRUE(run(ref, boot, align, false, frames, input)) << "the image does not load";
   const bool deferred = defer == kDefers || (defer == kBoardDecides && cyc_ppu_lazy_allowed());
   // A long stall (OAM DMA) can carry the CPU past a callback line, which then
   // falls in the next frame; most frames see them all.
@@ -316,7 +326,7 @@ void expect_same(const std::vector<u8>& image, u32 align, u32 frames, Defer defe
   Run lazy;
   lazy.lines = callback_lines(align);
   lazy.ref = &ref.points;
-  ASSERT_TRUE(run(lazy, image, align, true, frames, input));
+  ASSERT_TRUE(run(lazy, boot, align, true, frames, input));
   if (lazy.bad != (size_t)-1) {
     const size_t k = lazy.bad;
     if (lazy.bad_region < 0) {
@@ -331,7 +341,7 @@ void expect_same(const std::vector<u8>& image, u32 align, u32 frames, Defer defe
     again.lines = callback_lines(align);
     again.stop_at = k;
     again.bad_region = lazy.bad_region;
-    ASSERT_TRUE(run(again, image, align, false, frames, input));
+    ASSERT_TRUE(run(again, boot, align, false, frames, input));
     ASSERT_EQ(again.points.size(), k + 1);
     const Bytes& a = again.bad_bytes;
     const Bytes& b = lazy.bad_bytes;
@@ -426,7 +436,7 @@ TEST_P(PpuLazyRom, SameStateEverywhere) {
       };
     };
   }
-  expect_same(image, c.align, scaled(c.frames), c.defer, input);
+  expect_same(cart(image), c.align, scaled(c.frames), c.defer, input);
   if (c.input == kAccuracyRun && !kSanitized) {
     EXPECT_TRUE(started) << "AccuracyCoin never started its tests";
   }
@@ -1223,7 +1233,7 @@ TEST_P(PpuLazyProgram, SameStateEverywhere) {
   const std::vector<u8> image = build_program(*c.prog);
   ASSERT_FALSE(image.empty()) << "the program does not assemble";
   const u32 frames = scaled(c.prog->frames);
-  expect_same(image, c.align, frames, kDefers);
+  expect_same(cart(image), c.align, frames, kDefers);
   if (c.prog->board || c.prog->irq) {
     // The frame's work ran in a quarter of the frames after the first four
     // (an /IRQ nobody acknowledges would starve it)...
@@ -1251,7 +1261,7 @@ class PpuLazyRaster : public ::testing::TestWithParam<u32> {};
 TEST_P(PpuLazyRaster, SameStateEverywhere) {
   const std::vector<u8> image = raster_rom::image();
   ASSERT_FALSE(image.empty()) << "the program does not assemble";
-  expect_same(image, GetParam(), scaled(90), kDefers);
+  expect_same(cart(image), GetParam(), scaled(90), kDefers);
   std::vector<u32> scrolls;
   for (u32 line = 0; line < 240; line++) {
     const u8* r = &g_cyc_line_info[line * 6];
@@ -1271,6 +1281,120 @@ INSTANTIATE_TEST_SUITE_P(Aligns, PpuLazyRaster, ::testing::Values(0u, 1u, 2u, 3u
                          });
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// 6b. The disk system
+// ---------------------------------------------------------------------------
+//
+// The adapter defers through the general CPU cycles: its drive steps each
+// cycle while the PPU is owed, and its RAM needs no catch-up.
+
+namespace fm = fds_material;
+
+// The image in the drive, the synthetic loader BIOS in the adapter.
+Boot disk(const std::vector<u8>& image) {
+  return [&image](u32 align) {
+    CycFdsOptions o = {};
+    const std::vector<u8> bios = fm::bios();
+    if (!cyc_fds_load_image(image.data(), image.size(), &o) || !cyc_fds_cart_load(bios.data())) return false;
+    cyc_machine_power_on(align);
+    memset(&g_cyc_cpu, 0, sizeof g_cyc_cpu);
+    g_cyc_cpu.reset_active = 1;
+    g_cyc_cpu.reset_request = 1;
+    cyc_view_init();
+    return true;
+  };
+}
+
+// From RAM: fills CHR RAM and both nametables, renders with sprites from
+// OAM DMA, runs the timer /IRQ (masked, acknowledged through $4030) and,
+// at a point that moves over the frame, writes $4025 (motor on, mirroring
+// switched every eight frames) and the scroll.
+std::vector<u8> disk_raster_program() {
+  fm::Asm a(fm::k_demo_load);
+  a.lda(0); a.sta(0x2000); a.sta(0x2001);
+  a.lda(0); a.sta(0x2006); a.sta(0x2006); a.stz(0x12);
+  auto pages = [&](const char* name, u8 count) {
+    a.b({0xA0, count, 0xA2, 0x00});  // LDY #count LDX #0
+    a.label(name);
+    a.b({0x8A}); a.op8(0x45, 0x12); a.sta(0x2007);  // TXA EOR $12
+    a.b({0xE8}); a.branch(0xD0, name);             // INX BNE
+    a.op8(0xE6, 0x12); a.b({0x88}); a.branch(0xD0, name);  // INC $12 DEY BNE
+  };
+  pages("chr", 32);  // $0000-$1FFF
+  pages("nt", 8);    // $2000-$27FF (v went on from $1FFF)
+  a.lda(0x3F); a.sta(0x2006); a.lda(0); a.sta(0x2006);
+  a.b({0xA2, 0x00});
+  a.label("pal"); a.b({0x8A}); a.op8(0x29, 0x3F); a.sta(0x2007); a.b({0xE8}); a.op8(0xE0, 32); a.branch(0xD0, "pal");
+  a.lda(0xDC); a.sta(0x4020); a.lda(0x05); a.sta(0x4021); a.lda(0x03); a.sta(0x4022);  // /IRQ every 1,500 cycles
+  a.wait_vblank("w0");
+  a.lda(0x08); a.sta(0x2000); a.lda(0x1E); a.sta(0x2001);
+  a.label("main");
+  a.wait_vblank("w1");
+  a.lda(0x02); a.sta(0x4014);
+  a.op8(0xA5, 0x10); a.sta(0x2005); a.lda(0); a.sta(0x2005);
+  a.op8(0xE6, 0x10);
+  // Out of vertical blank, then a wait one turn longer each frame (64 turns).
+  a.b({0xA2, 0x00});
+  a.label("d0"); a.b({0xCA}); a.branch(0xD0, "d0");
+  a.b({0xA2, 0x00});
+  a.label("d1"); a.b({0xCA}); a.branch(0xD0, "d1");
+  a.op8(0xA5, 0x10); a.op8(0x29, 0x3F); a.b({0xAA, 0xE8});  // LDA $10 AND #$3F TAX INX
+  a.label("d2"); a.b({0xCA}); a.branch(0xD0, "d2");
+  for (int k = 0; k < 4; k++) {
+    a.op8(0xA5, 0x10); a.op8(0x29, 0x08); a.op8(0x09, 0x05); a.sta(0x4025);  // motor on, mirroring by frame
+    a.op8(0xA5, 0x10); a.sta(0x2005); a.sta(0x2005);
+    a.ldaa(0x4030);
+    a.b({0xA2, 0x00});
+    const std::string w = "w" + std::to_string(k + 2);
+    a.label(w); a.b({0xCA}); a.branch(0xD0, w);
+  }
+  a.jump(0x4C, "main");
+  if (!a.finish()) return {};
+  return a.code;
+}
+
+struct DiskCase {
+  const char* name;
+  std::vector<u8> (*program)();
+  bool hold_a;  // the demo keeps the motor on while A is held
+  u32 frames;
+  u32 align;
+  bool (*ran)();  // the program was loaded and did its work
+};
+
+class PpuLazyDisk : public ::testing::TestWithParam<DiskCase> {};
+
+TEST_P(PpuLazyDisk, SameStateEverywhere) {
+  const DiskCase& c = GetParam();
+  const std::vector<u8> prog = c.program();
+  ASSERT_FALSE(prog.empty()) << "the program does not assemble";
+  const std::vector<u8> image = fm::headered({fm::side(fm::program_blocks(prog, 0), false)});
+  InputMaker input;
+  if (c.hold_a) input = [] { return [](u32 f, const u8*) { return (u8)(f >= 30 && f < 90 ? 0x80 : 0); }; };
+  // Not shortened under the sanitizers: the load alone takes some 25 frames.
+  expect_same(disk(image), c.align, c.frames, kDefers, input);
+  EXPECT_TRUE(c.ran()) << "the program did not get loaded or did not do its work";
+}
+
+// The demo's result at $6000; the raster program's frames; the write
+// program's run count.
+bool demo_ran() { return g_cyc_cart.ram[0] == fm::k_result[0] && g_cyc_cart.ram[1] == fm::k_result[1]; }
+bool raster_ran() { return g_cyc_hw.ram[0x10] >= 60; }
+bool write_ran() { return g_cyc_hw.ram[0x10] != 0; }
+
+const DiskCase kDisks[] = {
+    {"demo", fm::demo_program, true, 120, 0, demo_ran},
+    {"demo", fm::demo_program, true, 120, 3, demo_ran},
+    {"raster", disk_raster_program, false, 150, 1, raster_ran},
+    {"raster", disk_raster_program, false, 150, 2, raster_ran},
+    {"write", fm::write_program, false, 120, 2, write_ran},
+};
+
+INSTANTIATE_TEST_SUITE_P(Disks, PpuLazyDisk, ::testing::ValuesIn(kDisks),
+                         [](const ::testing::TestParamInfo<DiskCase>& info) {
+                           return row_name(info.param.name, info.param.align);
+                         });
 
 // ---------------------------------------------------------------------------
 // 7. The sprite overflow flag around rendering switched off and on
@@ -1437,7 +1561,7 @@ TEST_P(SpriteOverflow, FollowsTheRenderingThatHappened) {
   }
   // More than half of the frames after the first eight (the sanitizer build runs few).
   EXPECT_GT(checked, (frames - 8) / 2);
-  expect_same(image, align, frames, kDefers);
+  expect_same(cart(image), align, frames, kDefers);
 }
 
 INSTANTIATE_TEST_SUITE_P(Aligns, SpriteOverflow, ::testing::Values(0u, 1u, 2u, 3u),
