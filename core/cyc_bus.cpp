@@ -101,7 +101,7 @@ constexpr bool kRestFirstP2 = A == 0 || A == 1;
 // and tick each dot ran at from it.
 static CYC_HOT void owe_start(bool p2, u32 tick) {
   g_cyc_ppu_owed_p2 = p2;
-  g_cyc_ppu_owed_at = g_cyc_hw.cycles * 12 + tick;
+  g_cyc_ppu_owed_at = g_cyc_hw.cycles * (g_cyc_region.pal ? 16 : 12) + tick;
 }
 
 // owe_phases with deferred running known to be on; the catch-up at the
@@ -196,7 +196,7 @@ void cyc_bus_tick_ntsc(u32 t) {
 
 void cyc_bus_tick_pal(u32 t) {
   assert(t < 16);
-  assert(g_cyc_ppu_owed == 0);
+  if (g_cyc_ppu_owed) cyc_ppu_sync();
   if (t == 0) {
     if (g_cyc_cart.cycle_tick) cyc_board_cpu_cycle();
   } else if (t == 6) {
@@ -206,15 +206,19 @@ void cyc_bus_tick_pal(u32 t) {
   }
   const u32 k = t + g_cyc_region.phase;
   if ((k * 2) % 10 == 0) cyc_ppu_phase1();
-  if (t == 0 && !g_cyc_extra.active) cyc_apu_step();
+  if (t == 0 && !g_cyc_extra.active) {
+    if (g_cyc_ppu_lazy) cyc_apu_step_deferred();
+    else cyc_apu_step();
+  }
   if (k % 5 == 2) cyc_ppu_phase2();
   if (t == 15 && fds_drive_on()) cyc_fds_drive_cycle();
 }
 
 // cyc_bus_tick_pal with the tick T and the cycle's phase P known at compile
 // time: a PAL dot is five master ticks, its phase 1 where T + P is a
-// multiple of five, its phase 2 two ticks later.
-template <u32 T, u32 P>
+// multiple of five, its phase 2 two ticks later. Without PPU the phases are
+// owed (deferred running).
+template <u32 T, u32 P, bool PPU>
 static CYC_HOT void tick_pal_c() {
   g_cyc_hw.tick = (u8)(T + 1);
   if constexpr (T == 0) {
@@ -224,26 +228,39 @@ static CYC_HOT void tick_pal_c() {
   } else if constexpr (T == 9) {
     cyc_bus_update_irq();
   }
-  if constexpr ((T + P) % 5 == 0) cyc_ppu_phase1();
+  if constexpr (PPU && (T + P) % 5 == 0) cyc_ppu_phase1();
   if constexpr (T == 0) {
-    if (!g_cyc_extra.active) cyc_apu_step();
+    if (!g_cyc_extra.active) {
+      if (g_cyc_ppu_lazy) cyc_apu_step_deferred();
+      else cyc_apu_step();
+    }
   }
-  if constexpr ((T + P) % 5 == 2) cyc_ppu_phase2();
+  if constexpr (PPU && (T + P) % 5 == 2) cyc_ppu_phase2();
   if constexpr (T == 15) {
     if (fds_drive_on()) cyc_fds_drive_cycle();
   }
 }
 
-template <u32 P, u32... T>
+template <u32 P, bool PPU, u32... T>
 static CYC_HOT void ticks_pal_seq(std::integer_sequence<u32, T...>) {
-  (tick_pal_c<T + 1, P>(), ...);
+  (tick_pal_c<T + 1, P, PPU>(), ...);
 }
 
-// Ticks 1..15 of a PAL cycle at phase P (one copy a phase).
+// Clock phases among PAL ticks [from, 16) at phase P, the first of them
+// (16: none) and whether it is a phase 2.
+constexpr bool pal_phase_at(u32 t, u32 p) { return (t + p) % 5 == 0 || (t + p) % 5 == 2; }
+constexpr u32 pal_phases(u32 from, u32 p) { return from >= 16 ? 0 : (pal_phase_at(from, p) ? 1 : 0) + pal_phases(from + 1, p); }
+constexpr u32 pal_first(u32 from, u32 p) { return from >= 16 || pal_phase_at(from, p) ? from : pal_first(from + 1, p); }
+
+// Ticks 1..15 of a PAL cycle at phase P (one copy a phase), their phases
+// owed when deferred running allows.
 template <u32 P>
 static __attribute__((noinline)) void ticks_pal_rest() {
-  assert(g_cyc_ppu_owed == 0);
-  ticks_pal_seq<P>(std::make_integer_sequence<u32, 15>{});
+  constexpr u32 first = pal_first(1, P);
+  if (owe_phases(pal_phases(1, P), (first + P) % 5 == 2, first))
+    ticks_pal_seq<P, false>(std::make_integer_sequence<u32, 15>{});
+  else
+    ticks_pal_seq<P, true>(std::make_integer_sequence<u32, 15>{});
 }
 
 // Ticks [from, to) of the current NTSC cycle with deferred running on: their
@@ -267,8 +284,7 @@ static bool ticks_owed(u32 from, u32 to) {
 bool cyc_bus_access_ticks_owed(u32 n) {
   CycHw& hw = g_cyc_hw;
   const u32 from = hw.tick, to = from + n;
-  // Deferred running already rules out PAL.
-  if (!g_cyc_ppu_lazy || to > 12 || g_cyc_extra.active) return false;
+  if (g_cyc_region.pal || !g_cyc_ppu_lazy || to > 12 || g_cyc_extra.active) return false;
   if (!ticks_owed(from, to)) return false;
   if (from == 0) cyc_apu_step_deferred();
   hw.tick = (u8)to;
@@ -331,14 +347,24 @@ static __attribute__((noinline)) void access_tick_late(u32 t) {
   if (!(g_cyc_ppu_lazy && t < 12 && ticks_owed(t, t + 1))) cyc_bus_tick_ntsc(t);
 }
 
-// Tick 0 of a PAL cycle, at the end of its access.
+// Tick 0 of a PAL cycle, at the end of its access: a phase 1 at phase 0, a
+// phase 2 at phase 2, owed when deferred running allows.
 static __attribute__((noinline)) void tick0_pal() {
+  static_assert(pal_phases(0, 0) == pal_phases(1, 0) + 1 && pal_phases(0, 2) == pal_phases(1, 2) + 1 &&
+                pal_phases(0, 1) == pal_phases(1, 1) && pal_phases(0, 3) == pal_phases(1, 3) &&
+                pal_phases(0, 4) == pal_phases(1, 4));
   switch (g_cyc_region.phase) {
-    case 0: tick_pal_c<0, 0>(); break;
-    case 1: tick_pal_c<0, 1>(); break;
-    case 2: tick_pal_c<0, 2>(); break;
-    case 3: tick_pal_c<0, 3>(); break;
-    default: tick_pal_c<0, 4>(); break;
+    case 0:
+      if (owe_phases(1, false, 0)) tick_pal_c<0, 0, false>();
+      else tick_pal_c<0, 0, true>();
+      break;
+    case 1: tick_pal_c<0, 1, true>(); break;
+    case 2:
+      if (owe_phases(1, true, 0)) tick_pal_c<0, 2, false>();
+      else tick_pal_c<0, 2, true>();
+      break;
+    case 3: tick_pal_c<0, 3, true>(); break;
+    default: tick_pal_c<0, 4, true>(); break;
   }
 }
 

@@ -662,8 +662,10 @@ void cyc_ppu_phase2() {
 // ---------------------------------------------------------------------------
 
 bool cyc_ppu_lazy_allowed() {
-  if (g_cyc_ppu_no_lazy || g_cyc_region.pal || g_cyc_trace_on || g_cyc_zapper.attached) return false;
+  if (g_cyc_ppu_no_lazy || g_cyc_trace_on || g_cyc_zapper.attached) return false;
   const CycCart& c = g_cyc_cart;
+  // On PAL the catch-up does not hand a watch its dots' times.
+  if (g_cyc_region.pal && c.watches_ppu_bus && !cyc_board_ppu_watch_timeless()) return false;
   switch (c.mapper) {
     // Watches that tell how long they may run late
     // (cyc_board_ppu_quiet_phases: MMC1, BA-JUMP2's outer PRG bit, the A12
@@ -1168,7 +1170,7 @@ static __attribute__((noinline)) void build_bg_colours(u32 key) {
   memcpy(t.from, p.palette, 16);
   t.key = key;
   const u32 mask = p.greyscale ? 0x30 : 0x3F;
-  const u32 emph = (u32)p.emphasis << 6;
+  const u32 emph = cyc_ppu_pixel_emphasis() << 6;
   for (u32 k = 0; k < 16; k++) {
     t.col[k] = p.palette[(k & 3) ? k : 0] & 0x3F;
     t.out[k] = (u16)(emph | (t.col[k] & mask));
@@ -1181,7 +1183,7 @@ static __attribute__((noinline)) void build_bg_colours(u32 key) {
 
 static inline const BgColours& bg_colours() {
   const CycPpu& p = g_cyc_ppu;
-  const u32 key = (u32)p.greyscale | (u32)p.emphasis << 8 | 1u << 16;
+  const u32 key = (u32)p.greyscale | cyc_ppu_pixel_emphasis() << 8 | 1u << 16;
   u64 a0, a1, b0, b1;
   memcpy(&a0, p.palette, 8);
   memcpy(&a1, p.palette + 8, 8);
@@ -1245,7 +1247,7 @@ static inline void steady_tiles(u32 d0, u32 n, bool is_pre, u32 eval_done_to = 0
   const u32 show_bg = p.show_bg && (!FIRST || p.show_bg8);
   const u32 line = p.scanline;
   const u32 mask = p.greyscale ? 0x30 : 0x3F;
-  const u32 emph = (u32)p.emphasis << 6;
+  const u32 emph = cyc_ppu_pixel_emphasis() << 6;
   u32 v = p.v, bg_lo = p.bg_lo, bg_hi = p.bg_hi, attr_lo = p.attr_lo, attr_hi = p.attr_hi;
   u32 latch = p.attr_latch;
   u32 pipe;
@@ -1353,7 +1355,7 @@ static void steady_tile_row(u32 d0, u32 n, bool is_pre, u32 eval_done_to) {
     const u32 sh = 8u - p.fine_x;
     const u64 keep = p.show_bg ? ~0ull : 0xFFFFFFFF00000000ull;  // the attributes stay
     const u32 mask = p.greyscale ? 0x30 : 0x3F;
-    const u32 emph = (u32)p.emphasis << 6;
+    const u32 emph = cyc_ppu_pixel_emphasis() << 6;
     // The picture gets eight pixels a tile: the three the colour pipeline
     // held and the tile's first five; `held` has the three in its top 48
     // bits, as output values.
@@ -1426,7 +1428,7 @@ static __attribute__((noinline)) void steady_part(u32 d, u32 e, bool is_pre, u32
     for (u32 i = 0; i < 4; i++) q[i] = (u8)(pipe >> (24 - 8 * i));
     for (u32 j = 0; j < m; j++) q[4 + j] = t.col[(idx >> (28 - 4 * j)) & 15];
     const u32 mask = p.greyscale ? 0x30 : 0x3F;
-    const u32 emph = (u32)p.emphasis << 6;
+    const u32 emph = cyc_ppu_pixel_emphasis() << 6;
     u16* pic = &g_cyc_picture[line * CYC_PIC_W + d - 4];
     for (u32 j = 0; j < m; j++) pic[j] = (u16)(emph | (q[1 + j] & mask));
     pipe = (u32)q[m + 3] | (u32)q[m + 2] << 8 | (u32)q[m + 1] << 16 | (u32)q[m] << 24;
@@ -1562,7 +1564,7 @@ static inline void steady_slot0(bool visible) {
   p.v = (u16)((p.v & 0x7BE0) | (p.t & 0x041F));
   if (visible) {
     const u32 mask = p.greyscale ? 0x30 : 0x3F;
-    const u32 emph = (u32)p.emphasis << 6;
+    const u32 emph = cyc_ppu_pixel_emphasis() << 6;
     u16* pic = &g_cyc_picture[p.scanline * CYC_PIC_W + 253];
     for (u32 i = 0; i < 3; i++) pic[i] = (u16)(emph | (p.color[2 - i] & mask));
   }
@@ -1635,7 +1637,7 @@ static void off_run(u32 k) {
   memcpy(&bg_pipe, g_cyc_bg_pipe, 4);
   const bool visible = line < 240;
   const u32 mask = p.greyscale ? 0x30 : 0x3F;
-  const u32 emph = (u32)p.emphasis << 6;
+  const u32 emph = cyc_ppu_pixel_emphasis() << 6;
   u16* pic = &g_cyc_picture[line < 240 ? line * CYC_PIC_W : 0];
   // Each stage's input is the colour up to dot 256 of a visible line, else
   // the newest stage again: from the run's first dot on it stays the same,
@@ -1682,7 +1684,8 @@ static void off_run(u32 k) {
 // render line with the background at $0000 and the level low.
 static u32 steady_run(u32 dots, bool a12_still = false) {
   CycPpu& p = g_cyc_ppu;
-  if (p.dot < 1 || p.dot >= 339 || g_cyc_region.pal) return 0;
+  // PAL's OAM refresh lines evaluate sprites every dot.
+  if (p.dot < 1 || p.dot >= 339 || cyc_ppu_pal_refresh_line()) return 0;
   u32 k = 339u - p.dot;
   if (k > dots) k = dots;
   const u32 level = g_cyc_cart.a12_level;
@@ -1889,13 +1892,14 @@ static __attribute__((noinline)) void sync_watched(u32 n) {
         continue;
       }
     }
-    watch_clock_at(at);
+    // A timeless watch reads no clock (the only kind PAL defers with).
+    if (!timeless) watch_clock_at(at);
     catch_up_dot();
     n -= 2;
     at += 4;
   }
   if (n) {
-    watch_clock_at(at);
+    if (!timeless) watch_clock_at(at);
     catch_up_dot(false);
   }
   hw.cycles = cycles;
@@ -2039,9 +2043,10 @@ static u32 a12_quiet_phases(const PhasesBefore& before) {
 
 u32 cyc_ppu_horizon_from(bool next_p2, u32 tick) {
   const CycPpu& p = g_cyc_ppu;
-  if (g_cyc_region.pal || p.read2002 || p.vblank_pending || p.vset) return 0;
+  if (p.read2002 || p.vblank_pending || p.vset) return 0;
   const u32 pre = cyc_ppu_pre_line();
-  const PhasesBefore before{(pre + 1) * 341u, p.scanline * 341u + p.dot, next_p2, g_cyc_hw.cycles * 12 + tick};
+  const PhasesBefore before{(pre + 1) * 341u, p.scanline * 341u + p.dot, next_p2,
+                            g_cyc_hw.cycles * (g_cyc_region.pal ? 16 : 12) + tick};
   u32 h = before(241, 1);
   const u32 clear = before(pre, 1);
   if (clear < h) h = clear;

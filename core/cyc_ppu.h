@@ -401,6 +401,13 @@ inline bool cyc_ppu_pal_refresh_line() {
   return g_cyc_region.pal && g_cyc_ppu.scanline >= 265 && g_cyc_ppu.scanline <= 310;
 }
 
+// The emphasis bits a pixel carries ($2001 bits 5-7 as a 3-bit value): the
+// PAL PPU swaps red and green.
+inline u32 cyc_ppu_pixel_emphasis() {
+  const u32 e = g_cyc_ppu.emphasis;
+  return g_cyc_region.pal ? (e & 4) | (e & 1) << 1 | ((e >> 1) & 1) : e;
+}
+
 // A pattern byte mirrored left to right (horizontally flipped sprites).
 inline u8 cyc_ppu_reverse_bits(u8 b) {
   u32 x = b;

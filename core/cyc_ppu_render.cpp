@@ -615,8 +615,7 @@ void cyc_ppu_pixel() {
   const u32 x = p.dot - 4u;
   if (line >= 240 || x >= 256) return;
   const u8 mask = p.greyscale ? 0x30 : 0x3F;
-  u32 e = p.emphasis;
-  if (g_cyc_region.pal) e = (e & 4) | (e & 1) << 1 | ((e >> 1) & 1);
+  const u32 e = cyc_ppu_pixel_emphasis();
   const u32 value = e << 6 | (p.color[3] & mask);
   const u32 i = line * CYC_PIC_W + x;
   g_cyc_picture[i] = (u16)value;

@@ -1228,12 +1228,24 @@ std::vector<ProgCase> prog_cases() {
 
 class PpuLazyProgram : public ::testing::TestWithParam<ProgCase> {};
 
-TEST_P(PpuLazyProgram, SameStateEverywhere) {
-  const ProgCase& c = GetParam();
+// One program's check; on PAL the alignment is the CPU/PPU phase (0..4), and
+// the boards whose watch reads the clock stay in step.
+void check_program(const ProgCase& c, bool pal) {
   const std::vector<u8> image = build_program(*c.prog);
   ASSERT_FALSE(image.empty()) << "the program does not assemble";
   const u32 frames = scaled(c.prog->frames);
-  expect_same(cart(image), c.align, frames, kDefers);
+  if (pal) {
+    const Boot boot = [&image](u32 align) {
+      g_cyc_region_setting = 1;
+      const bool ok = cyctest::boot(image, align);
+      g_cyc_region_setting = 0;
+      return ok;
+    };
+    expect_same(boot, c.align, frames, kBoardDecides);
+    EXPECT_TRUE(g_cyc_region.pal);
+  } else {
+    expect_same(cart(image), c.align, frames, kDefers);
+  }
   if (c.prog->board || c.prog->irq) {
     // The frame's work ran in a quarter of the frames after the first four
     // (an /IRQ nobody acknowledges would starve it)...
@@ -1248,7 +1260,40 @@ TEST_P(PpuLazyProgram, SameStateEverywhere) {
   }
 }
 
+TEST_P(PpuLazyProgram, SameStateEverywhere) { check_program(GetParam(), false); }
+
 INSTANTIATE_TEST_SUITE_P(Programs, PpuLazyProgram, ::testing::ValuesIn(prog_cases()),
+                         [](const ::testing::TestParamInfo<ProgCase>& info) {
+                           return row_name(info.param.prog->name, info.param.align);
+                         });
+
+// A selection on the PAL console: rendering, register timing, the OAM
+// refresh lines, MMC1's timeless watch, the MMC2 latches, counting boards
+// and one with nametables from CHR, each at two of the five phases; MMC3
+// (its watch reads the clock) stays in step.
+std::vector<ProgCase> pal_cases() {
+  static const char* const kNames[] = {"sprites8",     "sprites16",  "w2001",          "w2005",       "w2006",
+                                       "oam",          "r2002",      "nmi_split",      "off_vram",    "mmc1_prg_nmi",
+                                       "mmc2_latch",   "vrc4_cycle_irq", "vrc6_chr_nt", "n163_irq_nt", "mmc3_irq"};
+  std::vector<ProgCase> v;
+  u32 i = 0;
+  for (const char* name : kNames) {
+    for (const Prog& p : kProgs)
+      if (std::string(p.name) == name) {
+        v.push_back({&p, i % 5});
+        v.push_back({&p, (i + 2) % 5});
+        break;
+      }
+    i++;
+  }
+  return v;
+}
+
+class PpuLazyPal : public ::testing::TestWithParam<ProgCase> {};
+
+TEST_P(PpuLazyPal, SameStateEverywhere) { check_program(GetParam(), true); }
+
+INSTANTIATE_TEST_SUITE_P(Pal, PpuLazyPal, ::testing::ValuesIn(pal_cases()),
                          [](const ::testing::TestParamInfo<ProgCase>& info) {
                            return row_name(info.param.prog->name, info.param.align);
                          });
