@@ -57,6 +57,13 @@ static CYC_HOT bool fds_drive_on() { return g_cyc_cart.is_fds && g_cyc_cart.mapp
 // need not catch it up.
 static CYC_HOT bool disk_ram(u16 addr) { return addr >= 0x6000 && g_cyc_cart.mapper == 20; }
 
+// The APU's step at tick 0: deferred running counts its plain steps.
+static CYC_HOT void apu_tick0() {
+  if (g_cyc_extra.active) return;
+  if (g_cyc_ppu_lazy) cyc_apu_step_deferred();
+  else cyc_apu_step();
+}
+
 // One NTSC tick; T is known at compile time on the unrolled path. Without
 // PPU the tick's clock phases are owed instead of run (deferred running).
 template <u32 T, u32 A, bool PPU>
@@ -71,14 +78,7 @@ static CYC_HOT void tick_ntsc_c() {
   }
   if constexpr (PPU && ((T + A) & 3) == 0) cyc_ppu_phase1();
   if constexpr (PPU && ((T + A) & 3) == 2) cyc_ppu_phase2();
-  if constexpr (T == 0) {
-    // Deferred running counts the APU's plain steps (the disk system's
-    // general cycles; the fast ones do it themselves).
-    if (!g_cyc_extra.active) {
-      if (g_cyc_ppu_lazy) cyc_apu_step_deferred();
-      else cyc_apu_step();
-    }
-  }
+  if constexpr (T == 0) apu_tick0();
   if constexpr (T == 11) {
     if (fds_drive_on()) cyc_fds_drive_cycle();
   }
@@ -101,7 +101,7 @@ constexpr bool kRestFirstP2 = A == 0 || A == 1;
 // and tick each dot ran at from it.
 static CYC_HOT void owe_start(bool p2, u32 tick) {
   g_cyc_ppu_owed_p2 = p2;
-  g_cyc_ppu_owed_at = g_cyc_hw.cycles * (g_cyc_region.pal ? 16 : 12) + tick;
+  g_cyc_ppu_owed_at = g_cyc_hw.cycles * cyc_bus_cycle_ticks() + tick;
 }
 
 // owe_phases with deferred running known to be on; the catch-up at the
@@ -185,12 +185,7 @@ void cyc_bus_tick_ntsc(u32 t) {
   const u32 p = (t + g_cyc_hw.align) & 3;
   if (p == 0) cyc_ppu_phase1();
   else if (p == 2) cyc_ppu_phase2();
-  // Deferred running counts the APU's plain steps as the fast cycles do (a
-  // PPU register access runs its tick 0 here).
-  if (t == 0 && !g_cyc_extra.active) {
-    if (g_cyc_ppu_lazy) cyc_apu_step_deferred();
-    else cyc_apu_step();
-  }
+  if (t == 0) apu_tick0();  // (a PPU register access runs its tick 0 here)
   if (t == 11 && fds_drive_on()) cyc_fds_drive_cycle();
 }
 
@@ -206,10 +201,7 @@ void cyc_bus_tick_pal(u32 t) {
   }
   const u32 k = t + g_cyc_region.phase;
   if ((k * 2) % 10 == 0) cyc_ppu_phase1();
-  if (t == 0 && !g_cyc_extra.active) {
-    if (g_cyc_ppu_lazy) cyc_apu_step_deferred();
-    else cyc_apu_step();
-  }
+  if (t == 0) apu_tick0();
   if (k % 5 == 2) cyc_ppu_phase2();
   if (t == 15 && fds_drive_on()) cyc_fds_drive_cycle();
 }
@@ -229,12 +221,7 @@ static CYC_HOT void tick_pal_c() {
     cyc_bus_update_irq();
   }
   if constexpr (PPU && (T + P) % 5 == 0) cyc_ppu_phase1();
-  if constexpr (T == 0) {
-    if (!g_cyc_extra.active) {
-      if (g_cyc_ppu_lazy) cyc_apu_step_deferred();
-      else cyc_apu_step();
-    }
-  }
+  if constexpr (T == 0) apu_tick0();
   if constexpr (PPU && (T + P) % 5 == 2) cyc_ppu_phase2();
   if constexpr (T == 15) {
     if (fds_drive_on()) cyc_fds_drive_cycle();
@@ -347,24 +334,26 @@ static __attribute__((noinline)) void access_tick_late(u32 t) {
   if (!(g_cyc_ppu_lazy && t < 12 && ticks_owed(t, t + 1))) cyc_bus_tick_ntsc(t);
 }
 
-// Tick 0 of a PAL cycle, at the end of its access: a phase 1 at phase 0, a
-// phase 2 at phase 2, owed when deferred running allows.
+// Tick 0 of a PAL cycle at phase P, at the end of its access: its phase,
+// where it has one, owed when deferred running allows.
+template <u32 P>
+static CYC_HOT void tick0_pal_at() {
+  if constexpr (pal_phase_at(0, P)) {
+    if (owe_phases(1, P % 5 == 2, 0)) {
+      tick_pal_c<0, P, false>();
+      return;
+    }
+  }
+  tick_pal_c<0, P, true>();
+}
+
 static __attribute__((noinline)) void tick0_pal() {
-  static_assert(pal_phases(0, 0) == pal_phases(1, 0) + 1 && pal_phases(0, 2) == pal_phases(1, 2) + 1 &&
-                pal_phases(0, 1) == pal_phases(1, 1) && pal_phases(0, 3) == pal_phases(1, 3) &&
-                pal_phases(0, 4) == pal_phases(1, 4));
   switch (g_cyc_region.phase) {
-    case 0:
-      if (owe_phases(1, false, 0)) tick_pal_c<0, 0, false>();
-      else tick_pal_c<0, 0, true>();
-      break;
-    case 1: tick_pal_c<0, 1, true>(); break;
-    case 2:
-      if (owe_phases(1, true, 0)) tick_pal_c<0, 2, false>();
-      else tick_pal_c<0, 2, true>();
-      break;
-    case 3: tick_pal_c<0, 3, true>(); break;
-    default: tick_pal_c<0, 4, true>(); break;
+    case 0: tick0_pal_at<0>(); break;
+    case 1: tick0_pal_at<1>(); break;
+    case 2: tick0_pal_at<2>(); break;
+    case 3: tick0_pal_at<3>(); break;
+    default: tick0_pal_at<4>(); break;
   }
 }
 

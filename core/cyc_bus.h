@@ -92,6 +92,8 @@ static_assert(sizeof(CycZapper) == 24);
 
 extern CycHw g_cyc_hw;
 extern CycRegion g_cyc_region;
+// Master ticks in a CPU cycle: 12 NTSC, 16 PAL.
+inline u32 cyc_bus_cycle_ticks() { return g_cyc_region.pal ? 16 : 12; }
 extern CycExtraScanlines g_cyc_extra;
 extern CycZapper g_cyc_zapper;
 // The current cycle is an opcode fetch.

@@ -664,16 +664,7 @@ void cyc_ppu_phase2() {
 bool cyc_ppu_lazy_allowed() {
   if (g_cyc_ppu_no_lazy || g_cyc_trace_on || g_cyc_zapper.attached) return false;
   const CycCart& c = g_cyc_cart;
-  // On PAL the catch-up does not hand a watch its dots' times.
-  if (g_cyc_region.pal && c.watches_ppu_bus && !cyc_board_ppu_watch_timeless()) return false;
   switch (c.mapper) {
-    // Watches that tell how long they may run late
-    // (cyc_board_ppu_quiet_phases: MMC1, BA-JUMP2's outer PRG bit, the A12
-    // counters of MMC3 and its TxSROM and TQROM forms, TC0690 and
-    // RAMBO-1); MMC2/MMC4, whose latches only change what the PPU itself
-    // fetches (cyc_board_mmc2_steady_dots).
-    case 1: case 155: case 153: case 4: case 118: case 119: case 48: case 64: case 158: case 9: case 10:
-      return true;
     // MMC5 sees every fetch; 185 and 93 answer pattern reads themselves.
     case 5: case 185: case 93:
       return false;
@@ -682,11 +673,17 @@ bool cyc_ppu_lazy_allowed() {
       return cyc_board_nametable_windows_ok();
     // Any other board whose PPU side has no watch: what the PPU reads
     // changes only on a CPU write to the board (each catches the PPU up
-    // first), and a per-cycle step of its own (counters, sound, the disk
-    // drive) looks only at the CPU side, so the bus runs it in step while
-    // the PPU is owed.
+    // first; MMC2/MMC4's latches only change what the PPU itself fetches,
+    // cyc_board_mmc2_steady_dots), and a per-cycle step of its own
+    // (counters, sound, the disk drive) looks only at the CPU side, so the
+    // bus runs it in step while the PPU is owed. Of the watching boards,
+    // those that tell how long their watch may run late
+    // (cyc_board_ppu_quiet_phases): a timeless watch (MMC1, BA-JUMP2), and
+    // an A12 counter (MMC3 and its forms, TC0690, RAMBO-1) but on PAL,
+    // where the catch-up does not hand a watch its dots' times.
     default:
-      return !c.watches_ppu_bus;
+      if (!c.watches_ppu_bus || cyc_board_ppu_watch_timeless()) return true;
+      return !g_cyc_region.pal && cyc_board_ppu_watch_a12();
   }
 }
 
@@ -2046,7 +2043,7 @@ u32 cyc_ppu_horizon_from(bool next_p2, u32 tick) {
   if (p.read2002 || p.vblank_pending || p.vset) return 0;
   const u32 pre = cyc_ppu_pre_line();
   const PhasesBefore before{(pre + 1) * 341u, p.scanline * 341u + p.dot, next_p2,
-                            g_cyc_hw.cycles * (g_cyc_region.pal ? 16 : 12) + tick};
+                            g_cyc_hw.cycles * cyc_bus_cycle_ticks() + tick};
   u32 h = before(241, 1);
   const u32 clear = before(pre, 1);
   if (clear < h) h = clear;

@@ -571,7 +571,7 @@ static bool cpu_hw_ok(const Found& f) {
   memcpy(&hw, f.hw->data, sizeof hw);
   // The alignment selects a table row in every version.
   if (hw.align > 3) return false;
-  if (hw.tick > (g_cyc_region.pal ? 16 : 12)) return false;
+  if (hw.tick > cyc_bus_cycle_ticks()) return false;
   return true;
 }
 
