@@ -679,11 +679,10 @@ bool cyc_ppu_lazy_allowed() {
     // bus runs it in step while the PPU is owed. Of the watching boards,
     // those that tell how long their watch may run late
     // (cyc_board_ppu_quiet_phases): a timeless watch (MMC1, BA-JUMP2), and
-    // an A12 counter (MMC3 and its forms, TC0690, RAMBO-1) but on PAL,
-    // where the catch-up does not hand a watch its dots' times.
+    // an A12 counter (MMC3 and its forms, TC0690, RAMBO-1), which the
+    // catch-up hands each dot's CPU cycle and tick.
     default:
-      if (!c.watches_ppu_bus || cyc_board_ppu_watch_timeless()) return true;
-      return !g_cyc_region.pal && cyc_board_ppu_watch_a12();
+      return !c.watches_ppu_bus || cyc_board_ppu_watch_timeless() || cyc_board_ppu_watch_a12();
   }
 }
 
@@ -1785,16 +1784,23 @@ static u32 steady_run(u32 dots, bool a12_still = false) {
 // The CPU cycle and tick a catch-up's dot at master tick t fell on, as a
 // board's watch reads them.
 static inline void watch_clock_at(u64 t) {
-  g_cyc_hw.cycles = t / 12;
-  g_cyc_hw.tick = (u8)(t % 12 + 1);
+  const u32 per = cyc_bus_cycle_ticks();
+  g_cyc_hw.cycles = t / per;
+  g_cyc_hw.tick = (u8)(t % per + 1);
 }
+
+// Master ticks from one dot's phase 1 to the next one's (NTSC four, PAL
+// five), and from a phase 2 to the next phase 1 (phase 2 comes two ticks
+// after phase 1 on both).
+static inline u32 dot_ticks() { return g_cyc_region.pal ? 5u : 4u; }
+static inline u32 p2_to_p1_ticks() { return dot_ticks() - 2u; }
 
 // Hands an A12 watch the A12 level of dots [d, e] of the run that started
 // at dot d1 (master tick at): only where the level changes, at the tick of
 // the dot that changes it (the watch does nothing on the other dots).
 static inline void a12_span(u32 d, u32 e, u32 level, u32 d1, u64 at) {
   if (d > e || level == g_cyc_cart.a12_level) return;
-  watch_clock_at(at + 4 * (u64)(d - d1));
+  watch_clock_at(at + dot_ticks() * (u64)(d - d1));
   cyc_board_ppu_bus_watch((u16)(level << 12));
 }
 
@@ -1829,8 +1835,7 @@ static void slot_a12(u32 s, u8* a12) {
 // start in dots 257..320 only at a slot's first dot. Returns the dots run.
 static u32 a12_watched_run(u32 dots, u64 at) {
   CycPpu& p = g_cyc_ppu;
-  if (p.dot < 1 || p.dot >= 339 || g_cyc_region.pal || !(p.show_bg | p.show_spr) || !cyc_ppu_render_line())
-    return 0;
+  if (p.dot < 1 || p.dot >= 339 || !(p.show_bg | p.show_spr) || !cyc_ppu_render_line()) return 0;
   u32 k = 339u - p.dot;
   if (k > dots) k = dots;
   const u32 d1 = p.dot + 1u;
@@ -1873,10 +1878,11 @@ static __attribute__((noinline)) void sync_watched(u32 n) {
   const bool timeless = cyc_board_ppu_watch_timeless();
   const bool a12 = !timeless && cyc_board_ppu_watch_a12();
   u64 at = g_cyc_ppu_owed_at;
+  const u32 step = dot_ticks();
   if (g_cyc_ppu_owed_p2) {
     phase2_body();
     n--;
-    at += 2;
+    at += p2_to_p1_ticks();
   }
   while (n >= 2) {
     if (!g_cyc_ppu_no_fast) {
@@ -1885,15 +1891,14 @@ static __attribute__((noinline)) void sync_watched(u32 n) {
       if (k) {
         if (timeless) cyc_board_ppu_bus_watch(g_cyc_ppu.vbus);
         n -= 2 * k;
-        at += 4 * (u64)k;
+        at += step * (u64)k;
         continue;
       }
     }
-    // A timeless watch reads no clock (the only kind PAL defers with).
     if (!timeless) watch_clock_at(at);
     catch_up_dot();
     n -= 2;
-    at += 4;
+    at += step;
   }
   if (n) {
     if (!timeless) watch_clock_at(at);
@@ -1956,6 +1961,12 @@ struct PhasesBefore {
     const u32 ph = most(line, dot);
     return ph > 2 ? ph - 2 : 0;
   }
+  // Master tick of phase k from now (k = 0: the next phase): a dot's
+  // phases are dot_ticks() apart, its phase 2 two ticks after its phase 1.
+  u64 tick_of(u32 k) const {
+    const u32 half = k & 1 ? (p2 ? p2_to_p1_ticks() : 2u) : 0u;
+    return at + (u64)dot_ticks() * (k >> 1) + half;
+  }
 };
 
 // For a render line in dots 260..319 with the background at $0000: the
@@ -1977,7 +1988,7 @@ static u32 next_sprite_rise(const PhasesBefore& before) {
   }
   if (!p.sprite_table || c.a12_level) return 0;
   const u32 d = in_half ? q : g + 4;
-  return (before.at + 2 * (u64)before.most(p.scanline, d)) / 12 >= c.a12_low_cycle + 3 ? d : 0;
+  return before.tick_of(before.most(p.scanline, d)) / cyc_bus_cycle_ticks() >= c.a12_low_cycle + 3 ? d : 0;
 }
 
 // The quiet phases of an A12 watch, from where the PPU's fetches can make a

@@ -386,9 +386,20 @@ struct RomCase {
   bool give_ram;  // the ROM reports at $6000
   Defer defer;
   u32 frames;
-  u32 align;
+  u32 align;  // on PAL the CPU/PPU phase (0..4)
   RomInput input;
+  bool pal = false;
 };
+
+// Boots an image on the PAL console.
+Boot pal_boot(const std::vector<u8>& image) {
+  return [&image](u32 align) {
+    g_cyc_region_setting = 1;
+    const bool ok = cyctest::boot(image, align);
+    g_cyc_region_setting = 0;
+    return ok;
+  };
+}
 
 // AccuracyCoin: wait for its menu, press Start until the run begins (RAM $35
 // goes to 1), then let it run through its tests.
@@ -436,7 +447,10 @@ TEST_P(PpuLazyRom, SameStateEverywhere) {
       };
     };
   }
-  expect_same(cart(image), c.align, scaled(c.frames), c.defer, input);
+  expect_same(c.pal ? pal_boot(image) : cart(image), c.align, scaled(c.frames), c.defer, input);
+  if (c.pal) {
+    EXPECT_TRUE(g_cyc_region.pal);
+  }
   if (c.input == kAccuracyRun && !kSanitized) {
     EXPECT_TRUE(started) << "AccuracyCoin never started its tests";
   }
@@ -496,6 +510,13 @@ const RomCase kRoms[] = {
     {"mmc3_test_2/rom_singles/5-MMC3.nes", true, kDefers, 60, 2, kNoInput},
     {"mmc3_test_2/rom_singles/6-MMC3_alt.nes", true, kDefers, 60, 0, kNoInput},
     {"mmc3_test_2/rom_singles/6-MMC3_alt.nes", true, kDefers, 60, 3, kNoInput},
+    // The same on the PAL console (the ROMs time for NTSC; both runs must
+    // still agree), at three of the five phases.
+    {"mmc3_test_2/rom_singles/1-clocking.nes", true, kDefers, 60, 1, kNoInput, true},
+    {"mmc3_test_2/rom_singles/3-A12_clocking.nes", true, kDefers, 60, 4, kNoInput, true},
+    {"mmc3_test_2/rom_singles/4-scanline_timing.nes", true, kDefers, 60, 0, kNoInput, true},
+    {"mmc3_test_2/rom_singles/4-scanline_timing.nes", true, kDefers, 60, 3, kNoInput, true},
+    {"mmc3_test_2/rom_singles/5-MMC3.nes", true, kDefers, 60, 2, kNoInput, true},
 };
 
 std::string rom_name(const ::testing::TestParamInfo<RomCase>& info) {
@@ -503,6 +524,7 @@ std::string rom_name(const ::testing::TestParamInfo<RomCase>& info) {
   s = s.substr(s.rfind('/') + 1);
   s = s.substr(0, s.rfind('.'));
   if (info.param.input == kAccuracyRun) s += "_run";
+  if (info.param.pal) s += "_pal";
   return row_name(s, info.param.align);
 }
 
@@ -1235,13 +1257,7 @@ void check_program(const ProgCase& c, bool pal) {
   ASSERT_FALSE(image.empty()) << "the program does not assemble";
   const u32 frames = scaled(c.prog->frames);
   if (pal) {
-    const Boot boot = [&image](u32 align) {
-      g_cyc_region_setting = 1;
-      const bool ok = cyctest::boot(image, align);
-      g_cyc_region_setting = 0;
-      return ok;
-    };
-    expect_same(boot, c.align, frames, kBoardDecides);
+    expect_same(pal_boot(image), c.align, frames, kBoardDecides);
     EXPECT_TRUE(g_cyc_region.pal);
   } else {
     expect_same(cart(image), c.align, frames, kDefers);
@@ -1269,21 +1285,29 @@ INSTANTIATE_TEST_SUITE_P(Programs, PpuLazyProgram, ::testing::ValuesIn(prog_case
 
 // A selection on the PAL console: rendering, register timing, the OAM
 // refresh lines, MMC1's timeless watch, the MMC2 latches, counting boards
-// and one with nametables from CHR, each at two of the five phases; MMC3
-// (its watch reads the clock) stays in step.
+// and one with nametables from CHR, and the A12 counters (their watch reads
+// the clock: the catch-up hands it PAL's cycles and ticks) with /IRQ taken,
+// 8x16 sprites from both tables, pattern tables moved by $2000 and
+// rendering off with v stepped through both pattern halves, each at two of
+// the five phases.
 std::vector<ProgCase> pal_cases() {
-  static const char* const kNames[] = {"sprites8",     "sprites16",  "w2001",          "w2005",       "w2006",
-                                       "oam",          "r2002",      "nmi_split",      "off_vram",    "mmc1_prg_nmi",
-                                       "mmc2_latch",   "vrc4_cycle_irq", "vrc6_chr_nt", "n163_irq_nt", "mmc3_irq"};
+  static const char* const kNames[] = {
+      "sprites8",       "sprites16",    "w2001",           "w2005",        "w2006",         "oam",
+      "r2002",          "nmi_split",    "off_vram",        "mmc1_prg_nmi", "mmc2_latch",    "vrc4_cycle_irq",
+      "vrc6_chr_nt",    "n163_irq_nt",  "mmc3_irq",        "mmc3_chr",     "mmc3_chr16_nmi", "mmc3_w2000",
+      "mmc3_off_vram",  "mmc3_irq_spin", "mmc3_irq16_spin", "txsrom_chr",  "tc0690_irq16_nmi", "rambo_irq",
+      "rambo158_nt"};
   std::vector<ProgCase> v;
   u32 i = 0;
   for (const char* name : kNames) {
+    const size_t before = v.size();
     for (const Prog& p : kProgs)
       if (std::string(p.name) == name) {
         v.push_back({&p, i % 5});
         v.push_back({&p, (i + 2) % 5});
         break;
       }
+    if (v.size() == before) ADD_FAILURE() << "no program " << name;
     i++;
   }
   return v;
