@@ -226,9 +226,9 @@ static inline void set_rd(u8 rd) {
 
 // The fast dot's conditions: rendering off and settled. The CPU-interface
 // latch chain may be busy; the fast dot steps it as the full one does.
-static inline bool fast_ok() {
+// (Everything but the line: PAL's OAM refresh lines are never fast.)
+static inline bool fast_regs_ok() {
   const CycPpu& p = g_cyc_ppu;
-  if (cyc_ppu_pal_refresh_line()) return false;
   const u32 busy = p.commit | p.palc_v_left | p.palc_disabled | p.oamc_disabled_now | p.oamc_disabled |
                    p.w2006_delay | p.w2005_delay | p.w2001_emph_delay | p.w2001_oam_delay |
                    p.w2001_delay | p.skipped_dot | p.instant_spr | p.instant_bg | p.eval_spr |
@@ -236,13 +236,17 @@ static inline bool fast_ok() {
   return busy == 0;
 }
 
-bool cyc_ppu_can_skip() {
+static inline bool fast_ok() { return !cyc_ppu_pal_refresh_line() && fast_regs_ok(); }
+
+// The resting state of the latch chain is rl/wl = 0,1,0,1,0.
+static inline bool io_chain_at_rest() {
   const CycPpu& p = g_cyc_ppu;
-  // The resting state of the latch chain is rl/wl = 0,1,0,1,0.
   const u32 busy = p.rl[0] | p.rl[2] | p.rl[4] | p.wl[0] | p.wl[2] | p.wl[4] | p.tstep_latch |
                    p.db_par | p.wr_ale | p.rd_ale | p.pd_rb | p.wr_sr | p.rd_sr;
-  return busy == 0 && p.rl[1] && p.rl[3] && p.wl[1] && p.wl[3] && fast_ok();
+  return busy == 0 && p.rl[1] && p.rl[3] && p.wl[1] && p.wl[3];
 }
+
+bool cyc_ppu_can_skip() { return io_chain_at_rest() && fast_ok(); }
 
 static inline void io_step(bool blank);
 
@@ -722,17 +726,24 @@ static inline void decay_run(u32 k) {
   }
 }
 
-// Idle line (240 up to the pre-render line) with rendering on: only latches
-// move. Needs the short-lived countdowns at rest.
-static void idle_run(u32 k) {
+// The first phase of a dot off the render lines with the latch chain at
+// rest: the bus idles, the vertical-blank latch stands.
+static inline void blank_dot_latches() {
   CycPpu& p = g_cyc_ppu;
-  p.dot = (u16)(p.dot + k);
   p.vset_latch1 = 1;
   p.overflow_late = p.overflow;
   p.blnk_latch = 1;
   p.pal_enable = (p.vbus & 0x3F00) == 0x3F00;
   p.rd = 0;
   p.ale = 0;
+}
+
+// Idle line (240 up to the pre-render line) with rendering on: only latches
+// move. Needs the short-lived countdowns at rest.
+static void idle_run(u32 k) {
+  CycPpu& p = g_cyc_ppu;
+  p.dot = (u16)(p.dot + k);
+  blank_dot_latches();
   p.oam_latch = k >= 2 ? p.oam_buffer_in : p.oam_buffer;
   p.oam_buffer = p.oam_buffer_in;
   for (u32 i = 0; i < k && i < 3; i++) shift_pipelines();
@@ -740,6 +751,40 @@ static void idle_run(u32 k) {
   p.vset_latch2 = 0;
   p.s0hit_late = p.s0hit;
   p.wr = 0;
+}
+
+// k dots of a PAL OAM refresh line (265..310), settled (rendering on and
+// steady_ok, or off with the fast dot's conditions but for the line): the
+// bus rests as on an idle line (with rendering off it follows v) while the
+// sprite side clears and evaluates, each dot through the same steps the
+// full dot takes. Same result as the dots one by one.
+static void refresh_run(u32 k) {
+  CycPpu& p = g_cyc_ppu;
+  const bool ren = cyc_ppu_rendering();
+  for (u32 i = 0; i < k; i++) {
+    const u32 dot = ++p.dot;
+    blank_dot_latches();
+    p.oam_latch = p.oam_buffer;
+    p.copy_v = 0;
+    if (p.oam2_reset) p.oam2_reset--;
+    if (dot <= 64) cyc_ppu_oam2_clear(false);
+    else if (dot <= 256) cyc_ppu_sprite_eval(false);
+    else if (dot <= 320) p.oam_addr = 0;
+    if (dot == 63 || dot == 255 || dot == 339) p.oam2_reset = 3;
+    if (!ren) {
+      p.render_count = 0;
+      p.vbus = p.v;
+    }
+    shift_pipelines();
+    decay_tick();
+    // Phase 2.
+    oam2_reset_phase2();
+    p.oam_buffer = p.oam_buffer_in;
+  }
+  p.vset_latch2 = 0;
+  p.s0hit_late = p.s0hit;
+  p.wr = 0;
+  g_cyc_ppu_path = ren ? 2 : 0;
 }
 
 // One dot (both phases) of a render line in the settled state; with
@@ -1680,16 +1725,23 @@ static void off_run(u32 k) {
 // render line with the background at $0000 and the level low.
 static u32 steady_run(u32 dots, bool a12_still = false) {
   CycPpu& p = g_cyc_ppu;
-  // PAL's OAM refresh lines evaluate sprites every dot.
-  if (p.dot < 1 || p.dot >= 339 || cyc_ppu_pal_refresh_line()) return 0;
+  if (p.dot < 1 || p.dot >= 339) return 0;
   u32 k = 339u - p.dot;
   if (k > dots) k = dots;
   const u32 level = g_cyc_cart.a12_level;
   if (!(p.show_bg | p.show_spr)) {
     if (g_cyc_ppu_spr_capture | g_cyc_ppu_bg_capture | p.read2002 | p.vblank_pending | p.vset |
-        p.oam2_reset | p.s0hit_pending1 | p.s0hit_pending2 || !cyc_ppu_can_skip())
+        p.s0hit_pending1 | p.s0hit_pending2)
       return 0;
     if (a12_still && ((p.v >> 12) & 1) != level) return 0;
+    // PAL's OAM refresh lines evaluate sprites every dot.
+    if (cyc_ppu_pal_refresh_line()) {
+      // Everything the fast dot asks for at rest (it does not take these lines).
+      if (!io_chain_at_rest() || !fast_regs_ok()) return 0;
+      refresh_run(k);
+      return k;
+    }
+    if (p.oam2_reset || !cyc_ppu_can_skip()) return 0;
     g_cyc_ppu_path = 1;
     off_run(k);
     return k;
@@ -1775,8 +1827,14 @@ static u32 steady_run(u32 dots, bool a12_still = false) {
     }
     return k;
   }
-  if (p.oam2_reset | p.s0hit_pending1 | p.s0hit_pending2 | p.commit) return 0;
+  if (p.s0hit_pending1 | p.s0hit_pending2 | p.commit) return 0;
   if (a12_still && ((p.vbus >> 12) & 1) != level) return 0;
+  // PAL's OAM refresh lines evaluate sprites every dot.
+  if (cyc_ppu_pal_refresh_line()) {
+    refresh_run(k);
+    return k;
+  }
+  if (p.oam2_reset) return 0;
   idle_run(k);
   return k;
 }

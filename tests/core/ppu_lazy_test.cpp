@@ -287,11 +287,14 @@ bool run(Run& r, const Boot& boot, u32 align, bool lazy, u32 frames, const Input
 // ---------------------------------------------------------------------------
 
 // Callback lines: the first line, the middle, the last visible line, inside
-// vertical blank, the pre-render line, and one that moves with the alignment;
+// vertical blank, the pre-render line, and one that moves with the alignment
+// (on PAL also one inside the OAM refresh lines and PAL's pre-render line);
 // listed in the order they fall after the frame end (line 241).
-std::vector<int> callback_lines(u32 align) {
+std::vector<int> callback_lines(u32 align, bool pal = false) {
   std::vector<int> v = {245, 261, 0, 100, 239, (int)(20 + 37 * (align & 3))};
-  std::sort(v.begin(), v.end(), [](int a, int b) { return (a + 21) % 262 < (b + 21) % 262; });
+  if (pal) v.insert(v.end(), {290, 311});
+  const int frame = pal ? 312 : 262;
+  std::sort(v.begin(), v.end(), [frame](int a, int b) { return (a - 241 + frame) % frame < (b - 241 + frame) % frame; });
   return v;
 }
 
@@ -312,9 +315,10 @@ Boot cart(const std::vector<u8>& image) {
 enum Defer : u8 { kDefers, kNeverDefers, kBoardDecides };
 
 // Runs the machine twice and checks every snapshot.
-void expect_same(const Boot& boot, u32 align, u32 frames, Defer defer, const InputMaker& input = nullptr) {
+void expect_same(const Boot& boot, u32 align, u32 frames, Defer defer, const InputMaker& input = nullptr,
+                 bool pal = false) {
   Run ref;
-  ref.lines = callback_lines(align);
+  ref.lines = callback_lines(align, pal);
   ASSERT_TRUE(run(ref, boot, align, false, frames, input)) << "the image does not load";
   const bool deferred = defer == kDefers || (defer == kBoardDecides && cyc_ppu_lazy_allowed());
   // A long stall (OAM DMA) can carry the CPU past a callback line, which then
@@ -324,7 +328,7 @@ void expect_same(const Boot& boot, u32 align, u32 frames, Defer defer, const Inp
   EXPECT_EQ(ref.owed_total, 0u) << "the reference run deferred the PPU";
 
   Run lazy;
-  lazy.lines = callback_lines(align);
+  lazy.lines = callback_lines(align, pal);
   lazy.ref = &ref.points;
   ASSERT_TRUE(run(lazy, boot, align, true, frames, input));
   if (lazy.bad != (size_t)-1) {
@@ -338,7 +342,7 @@ void expect_same(const Boot& boot, u32 align, u32 frames, Defer defer, const Inp
     }
     // Re-run the reference up to that snapshot for its bytes.
     Run again;
-    again.lines = callback_lines(align);
+    again.lines = callback_lines(align, pal);
     again.stop_at = k;
     again.bad_region = lazy.bad_region;
     ASSERT_TRUE(run(again, boot, align, false, frames, input));
@@ -447,7 +451,7 @@ TEST_P(PpuLazyRom, SameStateEverywhere) {
       };
     };
   }
-  expect_same(c.pal ? pal_boot(image) : cart(image), c.align, scaled(c.frames), c.defer, input);
+  expect_same(c.pal ? pal_boot(image) : cart(image), c.align, scaled(c.frames), c.defer, input, c.pal);
   if (c.pal) {
     EXPECT_TRUE(g_cyc_region.pal);
   }
@@ -1257,7 +1261,7 @@ void check_program(const ProgCase& c, bool pal) {
   ASSERT_FALSE(image.empty()) << "the program does not assemble";
   const u32 frames = scaled(c.prog->frames);
   if (pal) {
-    expect_same(pal_boot(image), c.align, frames, kBoardDecides);
+    expect_same(pal_boot(image), c.align, frames, kBoardDecides, nullptr, true);
     EXPECT_TRUE(g_cyc_region.pal);
   } else {
     expect_same(cart(image), c.align, frames, kDefers);
