@@ -29,7 +29,8 @@ configure_and_build() {
   # file, line and inlined frames at much less compile time than -g.
   if [ "${TSAN:-0}" = "1" ]; then
     BUILD="$ROOT/build-tsan"
-    EXTRA=(-DCYC_TSAN=ON -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1")
+    # The thread tests hardly run the core: its -O2 would only lengthen the build.
+    EXTRA=(-DCYC_TSAN=ON -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1" -DCYC_CORE_OPT=-O1)
   elif [ "${SANITIZE:-0}" = "1" ]; then
     BUILD="$ROOT/build-asan"
     EXTRA=(-DCYC_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1")
