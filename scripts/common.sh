@@ -25,12 +25,15 @@ install_missing() {
 }
 
 configure_and_build() {
+  # The sanitizer builds only run tests: line tables (-g1) give their reports
+  # file, line and inlined frames at much less compile time than -g.
   if [ "${TSAN:-0}" = "1" ]; then
     BUILD="$ROOT/build-tsan"
-    EXTRA=(-DCYC_TSAN=ON -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1")
+    # The thread tests hardly run the core: its -O2 would only lengthen the build.
+    EXTRA=(-DCYC_TSAN=ON -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1" -DCYC_CORE_OPT=-O1)
   elif [ "${SANITIZE:-0}" = "1" ]; then
     BUILD="$ROOT/build-asan"
-    EXTRA=(-DCYC_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1")
+    EXTRA=(-DCYC_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1")
   else
     BUILD="$ROOT/build"
     EXTRA=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
