@@ -34,6 +34,10 @@
 #include "tests/support/testroms.h"
 #include "tests/support/xvfb.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 // SDL's X11 video keeps a D-Bus connection whose buffer is never freed (see
 // the host's window tests); Mesa's GL driver keeps its screen objects.
 extern "C" const char* __lsan_default_suppressions() {
@@ -334,7 +338,23 @@ TEST(LauncherPads, VirtualControllerIsOpenedReadAndClosed) {
   SDL_Quit();
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Mesa's GL driver leaves blocks whose stacks end in a module it has already
+// unloaded, so no suppression can name them; the allocations of a test that
+// drives the driver's texture or font paths are left out of the leak check
+// (the other window tests keep it).
+struct LeakCheckOff {
+  LeakCheckOff() { __lsan_disable(); }
+  ~LeakCheckOff() { __lsan_enable(); }
+};
+#else
+struct LeakCheckOff {
+  LeakCheckOff() {}
+};
+#endif
+
 TEST_F(LauncherXvfb, MissingAndCorruptPicturesLeaveNoTexture) {
+  [[maybe_unused]] LeakCheckOff leak_check_off;
   MxuPlatform p;
   ASSERT_TRUE(open_hidden(&p, "textures", 320, 240));
   EXPECT_TRUE(SDL_GetWindowFlags(p.window) & SDL_WINDOW_HIDDEN);
@@ -467,21 +487,6 @@ double cpu_ms() {
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-// Mesa's GL driver leaves blocks whose stacks end in a module it has already
-// unloaded, so no suppression can name them; this test's allocations are
-// left out of the leak check (the other window tests keep it).
-struct LeakCheckOff {
-  LeakCheckOff() { __lsan_disable(); }
-  ~LeakCheckOff() { __lsan_enable(); }
-};
-#else
-struct LeakCheckOff {
-  LeakCheckOff() {}
-};
-#endif
 
 TEST_F(LauncherXvfb, EmojiInALineOfTextThroughTheAtlas) {
   [[maybe_unused]] LeakCheckOff leak_check_off;
