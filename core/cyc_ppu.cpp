@@ -1734,14 +1734,15 @@ static u32 steady_run(u32 dots, bool a12_still = false) {
         p.s0hit_pending1 | p.s0hit_pending2)
       return 0;
     if (a12_still && ((p.v >> 12) & 1) != level) return 0;
-    // PAL's OAM refresh lines evaluate sprites every dot.
+    // Everything the fast dot asks for at rest (cyc_ppu_can_skip but for
+    // the line: the fast dot does not take PAL's OAM refresh lines, which
+    // evaluate sprites every dot).
+    if (!io_chain_at_rest() || !fast_regs_ok()) return 0;
     if (cyc_ppu_pal_refresh_line()) {
-      // Everything the fast dot asks for at rest (it does not take these lines).
-      if (!io_chain_at_rest() || !fast_regs_ok()) return 0;
       refresh_run(k);
       return k;
     }
-    if (p.oam2_reset || !cyc_ppu_can_skip()) return 0;
+    if (p.oam2_reset) return 0;
     g_cyc_ppu_path = 1;
     off_run(k);
     return k;
@@ -1842,9 +1843,10 @@ static u32 steady_run(u32 dots, bool a12_still = false) {
 // The CPU cycle and tick a catch-up's dot at master tick t fell on, as a
 // board's watch reads them.
 static inline void watch_clock_at(u64 t) {
-  const u32 per = cyc_bus_cycle_ticks();
-  g_cyc_hw.cycles = t / per;
-  g_cyc_hw.tick = (u8)(t % per + 1);
+  // Constant divisors: this runs for every dot a clock-reading watch sees.
+  const u64 per = g_cyc_region.pal ? 16 : 12;
+  g_cyc_hw.cycles = g_cyc_region.pal ? t / 16 : t / 12;
+  g_cyc_hw.tick = (u8)(t - g_cyc_hw.cycles * per + 1);
 }
 
 // Master ticks from one dot's phase 1 to the next one's (NTSC four, PAL
