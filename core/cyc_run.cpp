@@ -74,10 +74,13 @@ void cyc_run_frame() {
   // machine from outside sees it caught up.
   g_cyc_ppu_lazy = cyc_ppu_lazy_allowed();
   g_cyc_ppu_horizon = 0;
+  // Nobody hears the sound chip: it may run behind the CPU like the APU.
+  if (g_cyc_ppu_lazy && !g_cyc_audio_out.enabled) cyc_board_sound_defer(true);
   for (;;) {
     run_steps();
     cyc_ppu_sync();
     cyc_apu_settle();
+    cyc_board_sound_sync();
     if (!g_cyc_line_hit) break;
     g_cyc_line_hit = 0;
     if (g_cyc_line_callback) g_cyc_line_callback();
@@ -85,6 +88,7 @@ void cyc_run_frame() {
     g_cyc_run_stop = 0;
   }
   g_cyc_ppu_lazy = 0;
+  cyc_board_sound_defer(false);
   CycStats& s = g_cyc_stats;
   if (s.frame_validations || s.frame_native_calls) {
     cyc_ring_record(CYC_EV_VIEW_FRAME, (u16)(s.frame_validations > 0xFFFF ? 0xFFFF : s.frame_validations),

@@ -6,6 +6,7 @@
 // Each dispatcher is a switch on the mapper that calls the family's own
 // functions (cyc_board_<family>.h). A family joins by adding its rows to
 // g_board_table and its cases here; a mapper without a row is refused at load.
+#include <cassert>
 #include <cstring>
 
 #include "core/cart/cyc_board.h"
@@ -259,6 +260,7 @@ void cyc_board_write(u16 address, u8 value) {
     cyc_board_mmc5_write(address, value);
     return;
   }
+  cyc_board_sound_sync();
   // The VRC, Bandai and chip families decode their own windows below $8000.
   if (cyc_vrc_handles(c.mapper)) {
     cyc_vrc_write(address, value);
@@ -297,6 +299,7 @@ void cyc_board_write(u16 address, u8 value) {
 
 bool cyc_board_read(u16 address, u8* value) {
   CycCart& c = g_cyc_cart;
+  cyc_board_sound_sync();  // the Namco 163 reads its sound RAM
   if (cyc_vrc_handles(c.mapper)) return cyc_vrc_read(address, value);
   if (cyc_bandai_handles(c.mapper)) return cyc_bandai_read(address, value);
   if (cyc_chips_handles(c.mapper)) return cyc_chips_read(address, value);
@@ -396,15 +399,46 @@ void cyc_board_cpu_cycle() {
   }
 }
 
+u8 g_cyc_board_sound_lazy;
+u64 g_cyc_board_sound_at;
+
+void cyc_board_sound_defer(bool on) {
+  if (!on) {
+    cyc_board_sound_sync();
+    g_cyc_board_sound_lazy = 0;
+    return;
+  }
+  switch (g_cyc_cart.mapper) {
+    case 19: case 24: case 26: case 69: case 85:
+      g_cyc_board_sound_lazy = 1;
+      g_cyc_board_sound_at = g_cyc_hw.cycles;
+      break;
+    default:
+      break;
+  }
+}
+
+void cyc_board_sound_catch_up() {
+  assert(g_cyc_board_sound_lazy && g_cyc_hw.cycles >= g_cyc_board_sound_at);
+  const u64 n = g_cyc_hw.cycles - g_cyc_board_sound_at;
+  if (n == 0) return;
+  g_cyc_board_sound_at = g_cyc_hw.cycles;
+  assert(n < (1u << 31));
+  switch (g_cyc_cart.mapper) {
+    case 24: case 26: case 85: cyc_vrc_sound_run(static_cast<u32>(n)); break;
+    default: cyc_chips_sound_run(static_cast<u32>(n)); break;
+  }
+}
+
 bool cyc_board_cycle_idle() {
   switch (g_cyc_cart.mapper) {
     case 40:
       return cyc_discrete_cycle_idle();
-    case 21: case 23: case 25: case 73:
+    case 21: case 23: case 24: case 25: case 26: case 73: case 85:
       return cyc_vrc_cycle_idle();
     case 16: case 153: case 157: case 159:
       return cyc_bandai_cycle_idle();
-    case 18: case 48: case 64: case 65: case 67: case 158:
+    case 18: case 19: case 48: case 64: case 65: case 67: case 69: case 158:
       return cyc_chips_cycle_idle();
     default:
       return false;

@@ -136,10 +136,9 @@ void s5b_envelope_step() {
   }
 }
 
-void s5b_cycle() {
+// The 5B's work once every 16 CPU cycles.
+void s5b_tick() {
   CycSunsoft5b& s = c.s5b;
-  if (++s.prescaler < 16) return;
-  s.prescaler = 0;
   for (u32 ch = 0; ch < 3; ch++) {
     const u32 period = s.regs[ch * 2] | ((s.regs[ch * 2 + 1] & 15u) << 8);
     if (++s.tone_counter[ch] >= (period ? period : 1)) {
@@ -157,13 +156,47 @@ void s5b_cycle() {
   s.noise_shift = ((s.noise_shift >> 1) | (bit << 16)) & 0x1FFFF;
 }
 
+void s5b_cycle() {
+  CycSunsoft5b& s = c.s5b;
+  if (++s.prescaler < 16) return;
+  s.prescaler = 0;
+  s5b_tick();
+}
+
 void fme7_cycle() {
   CycFme7& f = c.fme7;
   if (f.irq_control & 0x80) {
     if (f.irq_counter == 0 && (f.irq_control & 1)) c.irq_pending = 1;
     f.irq_counter--;
   }
-  s5b_cycle();
+  if (!g_cyc_board_sound_lazy) s5b_cycle();
+}
+
+// n steps of a step that counts `div` up (a byte) and works when it reaches
+// `period` (clearing it), at once.
+template <typename Work>
+inline void divided_run(u8& div, u32 period, u32 n, Work work) {
+  while (n) {
+    const u32 d = div;
+    if (d + 1 >= period) {  // a step as the step itself takes it (a loaded state may be past the period)
+      const u8 next = static_cast<u8>(d + 1);
+      n--;
+      if (next < period) {
+        div = next;
+      } else {
+        div = 0;
+        work();
+      }
+      continue;
+    }
+    const u32 quiet = period - 1 - d;  // steps that only count, up to period - 1
+    if (n <= quiet) {
+      div = static_cast<u8>(d + n);
+      return;
+    }
+    div = static_cast<u8>(period - 1);
+    n -= quiet;
+  }
 }
 
 // --- Sunsoft-3 ------------------------------------------------------------------------
@@ -371,7 +404,7 @@ void namco_cycle() {
     n.irq_counter++;
     if ((n.irq_counter & 0x7FFF) == 0x7FFF) c.irq_pending = 1;
   }
-  if (!is_163() || (n.regs[12] & 0x40)) return;
+  if (g_cyc_board_sound_lazy || !is_163() || (n.regs[12] & 0x40)) return;
   if (++n.sound_div < 15) return;
   n.sound_div = 0;
   namco_sound_step();
@@ -863,12 +896,26 @@ u32 cyc_chips_a12_clocks() {
 
 bool cyc_chips_cycle_idle() {
   switch (c.mapper) {
+    case 19: {
+      const u16 k = c.namco.irq_counter;
+      return g_cyc_board_sound_lazy && !((k & 0x8000) && (k & 0x7FFF) != 0x7FFF);
+    }
+    case 69: return g_cyc_board_sound_lazy && !(c.fme7.irq_control & 0x80);
     case 18: return !(c.ss88006.irq_ctrl & 1);
     case 48: return c.latch == 0;
     case 64: case 158: return !c.rambo.cycle_mode && c.rambo.irq_delay == 0;
     case 65: return !c.irq_enabled || c.irq_counter16 == 0;
     case 67: return !c.irq_enabled;
     default: return false;
+  }
+}
+
+void cyc_chips_sound_run(u32 n) {
+  if (c.mapper == 69) {
+    divided_run(c.s5b.prescaler, 16, n, s5b_tick);
+  } else if (c.mapper == 19) {
+    if (!is_163() || (c.namco.regs[12] & 0x40)) return;
+    divided_run(c.namco.sound_div, 15, n, namco_sound_step);
   }
 }
 

@@ -26,11 +26,16 @@ void cyc_chips_ppu_bus_watch(u16 address);
 // RAMBO-1 (64, 158): counting A12 rises up to and with the one that starts
 // the /IRQ delay; ~0u while none can change what the CPU sees.
 u32 cyc_chips_a12_clocks();
-// The cycle step does nothing (18, 48, 64, 65, 67, 158): the counter is off
-// or, for TC0690 and RAMBO-1 counting A12 rises, no /IRQ delay runs.
+// The cycle step does nothing (18, 19, 48, 64, 65, 67, 69, 158): the
+// counter is off or, for TC0690 and RAMBO-1 counting A12 rises, no /IRQ
+// delay runs; on the sound boards (19, 69) the sound runs behind.
 bool cyc_chips_cycle_idle();
-// One CPU cycle: counters, the 5B and Namco 163 sound.
+// One CPU cycle: counters, the 5B and Namco 163 sound (the sound left to
+// cyc_chips_sound_run while it runs behind).
 void cyc_chips_cpu_cycle();
+// 5B (69) and Namco 163 (19): n cycles of the sound at once, as n cycle
+// steps would run it.
+void cyc_chips_sound_run(u32 n);
 // Nametable A10 (0 or 0x400) of the boards that give it: 19, 158, 207.
 u16 cyc_chips_nametable_a10(u16 address);
 // Nametables from CHR ROM: 19 (register below 0xE0) and 68 (control bit 4).

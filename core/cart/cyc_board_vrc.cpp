@@ -269,6 +269,65 @@ void vrc7_cycle() {
   v.last_sample = ((c.control & 0x40) || (v.regs[0x0F] & 4)) ? 0 : s;
 }
 
+// A timer that counts down and reloads `period` on the step after zero,
+// run `n` steps: how many reloads it made.
+inline u32 timer_run(u16* timer, u32 period, u32 n) {
+  const u32 t = *timer;
+  if (n <= t) {
+    *timer = static_cast<u16>(t - n);
+    return 0;
+  }
+  const u32 rest = n - t - 1;
+  *timer = static_cast<u16>(period - rest % (period + 1));
+  return 1 + rest / (period + 1);
+}
+
+// n steps of vrc6_sound_cycle at once: the registers hold through them.
+void vrc6_sound_run(u32 n) {
+  CycVrc6Sound& s = c.vrc6;
+  if (s.freq_ctrl & 1) return;
+  const u32 shift = (s.freq_ctrl & 4) ? 8 : (s.freq_ctrl & 2) ? 4 : 0;
+  const u8* pulses[2] = {s.pulse1, s.pulse2};
+  for (u32 i = 0; i < 2; i++) {
+    const u32 reloads = timer_run(&s.timer[i], vrc6_period(pulses[i], shift), n);
+    if (pulses[i][2] & 0x80) s.pulse_step[i] = static_cast<u8>((s.pulse_step[i] - reloads) & 15);
+  }
+  u32 reloads = timer_run(&s.timer[2], vrc6_period(s.saw, shift), n);
+  if (!(s.saw[2] & 0x80)) return;
+  for (; reloads; reloads--) {
+    s.saw_step++;
+    if (s.saw_step >= 14) {
+      s.saw_step = 0;
+      s.saw_acc = 0;
+    } else if (!(s.saw_step & 1)) {
+      s.saw_acc = static_cast<u8>(s.saw_acc + (s.saw[0] & 0x3F));
+    }
+  }
+}
+
+// n steps of vrc7_cycle at once: the synthesizer runs only on the steps
+// where the clock accumulator passes its threshold.
+void vrc7_run(u32 n) {
+  if (c.info.submapper == 1 || !g_vrc7_fm) return;
+  constexpr u64 inc = 39374995u, threshold = 1417500000u;
+  u64& acc = c.vrc7.clock_acc;
+  while (n) {
+    if (acc >= threshold) {  // only a loaded state starts here
+      vrc7_cycle();
+      n--;
+      continue;
+    }
+    const u64 k = (threshold - acc + inc - 1) / inc;  // steps until it passes
+    if (k > n) {
+      acc += n * inc;
+      return;
+    }
+    acc += (k - 1) * inc;
+    n -= static_cast<u32>(k);
+    vrc7_cycle();
+  }
+}
+
 }  // namespace
 
 // --- VRC2 / VRC4 entries ----------------------------------------------------------
@@ -576,18 +635,28 @@ bool cyc_vrc_read(u16 a, u8* v) {
   return false;
 }
 
-bool cyc_vrc_cycle_idle() { return !c.irq_enabled; }
+bool cyc_vrc_cycle_idle() {
+  switch (c.mapper) {
+    case 24: case 26: case 85: return !c.irq_enabled && g_cyc_board_sound_lazy;
+    default: return !c.irq_enabled;
+  }
+}
+
+void cyc_vrc_sound_run(u32 n) {
+  if (c.mapper == 85) vrc7_run(n);
+  else vrc6_sound_run(n);
+}
 
 void cyc_vrc_cpu_cycle() {
   switch (c.mapper) {
     case 73: vrc3_cycle(); break;
     case 24: case 26:
       irq_cycle();
-      vrc6_sound_cycle();
+      if (!g_cyc_board_sound_lazy) vrc6_sound_cycle();
       break;
     case 85:
       irq_cycle();
-      vrc7_cycle();
+      if (!g_cyc_board_sound_lazy) vrc7_cycle();
       break;
     case 21: case 23: case 25: irq_cycle(); break;
     default: break;

@@ -14,10 +14,15 @@ void cyc_vrc_reset();
 void cyc_vrc_write(u16 address, u8 value);
 // CPU read of $4020-$7FFF; true when the bus is driven.
 bool cyc_vrc_read(u16 address, u8* value);
-// One CPU cycle: interrupt counter, VRC6 generators, VRC7 sample clock.
+// One CPU cycle: interrupt counter, VRC6 generators, VRC7 sample clock
+// (the last two left to cyc_vrc_sound_run while the sound runs behind).
 void cyc_vrc_cpu_cycle();
-// VRC2/4 and VRC3: the counter is off (the cycle step does nothing).
+// The counter is off and, on VRC6/VRC7, the sound runs behind (the cycle
+// step does nothing).
 bool cyc_vrc_cycle_idle();
+// VRC6/VRC7: n cycles of the sound side at once, as n cycle steps would
+// run it.
+void cyc_vrc_sound_run(u32 n);
 // VRC6 nametable A10 (0 or 0x400) of a $2000-$3FFF address.
 u16 cyc_vrc_nametable_a10(u16 address);
 // VRC6 nametables read from CHR while $B003 bit 4 is set.

@@ -804,11 +804,28 @@ inline bool cyc_board_ppu_watch_a12() {
 u32 cyc_board_ppu_a12_clocks();
 // Every CPU cycle at master tick 0, when `cycle_tick` is set.
 void cyc_board_cpu_cycle();
+// While set (by the frame runner, when no sound is made and the PPU runs
+// deferred) the board's sound chip runs behind the CPU: the cycle step
+// leaves it, and cyc_board_sound_catch_up runs the owed cycles before any
+// CPU access to the board and at the runner's stops. Only the chips whose
+// steps look at nothing but their own registers (VRC6, VRC7, 5B, Namco
+// 163) run behind.
+extern u8 g_cyc_board_sound_lazy;
+// The CPU cycle count the chip has run to while it runs behind.
+extern u64 g_cyc_board_sound_at;
+// Starts (true, where the loaded board allows) or ends the chip running
+// behind; ending catches it up first.
+void cyc_board_sound_defer(bool on);
+// Runs the chip's owed cycles, up to the CPU's cycle count.
+void cyc_board_sound_catch_up();
+inline void cyc_board_sound_sync() {
+  if (__builtin_expect(g_cyc_board_sound_lazy, 0)) cyc_board_sound_catch_up();
+}
 // The cycle step would change nothing, this cycle and every later one,
 // until a CPU access to the board or a PPU watch's clock that changes what
 // the CPU sees (which the deferred horizon stops at): a counter switched
 // off, or waiting for its next A12 clock. The settled fast cycles skip it
-// then. False for a board whose step always works (sound, MMC5).
+// then. False for a board whose step always works (sound in step, MMC5).
 bool cyc_board_cycle_idle();
 // Nametable RAM address bit 10 (0 or 0x400) for the boards of
 // cyc_board_has_nametable_a10.
