@@ -420,8 +420,12 @@ void cyc_apu_settle_owed() {
     CycApu& a = g_cyc_apu;
     // The sound of the skipped steps: nothing but the timers moved in them.
     if (g_cyc_audio_out.enabled) {
-        assert(!cyc_board_has_expaudio());
-        tick_channels_run<false>(n, a.put);
+        if (cyc_board_has_expaudio()) {
+            assert(g_cyc_board_sound_lazy == CYC_SOUND_WITH_APU);
+            tick_channels_run<true>(n, a.put);
+        } else {
+            tick_channels_run<false>(n, a.put);
+        }
     }
     // The first step is a get step when put is clear; they alternate.
     const u32 gets = a.put ? n / 2 : (n + 1) / 2;
@@ -439,12 +443,14 @@ void cyc_apu_settle_owed() {
 }
 
 // How many of the next steps are sure to be plain: none while a board's sound
-// chip is heard (its level is mixed in step by step), something is pending
+// chip is heard and runs in step (its level is mixed in step by step; one
+// that runs with the APU is stepped by the mix itself), something is pending
 // or a DMA waits on the get/put parity; else up to the DMC timer's next run-out on a get step or
 // the frame counter's next clock point, whichever comes first.
 static u32 quiet_steps() {
     const CycApu& a = g_cyc_apu;
-    if ((g_cyc_audio_out.enabled && cyc_board_has_expaudio()) || cyc_apu_busy() || a.oam_dma || a.dmc_dma)
+    if ((g_cyc_audio_out.enabled && cyc_board_has_expaudio() && g_cyc_board_sound_lazy != CYC_SOUND_WITH_APU) ||
+        cyc_apu_busy() || a.oam_dma || a.dmc_dma)
         return 0;
     const u32 t = a.dmc_timer;
     const u32 plain_gets = (t > 2 && !(t & 1)) ? (t - 2) / 2 : 0;

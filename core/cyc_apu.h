@@ -284,8 +284,8 @@ extern const CycApuClockBits g_cyc_apu_clock_bits;
 // same work in full.
 // Deferred counting. A stretch of plain steps changes only counts nobody
 // outside the APU looks at before the stretch ends, and the sound's channel
-// timers and mix (made when the stretch is settled, unless a board's sound
-// chip is mixed in): the bus's fast cycles skip them (g_cyc_apu_lazy.quiet of them may
+// timers and mix (made when the stretch is settled, a board's sound chip
+// stepped with them where it runs with the APU): the bus's fast cycles skip them (g_cyc_apu_lazy.quiet of them may
 // be skipped, .owed were) and cyc_apu_settle adds them up before anything
 // reads or changes the record. Not saved: settled at every frame's end.
 struct CycApuLazy {

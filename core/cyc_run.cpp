@@ -74,8 +74,8 @@ void cyc_run_frame() {
   // machine from outside sees it caught up.
   g_cyc_ppu_lazy = cyc_ppu_lazy_allowed();
   g_cyc_ppu_horizon = 0;
-  // Nobody hears the sound chip: it may run behind the CPU like the APU.
-  if (g_cyc_ppu_lazy && !g_cyc_audio_out.enabled) cyc_board_sound_defer(true);
+  // The sound chip may run behind the CPU like the APU.
+  if (g_cyc_ppu_lazy) cyc_board_sound_defer(true);
   for (;;) {
     run_steps();
     cyc_ppu_sync();

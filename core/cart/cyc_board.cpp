@@ -16,6 +16,8 @@
 #include "core/cart/cyc_board_bandai.h"
 #include "core/cart/cyc_board_chips.h"
 #include "core/cart/cyc_board_vrc.h"
+#include "core/cyc_apu.h"
+#include "core/cyc_bus.h"
 #include "core/cyc_run.h"
 #include "core/fds/cyc_fds.h"
 #include "core/fds/cyc_fds_hle.h"
@@ -405,30 +407,45 @@ u64 g_cyc_board_sound_at;
 void cyc_board_sound_defer(bool on) {
   if (!on) {
     cyc_board_sound_sync();
-    g_cyc_board_sound_lazy = 0;
+    g_cyc_board_sound_lazy = CYC_SOUND_IN_STEP;
     return;
   }
   switch (g_cyc_cart.mapper) {
     case 19: case 24: case 26: case 69: case 85:
-      g_cyc_board_sound_lazy = 1;
-      g_cyc_board_sound_at = g_cyc_hw.cycles;
+      if (!g_cyc_audio_out.enabled) {
+        g_cyc_board_sound_lazy = CYC_SOUND_BEHIND_CPU;
+        g_cyc_board_sound_at = g_cyc_hw.cycles;
+      } else if (g_cyc_extra.scanlines == 0) {
+        // The APU settles before the chip's next step is due.
+        cyc_apu_settle();
+        g_cyc_board_sound_lazy = CYC_SOUND_WITH_APU;
+      }
       break;
     default:
       break;
   }
 }
 
+// n cycles of the loaded chip.
+static void sound_run(u32 n) {
+  switch (g_cyc_cart.mapper) {
+    case 24: case 26: case 85: cyc_vrc_sound_run(n); break;
+    default: cyc_chips_sound_run(n); break;
+  }
+}
+
 void cyc_board_sound_catch_up() {
-  assert(g_cyc_board_sound_lazy && g_cyc_hw.cycles >= g_cyc_board_sound_at);
+  assert(g_cyc_board_sound_lazy == CYC_SOUND_BEHIND_CPU && g_cyc_hw.cycles >= g_cyc_board_sound_at);
   const u64 n = g_cyc_hw.cycles - g_cyc_board_sound_at;
   if (n == 0) return;
   g_cyc_board_sound_at = g_cyc_hw.cycles;
   assert(n < (1u << 31));
-  switch (g_cyc_cart.mapper) {
-    case 24: case 26: case 85: cyc_vrc_sound_run(static_cast<u32>(n)); break;
-    default: cyc_chips_sound_run(static_cast<u32>(n)); break;
-  }
+  sound_run(static_cast<u32>(n));
 }
+
+void cyc_board_sound_step() { sound_run(1); }
+
+void cyc_board_sound_sync_apu() { cyc_apu_settle(); }
 
 bool cyc_board_cycle_idle() {
   switch (g_cyc_cart.mapper) {

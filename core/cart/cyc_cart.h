@@ -804,22 +804,38 @@ inline bool cyc_board_ppu_watch_a12() {
 u32 cyc_board_ppu_a12_clocks();
 // Every CPU cycle at master tick 0, when `cycle_tick` is set.
 void cyc_board_cpu_cycle();
-// While set (by the frame runner, when no sound is made and the PPU runs
-// deferred) the board's sound chip runs behind the CPU: the cycle step
-// leaves it, and cyc_board_sound_catch_up runs the owed cycles before any
-// CPU access to the board and at the runner's stops. Only the chips whose
-// steps look at nothing but their own registers (VRC6, VRC7, 5B, Namco
-// 163) run behind.
+// While set (by the frame runner while the PPU runs deferred) the board's
+// sound chip runs behind the CPU and the cycle step leaves it. Only the
+// chips whose steps look at nothing but their own registers (VRC6, VRC7,
+// 5B, Namco 163) run behind.
+enum : u8 {
+  CYC_SOUND_IN_STEP = 0,
+  // Nobody hears it: cyc_board_sound_catch_up runs the owed cycles before
+  // any CPU access to the board and at the runner's stops.
+  CYC_SOUND_BEHIND_CPU = 1,
+  // It is heard: the APU steps it just before it takes each of its levels
+  // (cyc_board_sound_step), deferred steps included, so settling the APU
+  // catches it up. Not with extra lines, on which the APU stops.
+  CYC_SOUND_WITH_APU = 2,
+};
 extern u8 g_cyc_board_sound_lazy;
-// The CPU cycle count the chip has run to while it runs behind.
+// The CPU cycle count the chip has run to, running behind the CPU.
 extern u64 g_cyc_board_sound_at;
 // Starts (true, where the loaded board allows) or ends the chip running
 // behind; ending catches it up first.
 void cyc_board_sound_defer(bool on);
-// Runs the chip's owed cycles, up to the CPU's cycle count.
+// Runs the chip's owed cycles, up to the CPU's cycle count
+// (CYC_SOUND_BEHIND_CPU).
 void cyc_board_sound_catch_up();
+// One cycle of the chip (CYC_SOUND_WITH_APU).
+void cyc_board_sound_step();
+// Brings the chip up to date before something looks at it or changes it.
+void cyc_board_sound_sync_apu();
 inline void cyc_board_sound_sync() {
-  if (__builtin_expect(g_cyc_board_sound_lazy, 0)) cyc_board_sound_catch_up();
+  if (__builtin_expect(g_cyc_board_sound_lazy != CYC_SOUND_IN_STEP, 0)) {
+    if (g_cyc_board_sound_lazy == CYC_SOUND_BEHIND_CPU) cyc_board_sound_catch_up();
+    else cyc_board_sound_sync_apu();
+  }
 }
 // The cycle step would change nothing, this cycle and every later one,
 // until a CPU access to the board or a PPU watch's clock that changes what
@@ -906,8 +922,11 @@ inline bool cyc_board_has_expaudio() {
 }
 
 // The board's expansion sound level, once per CPU cycle; 0 without a chip.
+// A chip that runs with the APU takes its cycle's step first.
 inline double cyc_board_expaudio_sample() {
-  return cyc_board_has_expaudio() ? cyc_board_expaudio_sample_chip() : 0.0;
+  if (!cyc_board_has_expaudio()) return 0.0;
+  if (g_cyc_board_sound_lazy == CYC_SOUND_WITH_APU) cyc_board_sound_step();
+  return cyc_board_expaudio_sample_chip();
 }
 
 // CIRAM page (0, 0x400, 0x800 or 0xC00) of nametable address `address`: the

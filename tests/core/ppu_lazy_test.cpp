@@ -58,9 +58,10 @@ u32 scaled(u32 frames) { return kSanitized ? (frames / 8 > 3 ? frames / 8 : 3) :
 // 1. What is compared
 // ---------------------------------------------------------------------------
 
-enum Region { kPpu, kHw, kCpu, kApu, kPicture, kPixelInfo, kLineInfo, kCart, kChrRam, kRegions };
-const char* const kRegionName[kRegions] = {"CycPpu", "CycHw", "CycCpu", "CycApu", "g_cyc_picture",
-                                           "g_cyc_pixel_info", "g_cyc_line_info", "CycCart", "CHR RAM"};
+enum Region { kPpu, kHw, kCpu, kApu, kPicture, kPixelInfo, kLineInfo, kCart, kChrRam, kAudio, kRegions };
+const char* const kRegionName[kRegions] = {"CycPpu",  "CycHw",   "CycCpu",          "CycApu",
+                                           "g_cyc_picture", "g_cyc_pixel_info", "g_cyc_line_info",
+                                           "CycCart", "CHR RAM", "sound output"};
 
 // A region is a few byte spans; `at` is each span's offset in its record, so a
 // difference is reported at the record's own offset.
@@ -98,6 +99,13 @@ int region_spans(int r, Span* s) {
       if (!c.chr || !c.chr_ram_size) return 0;
       s[0] = {c.chr + c.chr_ram_offset, c.chr_ram_size, 0};
       return 1;
+    case kAudio:  // the filters' state and the samples made, while sound is made
+      if (!g_cyc_audio_out.enabled) return 0;
+      s[0] = rec(&g_cyc_audio_out, sizeof g_cyc_audio_out);
+      s[1] = {(const u8*)g_cyc_audio_ring, sizeof g_cyc_audio_ring, sizeof g_cyc_audio_out};
+      s[2] = {(const u8*)&g_cyc_audio_ring_write, sizeof g_cyc_audio_ring_write,
+              sizeof g_cyc_audio_out + sizeof g_cyc_audio_ring};
+      return 3;
   }
   return 0;
 }
@@ -579,6 +587,8 @@ struct Prog {
   bool irq = false;
   // The board and its register table (mapper and irq above unused).
   const Board* board = nullptr;
+  // Sound is made (48 kHz), and compared with the rest.
+  bool sound = false;
 };
 
 // Zero page.
@@ -1155,6 +1165,11 @@ Prog on(const Board& b, Prog p) {
   return p;
 }
 
+Prog heard(Prog p) {
+  p.sound = true;
+  return p;
+}
+
 // Each program at two alignments.
 const Prog kProgs[] = {
     // name             ctrl  mask  nmi    s0     lines action  count period frames aligns
@@ -1259,6 +1274,13 @@ const Prog kProgs[] = {
     on(kVrc7Quiet, {"vrc7_sound",      0x10, 0x1E, true,  true,  10, kRegs, 100, 150, 40, {3, 0}}),
     on(kFme7Quiet, {"fme7_sound",      0x08, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {2, 1}}),
     on(kN163Quiet, {"n163_sound",      0x08, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {0, 3}}),
+    // The same heard: the chip then runs with the APU's steps, deferred
+    // ones included; with the counter on, also beside a cycle step in step.
+    heard(on(kVrc6Quiet, {"vrc6_heard",  0x08, 0x1E, false, false, 0,  kRegs, 250, 116, 40, {2, 3}})),
+    heard(on(kVrc6,      {"vrc6_irq_heard", 0x10, 0x1E, true, true, 10, kRegs, 100, 150, 30, {0, 1}})),
+    heard(on(kVrc7Quiet, {"vrc7_heard",  0x10, 0x1E, false, false, 0,  kRegs, 250, 116, 30, {1, 0}})),
+    heard(on(kFme7Quiet, {"fme7_heard",  0x08, 0x1E, true,  true,  10, kRegs, 100, 150, 40, {3, 2}})),
+    heard(on(kN163Quiet, {"n163_heard",  0x08, 0x1E, false, false, 0,  kRegs, 250, 116, 40, {1, 2}})),
     on(kSunsoft4,  {"sunsoft4_chr_nt", 0x08, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {3, 2}}),
     on(kBandai,    {"bandai_irq",      0x10, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {0, 3}}),
     on(kDxrom,     {"dxrom_chr",       0x08, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {1, 0}}),
@@ -1307,6 +1329,20 @@ void check_program(const ProgCase& c, bool pal) {
   if (pal) {
     expect_same(pal_boot(image), c.align, frames, kBoardDecides, nullptr, true);
     EXPECT_TRUE(g_cyc_region.pal);
+  } else if (c.prog->sound) {
+    // Each run from silence: the output's filters and ring start empty.
+    const Boot heard = [&image](u32 align) {
+      cyc_apu_set_output(0, 0);
+      const bool ok = cyctest::boot(image, align);
+      g_cyc_audio_out = CycAudioOut{};
+      memset(g_cyc_audio_ring, 0, sizeof g_cyc_audio_ring);
+      g_cyc_audio_ring_write = g_cyc_audio_ring_read = 0;
+      cyc_apu_set_output(1, 48000);
+      return ok;
+    };
+    expect_same(heard, c.align, frames, kDefers);
+    EXPECT_GT(g_cyc_audio_ring_write, 0u) << "no sound was made";
+    cyc_apu_set_output(0, 0);
   } else {
     expect_same(cart(image), c.align, frames, kDefers);
   }
