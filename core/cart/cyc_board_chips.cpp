@@ -398,16 +398,22 @@ void namco_sound_step() {
   n.channel = static_cast<u8>(ch <= 8 - active ? 7 : ch - 1);
 }
 
+// The sound's part of a cycle: a channel every 15 cycles unless $E000 bit 6 stops it.
+void namco_sound_cycle() {
+  CycNamco& n = c.namco;
+  if (!is_163() || (n.regs[12] & 0x40)) return;
+  if (++n.sound_div < 15) return;
+  n.sound_div = 0;
+  namco_sound_step();
+}
+
 void namco_cycle() {
   CycNamco& n = c.namco;
   if ((n.irq_counter & 0x8000) && (n.irq_counter & 0x7FFF) != 0x7FFF) {
     n.irq_counter++;
     if ((n.irq_counter & 0x7FFF) == 0x7FFF) c.irq_pending = 1;
   }
-  if (g_cyc_board_sound_lazy || !is_163() || (n.regs[12] & 0x40)) return;
-  if (++n.sound_div < 15) return;
-  n.sound_div = 0;
-  namco_sound_step();
+  if (!g_cyc_board_sound_lazy) namco_sound_cycle();
 }
 
 // --- Jaleco SS88006 -------------------------------------------------------------------
@@ -916,6 +922,14 @@ void cyc_chips_sound_run(u32 n) {
   } else if (c.mapper == 19) {
     if (!is_163() || (c.namco.regs[12] & 0x40)) return;
     divided_run(c.namco.sound_div, 15, n, namco_sound_step);
+  }
+}
+
+void cyc_chips_sound_cycle() {
+  if (c.mapper == 69) {
+    s5b_cycle();
+  } else if (c.mapper == 19) {
+    namco_sound_cycle();
   }
 }
 

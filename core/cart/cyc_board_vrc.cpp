@@ -647,6 +647,11 @@ void cyc_vrc_sound_run(u32 n) {
   else vrc6_sound_run(n);
 }
 
+void cyc_vrc_sound_cycle() {
+  if (c.mapper == 85) vrc7_cycle();
+  else vrc6_sound_cycle();
+}
+
 void cyc_vrc_cpu_cycle() {
   switch (c.mapper) {
     case 73: vrc3_cycle(); break;
