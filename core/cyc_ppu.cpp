@@ -669,8 +669,8 @@ bool cyc_ppu_lazy_allowed() {
   if (g_cyc_ppu_no_lazy || g_cyc_trace_on || g_cyc_zapper.attached) return false;
   const CycCart& c = g_cyc_cart;
   switch (c.mapper) {
-    // MMC5 sees every fetch; 185 and 93 answer pattern reads themselves.
-    case 5: case 185: case 93:
+    // MMC5 sees every fetch.
+    case 5:
       return false;
     // Nametables from CHR: the deferred fetches read the board's page whole.
     case 19: case 24: case 26: case 68:
@@ -680,7 +680,9 @@ bool cyc_ppu_lazy_allowed() {
     // first; MMC2/MMC4's latches only change what the PPU itself fetches,
     // cyc_board_mmc2_steady_dots), and a per-cycle step of its own
     // (counters, sound, the disk drive) looks only at the CPU side, so the
-    // bus runs it in step while the PPU is owed. Of the watching boards,
+    // bus runs it in step while the PPU is owed; 185 and 93, which answer
+    // pattern reads themselves with CHR disabled, do so through the plain
+    // reads and windows. Of the watching boards,
     // those that tell how long their watch may run late
     // (cyc_board_ppu_quiet_phases): a timeless watch (MMC1, BA-JUMP2), and
     // an A12 counter (MMC3 and its forms, TC0690, RAMBO-1), which the
@@ -1038,6 +1040,7 @@ struct FetchKey {
   u32 chr_banks, chr_ram_offset, chr_ram_size, chr_size;
   const u8* nt[4];  // the nametable pages (CIRAM or a board's CHR page)
   u8 ciram_mask, chr_is_ram;
+  u8 answered;      // the board answers pattern reads itself
 };
 
 // Where the steady fetches read: the four nametable pages and the eight
@@ -1063,6 +1066,7 @@ static inline void fetch_key(FetchKey* k) {
   for (u32 q = 0; q < 4; q++) k->nt[q] = cyc_ppu_plain_window(0x2000 | q << 10);
   k->ciram_mask = c.chr_ciram_mask;
   k->chr_is_ram = c.chr_is_ram;
+  k->answered = (u8)cyc_ppu_chr_answer_key();
 }
 
 static __attribute__((noinline)) void build_fetch_windows() {

@@ -378,6 +378,9 @@ u8 cyc_ppu_plain_read(u32 a);
 // The 1 KB window of such plain reads that holds a, or null when its bytes
 // do not read straight through (a partly backed or wrapping bank).
 const u8* cyc_ppu_plain_window(u32 a);
+// What decides a pattern window besides the slots: nonzero while the board
+// answers pattern reads itself (185 and 93 with their CHR disabled).
+u32 cyc_ppu_chr_answer_key();
 void cyc_ppu_increment_y();
 void cyc_ppu_pattern_addr();
 void cyc_ppu_bg_fetch();

@@ -61,6 +61,29 @@ static inline bool cnrom_protect_chr_enabled() {
   return c.chr_enable_count > 2;
 }
 
+// A pattern read the board answers with the address's low byte (what the
+// latch holds): 185 with its CHR disabled (bit 0 then reads 1), 93 with its
+// CHR off. 0: CHR answers; else the bit 0 forced plus one.
+static inline u32 chr_answered_by_board() {
+  const CycCart& c = g_cyc_cart;
+  if (c.mapper == 185) return cnrom_protect_chr_enabled() ? 0 : 2;
+  if (c.mapper == 93) return (c.control & 1) ? 0 : 1;
+  return 0;
+}
+
+// The same answers as a 1 KB window each: entry a is a's low byte.
+static const struct LowBytePages {
+  u8 page[2][1024];
+  LowBytePages() {
+    for (u32 i = 0; i < 1024; i++) {
+      page[0][i] = (u8)i;
+      page[1][i] = (u8)(i | 1);
+    }
+  }
+} s_low_byte;
+
+u32 cyc_ppu_chr_answer_key() { return chr_answered_by_board(); }
+
 u8 cyc_ppu_bus_read() {
   CycPpu& p = g_cyc_ppu;
   CycCart& c = g_cyc_cart;
@@ -84,10 +107,8 @@ u8 cyc_ppu_bus_read() {
       const u32 off = chr_offset(a);
       const bool backed = c.chr != nullptr && off < chr_buffer_size();
       if (p.rd) {
-        if (c.mapper == 185 && !cnrom_protect_chr_enabled()) {
-          result = p.octal_latch | 1;
-        } else if (c.mapper == 93 && !(c.control & 1)) {
-          result = p.octal_latch;
+        if (const u32 k = chr_answered_by_board()) {
+          result = k == 2 ? (u8)(p.octal_latch | 1) : p.octal_latch;
         } else {
           if (c.mapper == 5) cyc_board_mmc5_scanline((u16)a);
           result = backed ? c.chr[off] : 0;
@@ -113,6 +134,7 @@ u8 cyc_ppu_plain_read(u32 a) {
   a &= 0x1FFF;
   const u32 slot = a >> 10;
   if ((c.chr_ciram_mask >> slot) & 1) return p.ciram[(c.chr_slots[slot] | (a & 0x3FF)) & 0xFFF];
+  if (const u32 k = chr_answered_by_board()) return s_low_byte.page[k - 1][a & 0x3FF];
   const u32 off = chr_offset(a);
   return (c.chr != nullptr && off < chr_buffer_size()) ? c.chr[off] : 0;
 }
@@ -129,6 +151,7 @@ const u8* cyc_ppu_plain_window(u32 a) {
   const u32 base = c.chr_slots[slot];
   if ((base & 0x3FF) != 0) return nullptr;
   if ((c.chr_ciram_mask >> slot) & 1) return &p.ciram[base & 0xC00];
+  if (const u32 k = chr_answered_by_board()) return s_low_byte.page[k - 1];
   if (c.chr == nullptr || base + 0x400 > chr_buffer_size()) return nullptr;
   if (c.chr_is_ram && c.chr_size != 0 && base + 0x400 > c.chr_size) return nullptr;
   return &c.chr[base];

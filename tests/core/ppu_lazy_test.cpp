@@ -660,6 +660,10 @@ struct Board {
   Wr ack[6];        // the /IRQ handler's writes: acknowledge, set up the next (none: no /IRQ)
   bool select = false;  // regs[0] picks what regs[1] writes: the handler writes the pick back after its own
   u16 read = 0;         // the timed accesses then read this register into RAM (zRead)
+  u8 submapper = 0;     // NES 2.0 header with this submapper
+  // Bus conflicts: the ROM holds $FF under each register in regs (32 KB
+  // of PRG, the CPU sees it whole), so the value written is the one stored.
+  bool conflicts = false;
 };
 
 bool takes_irq(const Prog& p) { return p.board ? p.board->ack[0].addr != 0 : p.irq; }
@@ -825,6 +829,10 @@ std::vector<u8> build_program(const Prog& p) {
   u8* chr = img.data() + 16 + prg_len;
   if (b) {
     for (u32 i = 0; i < chr_len; i++) chr[i] = (u8)((i * 7 + (i >> 10) * 0x35) ^ (i >> 13) * 0x5B);
+    if (b->submapper) {
+      img[7] = (u8)((img[7] & 0xF0) | 0x08);
+      img[8] = (u8)(b->submapper << 4);
+    }
   } else {
     for (u32 i = 8192; i < chr_len; i++) chr[i] ^= (u8)(0x5B * (i >> 13));
   }
@@ -908,6 +916,11 @@ std::vector<u8> build_program(const Prog& p) {
   // The data from $E000 on: in the last 8 KB.
   u8* const data = b ? prg + prg_len - 0x2000 : prg + (0xE000 - 0x8000);
   auto at = [&](u16 cpu) { return data + (cpu - 0xE000); };
+  if (b && b->conflicts)
+    for (u32 i = 0; i < 4 && b->regs[i]; i++) {
+      assert(b->regs[i] >= 0xE400 && b->regs[i] < 0xFFFA);  // past the data, before the vectors
+      *at(b->regs[i]) = 0xFF;
+    }
   for (u32 i = 0; i < 32; i++) at(kPalette)[i] = (u8)((i * 7 + 3) & 0x3F);
   memcpy(at(action_values(p.action)), b ? &b->values[0][0] : kActionValues[p.action], 32);
   std::vector<u8> spr = sprite_page();
@@ -1043,6 +1056,14 @@ const Board kN163Quiet = {
     {{0xC0, 0xF9, 0x80, 0xFE, 0xC1, 0xF8, 0xFF, 0xBF}, {0x5A, 0x07, 0xE8, 0x73, 0x1C, 0x06, 0xF0, 0x21},
      {0x00, 0x01, 0x40, 0x02, 0x00, 0x03, 0x41, 0x00}, {0x01, 0x09, 0x11, 0x23, 0x7F, 0xE0, 0x05, 0x40}},
     {}, false, 0x4800};
+// Boards that answer pattern reads themselves while their CHR is off: the
+// fetches then read the address's low byte. CNROM with its protection
+// (submapper 4: CHR on while the latch's low bits are 0), Sunsoft-2 on the
+// Sunsoft-3R board ($8000-$FFFF bit 0), both with bus conflicts.
+const Board kCnromProtect = {
+    185, 2, 1, {}, {}, {0xFFF0}, {{0x00, 0x01, 0x00, 0x02, 0x00, 0x03, 0x01, 0x00}}, {}, false, 0, 4, true};
+const Board kSunsoft2 = {
+    93, 2, 1, {}, {}, {0xFFF0}, {{0x01, 0x00, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01}}, {}, false, 0, 0, true};
 const Board kSunsoft4 = {  // Sunsoft-4 with nametables from CHR ROM, switched off and on
     68, 8, 32, {{0xC000, 0x00}, {0xD000, 0x01}}, {{0xE000, 0x10}},
     {0xC000, 0xD000, 0xE000, 0xA000},  // nametable banks, control (mirroring, CHR nametables), CHR 2
@@ -1281,6 +1302,9 @@ const Prog kProgs[] = {
     heard(on(kVrc7Quiet, {"vrc7_heard",  0x10, 0x1E, false, false, 0,  kRegs, 250, 116, 30, {1, 0}})),
     heard(on(kFme7Quiet, {"fme7_heard",  0x08, 0x1E, true,  true,  10, kRegs, 100, 150, 40, {3, 2}})),
     heard(on(kN163Quiet, {"n163_heard",  0x08, 0x1E, false, false, 0,  kRegs, 250, 116, 40, {1, 2}})),
+    on(kCnromProtect, {"cnrom_protect", 0x08, 0x1E, false, false, 0, kRegs, 250, 116, 50, {1, 3}}),
+    on(kCnromProtect, {"cnrom_protect_nmi", 0x10, 0x1E, true, true, 10, kRegs, 100, 150, 40, {0, 2}}),
+    on(kSunsoft2,  {"sunsoft2_chr_off", 0x08, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {2, 0}}),
     on(kSunsoft4,  {"sunsoft4_chr_nt", 0x08, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {3, 2}}),
     on(kBandai,    {"bandai_irq",      0x10, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {0, 3}}),
     on(kDxrom,     {"dxrom_chr",       0x08, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {1, 0}}),
