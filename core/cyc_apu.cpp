@@ -531,6 +531,11 @@ static inline __attribute__((always_inline)) void tick_channels_run(u32 n, u8 pu
     const double ratio = o.ratio;
     u32 count = o.count;
     bool moved = true;
+    // A chip that runs with the APU: its level is taken again only after a
+    // step that moved it (the first step takes it in any case).
+    const bool chip_steps = BOARD_SOUND && g_cyc_board_sound_lazy == CYC_SOUND_WITH_APU;
+    double chip = 0.0;
+    bool chip_known = false;
     for (; n; n--, put ^= 1) {
         if (!put) {
             if (p1_timer) p1_timer--;
@@ -590,7 +595,19 @@ static inline __attribute__((always_inline)) void tick_channels_run(u32 n, u8 pu
             }
             mix = s_mix_apu;
         }
-        const double m = mix + (BOARD_SOUND ? cyc_board_expaudio_sample() : 0.0);
+        double board = 0.0;
+        if (BOARD_SOUND) {
+            if (chip_steps) {
+                if (cyc_board_sound_step() || !chip_known) {
+                    chip = cyc_board_expaudio_sample_chip();
+                    chip_known = true;
+                }
+                board = chip;
+            } else {
+                board = cyc_board_expaudio_sample();
+            }
+        }
+        const double m = mix + board;
         sum += m;
         count += 1;
         phase += 1.0;

@@ -443,10 +443,10 @@ void cyc_board_sound_catch_up() {
   sound_run(static_cast<u32>(n));
 }
 
-void cyc_board_sound_step() {
+bool cyc_board_sound_step() {
   switch (g_cyc_cart.mapper) {
-    case 24: case 26: case 85: cyc_vrc_sound_cycle(); break;
-    default: cyc_chips_sound_cycle(); break;
+    case 24: case 26: case 85: return cyc_vrc_sound_cycle();
+    default: return cyc_chips_sound_cycle();
   }
 }
 

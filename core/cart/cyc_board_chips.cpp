@@ -156,11 +156,13 @@ void s5b_tick() {
   s.noise_shift = ((s.noise_shift >> 1) | (bit << 16)) & 0x1FFFF;
 }
 
-void s5b_cycle() {
+// True when the 5B's work ran (the level may change).
+bool s5b_cycle() {
   CycSunsoft5b& s = c.s5b;
-  if (++s.prescaler < 16) return;
+  if (++s.prescaler < 16) return false;
   s.prescaler = 0;
   s5b_tick();
+  return true;
 }
 
 void fme7_cycle() {
@@ -398,13 +400,15 @@ void namco_sound_step() {
   n.channel = static_cast<u8>(ch <= 8 - active ? 7 : ch - 1);
 }
 
-// The sound's part of a cycle: a channel every 15 cycles unless $E000 bit 6 stops it.
-void namco_sound_cycle() {
+// The sound's part of a cycle: a channel every 15 cycles unless $E000 bit 6
+// stops it; true when a channel was run (the level may change).
+bool namco_sound_cycle() {
   CycNamco& n = c.namco;
-  if (!is_163() || (n.regs[12] & 0x40)) return;
-  if (++n.sound_div < 15) return;
+  if (!is_163() || (n.regs[12] & 0x40)) return false;
+  if (++n.sound_div < 15) return false;
   n.sound_div = 0;
   namco_sound_step();
+  return true;
 }
 
 void namco_cycle() {
@@ -925,12 +929,10 @@ void cyc_chips_sound_run(u32 n) {
   }
 }
 
-void cyc_chips_sound_cycle() {
-  if (c.mapper == 69) {
-    s5b_cycle();
-  } else if (c.mapper == 19) {
-    namco_sound_cycle();
-  }
+bool cyc_chips_sound_cycle() {
+  if (c.mapper == 69) return s5b_cycle();
+  if (c.mapper == 19) return namco_sound_cycle();
+  return false;
 }
 
 void cyc_chips_cpu_cycle() {

@@ -36,8 +36,9 @@ void cyc_chips_cpu_cycle();
 // 5B (69) and Namco 163 (19): n cycles of the sound at once, as n cycle
 // steps would run it.
 void cyc_chips_sound_run(u32 n);
-// The same for one cycle (cheaper than a run of one).
-void cyc_chips_sound_cycle();
+// The same for one cycle (cheaper than a run of one); false when nothing
+// the level is made of moved.
+bool cyc_chips_sound_cycle();
 // Nametable A10 (0 or 0x400) of the boards that give it: 19, 158, 207.
 u16 cyc_chips_nametable_a10(u16 address);
 // Nametables from CHR ROM: 19 (register below 0xE0) and 68 (control bit 4).

@@ -206,15 +206,21 @@ inline u16 vrc6_period(const u8* regs, u32 shift) {
   return static_cast<u16>((((regs[2] & 15u) << 8) | regs[1]) >> shift);
 }
 
-void vrc6_sound_cycle() {
+// One cycle of the generators; true when an enabled one stepped (the level
+// may change: a disabled one adds nothing whatever its step).
+bool vrc6_sound_cycle() {
   CycVrc6Sound& s = c.vrc6;
-  if (s.freq_ctrl & 1) return;  // halt
+  if (s.freq_ctrl & 1) return false;  // halt
   const u32 shift = (s.freq_ctrl & 4) ? 8 : (s.freq_ctrl & 2) ? 4 : 0;
   const u8* pulses[2] = {s.pulse1, s.pulse2};
+  bool moved = false;
   for (u32 i = 0; i < 2; i++) {
     if (s.timer[i] == 0) {
       s.timer[i] = vrc6_period(pulses[i], shift);
-      if (pulses[i][2] & 0x80) s.pulse_step[i] = (s.pulse_step[i] - 1) & 15;
+      if (pulses[i][2] & 0x80) {
+        s.pulse_step[i] = (s.pulse_step[i] - 1) & 15;
+        moved = true;
+      }
     } else {
       s.timer[i]--;
     }
@@ -222,6 +228,7 @@ void vrc6_sound_cycle() {
   if (s.timer[2] == 0) {
     s.timer[2] = vrc6_period(s.saw, shift);
     if (s.saw[2] & 0x80) {
+      moved = true;
       s.saw_step++;
       if (s.saw_step >= 14) {
         s.saw_step = 0;
@@ -233,6 +240,7 @@ void vrc6_sound_cycle() {
   } else {
     s.timer[2]--;
   }
+  return moved;
 }
 
 // --- VRC7 -------------------------------------------------------------------------
@@ -255,11 +263,12 @@ void vrc7_fm_restart(bool power_on) {
   if (!power_on) g_vrc7_fm->pm_phase = pm;
 }
 
-void vrc7_cycle() {
-  if (c.info.submapper == 1 || !g_vrc7_fm) return;
+// One cycle of the sample clock; true when the synthesizer made a sample.
+bool vrc7_cycle() {
+  if (c.info.submapper == 1 || !g_vrc7_fm) return false;
   CycVrc7& v = c.vrc7;
   v.clock_acc += 39374995u;
-  if (v.clock_acc < 1417500000u) return;
+  if (v.clock_acc < 1417500000u) return false;
   v.clock_acc -= 1417500000u;
   if (c.control & 0x40) {
     g_vrc7_fm->am_phase = 0;
@@ -267,6 +276,7 @@ void vrc7_cycle() {
   }
   const i16 s = cyc_vrc7_fm_calc();
   v.last_sample = ((c.control & 0x40) || (v.regs[0x0F] & 4)) ? 0 : s;
+  return true;
 }
 
 // A timer that counts down and reloads `period` on the step after zero,
@@ -647,10 +657,7 @@ void cyc_vrc_sound_run(u32 n) {
   else vrc6_sound_run(n);
 }
 
-void cyc_vrc_sound_cycle() {
-  if (c.mapper == 85) vrc7_cycle();
-  else vrc6_sound_cycle();
-}
+bool cyc_vrc_sound_cycle() { return c.mapper == 85 ? vrc7_cycle() : vrc6_sound_cycle(); }
 
 void cyc_vrc_cpu_cycle() {
   switch (c.mapper) {

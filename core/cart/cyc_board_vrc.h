@@ -23,8 +23,9 @@ bool cyc_vrc_cycle_idle();
 // VRC6/VRC7: n cycles of the sound side at once, as n cycle steps would
 // run it.
 void cyc_vrc_sound_run(u32 n);
-// The same for one cycle (cheaper than a run of one).
-void cyc_vrc_sound_cycle();
+// The same for one cycle (cheaper than a run of one); false when nothing
+// the level is made of moved.
+bool cyc_vrc_sound_cycle();
 // VRC6 nametable A10 (0 or 0x400) of a $2000-$3FFF address.
 u16 cyc_vrc_nametable_a10(u16 address);
 // VRC6 nametables read from CHR while $B003 bit 4 is set.

@@ -827,8 +827,9 @@ void cyc_board_sound_defer(bool on);
 // Runs the chip's owed cycles, up to the CPU's cycle count
 // (CYC_SOUND_BEHIND_CPU).
 void cyc_board_sound_catch_up();
-// One cycle of the chip (CYC_SOUND_WITH_APU).
-void cyc_board_sound_step();
+// One cycle of the chip (CYC_SOUND_WITH_APU); false when nothing its
+// level is made of moved (the level stays as it was).
+bool cyc_board_sound_step();
 // Brings the chip up to date before something looks at it or changes it.
 void cyc_board_sound_sync_apu();
 inline void cyc_board_sound_sync() {
