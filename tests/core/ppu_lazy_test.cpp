@@ -1298,7 +1298,7 @@ const Prog kProgs[] = {
     // The same heard: the chip then runs with the APU's steps, deferred
     // ones included; with the counter on, also beside a cycle step in step.
     heard(on(kVrc6Quiet, {"vrc6_heard",  0x08, 0x1E, false, false, 0,  kRegs, 250, 116, 40, {2, 3}})),
-    heard(on(kVrc6,      {"vrc6_irq_heard", 0x10, 0x1E, true, true, 10, kRegs, 100, 150, 30, {0, 1}})),
+    heard(on(kVrc6,      {"vrc6_irq_heard", 0x10, 0x1E, true, true, 10, kRegs, 100, 150, 60, {0, 1}})),
     heard(on(kVrc7Quiet, {"vrc7_heard",  0x10, 0x1E, false, false, 0,  kRegs, 250, 116, 30, {1, 0}})),
     heard(on(kFme7Quiet, {"fme7_heard",  0x08, 0x1E, true,  true,  10, kRegs, 100, 150, 40, {3, 2}})),
     heard(on(kN163Quiet, {"n163_heard",  0x08, 0x1E, false, false, 0,  kRegs, 250, 116, 40, {1, 2}})),
