@@ -406,7 +406,11 @@ void cyc_apu_dmc_fetch() {
 
 // ---- deferred counting ----------------------------------------------------
 
-template <bool BOARD_SOUND>
+// What a run mixes in from the board: nothing, the level of a chip that
+// runs in step, or a chip that the run steps itself (one running with the APU).
+enum BoardSound { kNoBoardSound, kBoardLevel, kChipWithApu };
+
+template <BoardSound BOARD>
 static inline void tick_channels_run(u32 n, u8 put);
 
 // n plain steps at once: what cyc_apu_step does on a cycle where nothing is
@@ -422,9 +426,9 @@ void cyc_apu_settle_owed() {
     if (g_cyc_audio_out.enabled) {
         if (cyc_board_has_expaudio()) {
             assert(g_cyc_board_sound_lazy == CYC_SOUND_WITH_APU);
-            tick_channels_run<true>(n, a.put);
+            tick_channels_run<kChipWithApu>(n, a.put);
         } else {
-            tick_channels_run<false>(n, a.put);
+            tick_channels_run<kNoBoardSound>(n, a.put);
         }
     }
     // The first step is a get step when put is clear; they alternate.
@@ -510,7 +514,7 @@ static double s_mix_apu = 0.0;
 // move, so the levels are taken afresh only where a channel's output may
 // change; the moving state is kept in locals (byte stores would make the
 // compiler reload everything).
-template <bool BOARD_SOUND>
+template <BoardSound BOARD>
 static inline __attribute__((always_inline)) void tick_channels_run(u32 n, u8 put) {
     CycApu& a = g_cyc_apu;
     CycAudioOut& o = g_cyc_audio_out;
@@ -533,7 +537,6 @@ static inline __attribute__((always_inline)) void tick_channels_run(u32 n, u8 pu
     bool moved = true;
     // A chip that runs with the APU: its level is taken again only after a
     // step that moved it (the first step takes it in any case).
-    const bool chip_steps = BOARD_SOUND && g_cyc_board_sound_lazy == CYC_SOUND_WITH_APU;
     double chip = 0.0;
     bool chip_known = false;
     for (; n; n--, put ^= 1) {
@@ -595,19 +598,11 @@ static inline __attribute__((always_inline)) void tick_channels_run(u32 n, u8 pu
             }
             mix = s_mix_apu;
         }
-        double board = 0.0;
-        if (BOARD_SOUND) {
-            if (chip_steps) {
-                if (cyc_board_sound_step() || !chip_known) {
-                    chip = cyc_board_expaudio_sample_chip();
-                    chip_known = true;
-                }
-                board = chip;
-            } else {
-                board = cyc_board_expaudio_sample();
-            }
+        if (BOARD == kChipWithApu && (cyc_board_sound_step() || !chip_known)) {
+            chip = cyc_board_expaudio_sample_chip();
+            chip_known = true;
         }
-        const double m = mix + board;
+        const double m = mix + (BOARD == kChipWithApu ? chip : BOARD == kBoardLevel ? cyc_board_expaudio_sample() : 0.0);
         sum += m;
         count += 1;
         phase += 1.0;
@@ -632,7 +627,10 @@ static inline __attribute__((always_inline)) void tick_channels_run(u32 n, u8 pu
     o.count = count;
 }
 
-void cyc_apu_tick_channels() { tick_channels_run<true>(1, g_cyc_apu.put); }
+void cyc_apu_tick_channels() {
+    if (g_cyc_board_sound_lazy == CYC_SOUND_WITH_APU) tick_channels_run<kChipWithApu>(1, g_cyc_apu.put);
+    else tick_channels_run<kBoardLevel>(1, g_cyc_apu.put);
+}
 
 void cyc_apu_push_sample(double x) {
     CycAudioOut& o = g_cyc_audio_out;

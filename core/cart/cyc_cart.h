@@ -923,11 +923,9 @@ inline bool cyc_board_has_expaudio() {
 }
 
 // The board's expansion sound level, once per CPU cycle; 0 without a chip.
-// A chip that runs with the APU takes its cycle's step first.
+// (A chip that runs with the APU is stepped and sampled by the APU's mix.)
 inline double cyc_board_expaudio_sample() {
-  if (!cyc_board_has_expaudio()) return 0.0;
-  if (g_cyc_board_sound_lazy == CYC_SOUND_WITH_APU) cyc_board_sound_step();
-  return cyc_board_expaudio_sample_chip();
+  return cyc_board_has_expaudio() ? cyc_board_expaudio_sample_chip() : 0.0;
 }
 
 // CIRAM page (0, 0x400, 0x800 or 0xC00) of nametable address `address`: the
