@@ -402,9 +402,12 @@ void namco_sound_step() {
 
 // The sound's part of a cycle: a channel every 15 cycles unless $E000 bit 6
 // stops it; true when a channel was run (the level may change).
+// The Namco 163's sound runs: $E000 bit 6 clear (the 175 and 340 have none).
+bool namco_sound_on() { return is_163() && !(c.namco.regs[12] & 0x40); }
+
 bool namco_sound_cycle() {
   CycNamco& n = c.namco;
-  if (!is_163() || (n.regs[12] & 0x40)) return false;
+  if (!namco_sound_on()) return false;
   if (++n.sound_div < 15) return false;
   n.sound_div = 0;
   namco_sound_step();
@@ -924,8 +927,7 @@ void cyc_chips_sound_run(u32 n) {
   if (c.mapper == 69) {
     divided_run(c.s5b.prescaler, 16, n, s5b_tick);
   } else if (c.mapper == 19) {
-    if (!is_163() || (c.namco.regs[12] & 0x40)) return;
-    divided_run(c.namco.sound_div, 15, n, namco_sound_step);
+    if (namco_sound_on()) divided_run(c.namco.sound_div, 15, n, namco_sound_step);
   }
 }
 

@@ -206,12 +206,26 @@ inline u16 vrc6_period(const u8* regs, u32 shift) {
   return static_cast<u16>((((regs[2] & 15u) << 8) | regs[1]) >> shift);
 }
 
+// The frequency control's period shift: none, 4 or 8 bits.
+inline u32 vrc6_shift(u8 freq_ctrl) { return (freq_ctrl & 4) ? 8 : (freq_ctrl & 2) ? 4 : 0; }
+
+// The saw's step on a reload of its timer while it is enabled.
+inline void vrc6_saw_step(CycVrc6Sound& s) {
+  s.saw_step++;
+  if (s.saw_step >= 14) {
+    s.saw_step = 0;
+    s.saw_acc = 0;
+  } else if (!(s.saw_step & 1)) {
+    s.saw_acc = static_cast<u8>(s.saw_acc + (s.saw[0] & 0x3F));
+  }
+}
+
 // One cycle of the generators; true when an enabled one stepped (the level
 // may change: a disabled one adds nothing whatever its step).
 bool vrc6_sound_cycle() {
   CycVrc6Sound& s = c.vrc6;
   if (s.freq_ctrl & 1) return false;  // halt
-  const u32 shift = (s.freq_ctrl & 4) ? 8 : (s.freq_ctrl & 2) ? 4 : 0;
+  const u32 shift = vrc6_shift(s.freq_ctrl);
   const u8* pulses[2] = {s.pulse1, s.pulse2};
   bool moved = false;
   for (u32 i = 0; i < 2; i++) {
@@ -229,13 +243,7 @@ bool vrc6_sound_cycle() {
     s.timer[2] = vrc6_period(s.saw, shift);
     if (s.saw[2] & 0x80) {
       moved = true;
-      s.saw_step++;
-      if (s.saw_step >= 14) {
-        s.saw_step = 0;
-        s.saw_acc = 0;
-      } else if (!(s.saw_step & 1)) {
-        s.saw_acc = static_cast<u8>(s.saw_acc + (s.saw[0] & 0x3F));
-      }
+      vrc6_saw_step(s);
     }
   } else {
     s.timer[2]--;
@@ -296,7 +304,7 @@ inline u32 timer_run(u16* timer, u32 period, u32 n) {
 void vrc6_sound_run(u32 n) {
   CycVrc6Sound& s = c.vrc6;
   if (s.freq_ctrl & 1) return;
-  const u32 shift = (s.freq_ctrl & 4) ? 8 : (s.freq_ctrl & 2) ? 4 : 0;
+  const u32 shift = vrc6_shift(s.freq_ctrl);
   const u8* pulses[2] = {s.pulse1, s.pulse2};
   for (u32 i = 0; i < 2; i++) {
     const u32 reloads = timer_run(&s.timer[i], vrc6_period(pulses[i], shift), n);
@@ -304,15 +312,7 @@ void vrc6_sound_run(u32 n) {
   }
   u32 reloads = timer_run(&s.timer[2], vrc6_period(s.saw, shift), n);
   if (!(s.saw[2] & 0x80)) return;
-  for (; reloads; reloads--) {
-    s.saw_step++;
-    if (s.saw_step >= 14) {
-      s.saw_step = 0;
-      s.saw_acc = 0;
-    } else if (!(s.saw_step & 1)) {
-      s.saw_acc = static_cast<u8>(s.saw_acc + (s.saw[0] & 0x3F));
-    }
-  }
+  for (; reloads; reloads--) vrc6_saw_step(s);
 }
 
 // n steps of vrc7_cycle at once: the synthesizer runs only on the steps
