@@ -400,11 +400,11 @@ void namco_sound_step() {
   n.channel = static_cast<u8>(ch <= 8 - active ? 7 : ch - 1);
 }
 
-// The sound's part of a cycle: a channel every 15 cycles unless $E000 bit 6
-// stops it; true when a channel was run (the level may change).
 // The Namco 163's sound runs: $E000 bit 6 clear (the 175 and 340 have none).
 bool namco_sound_on() { return is_163() && !(c.namco.regs[12] & 0x40); }
 
+// The sound's part of a cycle: a channel every 15 cycles unless $E000 bit 6
+// stops it; true when a channel was run (the level may change).
 bool namco_sound_cycle() {
   CycNamco& n = c.namco;
   if (!namco_sound_on()) return false;
