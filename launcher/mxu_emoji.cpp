@@ -92,7 +92,7 @@ struct Range {
   u32 lo, hi;
 };
 
-const Range kPresentation[] = {
+constexpr Range kPresentation[] = {
     {0x231A, 0x231B},   {0x23E9, 0x23EC},   {0x23F0, 0x23F0},   {0x23F3, 0x23F3},   {0x25FD, 0x25FE},
     {0x2614, 0x2615},   {0x2648, 0x2653},   {0x267F, 0x267F},   {0x2693, 0x2693},   {0x26A1, 0x26A1},
     {0x26AA, 0x26AB},   {0x26BD, 0x26BE},   {0x26C4, 0x26C5},   {0x26CE, 0x26CE},   {0x26D4, 0x26D4},
@@ -105,7 +105,7 @@ const Range kPresentation[] = {
     {0x1F7E0, 0x1F7EB}, {0x1F900, 0x1F9FF}, {0x1FA70, 0x1FAFF},
 };
 
-const Range kExtended[] = {
+constexpr Range kExtended[] = {
     {0x00A9, 0x00A9},   {0x00AE, 0x00AE},   {0x203C, 0x203C},   {0x2049, 0x2049}, {0x2122, 0x2122},
     {0x2139, 0x2139},   {0x2194, 0x2199},   {0x21A9, 0x21AA},   {0x2328, 0x2328}, {0x23CF, 0x23CF},
     {0x23ED, 0x23EF},   {0x23F1, 0x23F2},   {0x23F8, 0x23FA},   {0x24C2, 0x24C2}, {0x25AA, 0x25AB},
@@ -123,11 +123,19 @@ const Range kExtended[] = {
     {0x1F202, 0x1F202}, {0x1F237, 0x1F237},
 };
 
+// Both tables are searched by halves, so they must stay in order.
+template <size_t N>
+constexpr bool ascending(const Range (&r)[N]) {
+  for (size_t i = 0; i < N; i++)
+    if (r[i].lo > r[i].hi || (i && r[i].lo <= r[i - 1].hi)) return false;
+  return true;
+}
+static_assert(ascending(kPresentation) && ascending(kExtended), "emoji ranges out of order");
+
 template <size_t N>
 bool in_ranges(const Range (&r)[N], u32 cp) {
-  for (const Range& x : r)
-    if (cp >= x.lo && cp <= x.hi) return true;
-  return false;
+  const Range* x = std::upper_bound(r, r + N, cp, [](u32 v, const Range& e) { return v < e.lo; });
+  return x != r && cp <= x[-1].hi;
 }
 
 bool is_modifier(u32 cp) { return cp >= 0x1F3FB && cp <= 0x1F3FF; }
@@ -154,6 +162,8 @@ size_t mxu_emoji_cluster_length(const char* s, size_t n) {
     if ((l = peek(pos, &next)) && next == 0x20E3) return pos + l;
     return 0;
   }
+  // Below the first emoji: the common case of plain text, which every drawn line passes through.
+  if (c < 0xA9) return 0;
   if (is_regional(c)) {
     if ((l = peek(len, &next)) && is_regional(next)) return len + l;
     return len;
@@ -354,6 +364,16 @@ void mxu_emoji_to_pua(const char* text, char* out, size_t cap) {
     return k == len;
   };
   while (i < n) {
+    // A run of plain ASCII copies at once: only a keycap's first byte can start an emoji there.
+    size_t run = i;
+    while (run < n && (u8)text[run] < 0x80 && text[run] != '#' && text[run] != '*' &&
+           !(text[run] >= '0' && text[run] <= '9'))
+      run++;
+    if (run > i) {
+      if (!put(text + i, run - i)) break;
+      i = run;
+      continue;
+    }
     size_t len = mxu_emoji_cluster_length(text + i, n - i);
     if (len == 0) {
       u32 cp = 0;

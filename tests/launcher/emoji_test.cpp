@@ -66,6 +66,10 @@ TEST(EmojiText, SequenceLengths) {
       {"tag run with cancel", "\xF0\x9F\x8F\xB4" TAGS_GBENG "\xF3\xA0\x81\xBF", 28},
       {"tag run without cancel", "\xF0\x9F\x8F\xB4" TAGS_GBENG, 4},
       {"presentation FE0F", GRIN "\xEF\xB8\x8F", 7},
+      {"first of the extended set, FE0F", "\xC2\xA9\xEF\xB8\x8F", 5},
+      {"just below it", "\xC2\xA8\xEF\xB8\x8F", 0},
+      {"last of the presentation set", "\xF0\x9F\xAB\xBF", 4},
+      {"just past it", "\xF0\x9F\xAC\x80", 0},
       {"plain letter", "a", 0},
       {"empty", "", 0},
   };
