@@ -33,7 +33,10 @@ configure_and_build() {
     EXTRA=(-DCYC_TSAN=ON -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1" -DCYC_CORE_OPT=-O1)
   elif [ "${SANITIZE:-0}" = "1" ]; then
     BUILD="$ROOT/build-asan"
-    EXTRA=(-DCYC_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1")
+    # GCC's points-to analysis takes over a third of the CPU's five-minute
+    # compile under the sanitizers, the longest step of this build.
+    EXTRA=(-DCYC_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1"
+      -DCYC_CPU_OPT=-fno-tree-pta)
   else
     BUILD="$ROOT/build"
     EXTRA=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
