@@ -138,6 +138,8 @@ bool in_ranges(const Range (&r)[N], u32 cp) {
   return x != r && cp <= x[-1].hi;
 }
 
+// The characters a keycap sequence starts with: the only ASCII that can begin an emoji.
+bool is_keycap_base(u32 cp) { return cp == '#' || cp == '*' || (cp >= '0' && cp <= '9'); }
 bool is_modifier(u32 cp) { return cp >= 0x1F3FB && cp <= 0x1F3FF; }
 bool is_regional(u32 cp) { return cp >= 0x1F1E6 && cp <= 0x1F1FF; }
 
@@ -156,7 +158,7 @@ size_t mxu_emoji_cluster_length(const char* s, size_t n) {
   auto peek = [&](size_t pos, u32* cp) -> size_t { return pos < n ? mxu_utf8_decode(s + pos, n - pos, cp) : 0; };
   u32 next = 0;
   size_t l = 0;
-  if (c == '#' || c == '*' || (c >= '0' && c <= '9')) {
+  if (is_keycap_base(c)) {
     size_t pos = len;
     if ((l = peek(pos, &next)) && next == 0xFE0F) pos += l;
     if ((l = peek(pos, &next)) && next == 0x20E3) return pos + l;
@@ -364,11 +366,9 @@ void mxu_emoji_to_pua(const char* text, char* out, size_t cap) {
     return k == len;
   };
   while (i < n) {
-    // A run of plain ASCII copies at once: only a keycap's first byte can start an emoji there.
+    // A run of plain ASCII copies at once.
     size_t run = i;
-    while (run < n && (u8)text[run] < 0x80 && text[run] != '#' && text[run] != '*' &&
-           !(text[run] >= '0' && text[run] <= '9'))
-      run++;
+    while (run < n && (u8)text[run] < 0x80 && !is_keycap_base((u8)text[run])) run++;
     if (run > i) {
       if (!put(text + i, run - i)) break;
       i = run;
