@@ -6,7 +6,9 @@
 // board that cannot run it deferred); CYC_BENCH_SOUND=RATE makes sound at
 // that rate, as the window does (the samples are dropped); CYC_BENCH_PAL=1
 // runs the PAL console; CYC_BENCH_FDS_BIOS=FILE takes ROM as a disk image
-// for the disk system with that BIOS.
+// for the disk system with that BIOS; CYC_BENCH_ALIGN=N powers on at CPU/PPU
+// alignment N; CYC_BENCH_DIGEST=1 prints a digest of every frame's state,
+// picture and samples (a guard that a speed change left the model as it was).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,8 @@
 
 #include "core/cyc_apu.h"
 #include "core/cyc_cpu.h"
+#include "core/cyc_hash.h"
+#include "core/cart/cyc_cart.h"
 #include "core/cyc_machine.h"
 #include "core/fds/cyc_fds.h"
 #include "core/cyc_ppu.h"
@@ -37,6 +41,24 @@ static double cpu_seconds() {
   timespec t;
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+// Folds a frame's whole visible state into h: the hashes the headless runner
+// prints, the CPU, PPU and APU records, the board block and the samples made
+// since the last frame (which it then drops).
+static u64 frame_digest(u64 h) {
+  h = cyc_state_mix(h, cyc_state_hash_memory());
+  h = cyc_state_mix(h, cyc_state_hash_hw());
+  h = cyc_state_poly_bytes(h, reinterpret_cast<const u8*>(&g_cyc_cpu), sizeof g_cyc_cpu);
+  h = cyc_state_poly_bytes(h, reinterpret_cast<const u8*>(&g_cyc_ppu), sizeof g_cyc_ppu);
+  h = cyc_state_poly_bytes(h, reinterpret_cast<const u8*>(&g_cyc_apu), sizeof g_cyc_apu);
+  h = cyc_state_poly_bytes(h, &g_cyc_cart.shift, CYC_BOARD_BLOCK_SIZE);
+  h = cyc_state_poly_bytes(h, g_cyc_pixel_info, sizeof g_cyc_pixel_info);
+  while (g_cyc_audio_ring_read != g_cyc_audio_ring_write) {
+    h = cyc_state_poly(h, (u16)g_cyc_audio_ring[g_cyc_audio_ring_read & CYC_AUDIO_RING_MASK]);
+    g_cyc_audio_ring_read = (g_cyc_audio_ring_read + 1) & CYC_AUDIO_RING_MASK;
+  }
+  return h;
 }
 
 int main(int argc, char** argv) {
@@ -67,7 +89,8 @@ int main(int argc, char** argv) {
   g_cyc_region_setting = region && *region == '1' ? 1 : 0;
   const char* in_step = getenv("CYC_BENCH_IN_STEP");
   g_cyc_ppu_no_lazy = in_step && *in_step == '1';
-  cyc_machine_power_on(0);
+  const char* align = getenv("CYC_BENCH_ALIGN");
+  cyc_machine_power_on(align && *align ? (u32)atoi(align) & 3 : 0);
   memset(&g_cyc_cpu, 0, sizeof g_cyc_cpu);
   g_cyc_cpu.reset_active = 1;
   g_cyc_cpu.reset_request = 1;
@@ -79,12 +102,19 @@ int main(int argc, char** argv) {
   // counts other programs' turns.
   const auto t0 = std::chrono::steady_clock::now();
   const double c0 = cpu_seconds();
-  for (long f = 0; f < frames; f++) cyc_run_frame();
+  const char* digest_env = getenv("CYC_BENCH_DIGEST");
+  const bool digest = digest_env && *digest_env == '1';
+  u64 h = 0;
+  for (long f = 0; f < frames; f++) {
+    cyc_run_frame();
+    if (digest) h = frame_digest(h);
+  }
   const double c = cpu_seconds() - c0;
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   printf("%s: %ld frames, %.3f s processor time: %.0f frames/s (%.1fx real time); wall %.3f s: %.0f frames/s\n",
          rom.c_str(), frames, c, frames / c, frames / c / 60.0988, s, frames / s);
   // How much of the PPU's work ran deferred, in catch-up stretches.
+  if (digest) printf("digest: %016llx\n", (unsigned long long)h);
   printf("deferred PPU phases: %.1f%%\n", 100.0 * (double)g_cyc_ppu_owed_total / ((double)frames * 341 * (cyc_ppu_pre_line() + 1) * 2));
   return 0;
 }
