@@ -511,11 +511,5 @@ bool cyc_board_nametable_window_chip(u16 address, const u8** window) {
   }
 }
 
-void cyc_board_mmc2_latch_chip(bool rd) {
-  if (g_cyc_cart.mapper == 5) {
-    if (!rd) cyc_board_mmc5_strobe_end();
-  } else {
-    cyc_board_mmc2_latch_apply(rd);
-  }
-}
+void cyc_board_mmc2_latch_chip(bool rd) { cyc_board_mmc2_latch_apply(rd); }
 

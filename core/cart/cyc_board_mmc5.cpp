@@ -434,8 +434,6 @@ u32 cyc_board_mmc5_chr_addr(u16 address) {
   return off;
 }
 
-void cyc_board_mmc5_strobe_end() { g_cyc_cart.mmc5_fetch_seen = 0; }
-
 // ---------------------------------------------------------------------------
 // 4. Per-cycle work
 // ---------------------------------------------------------------------------

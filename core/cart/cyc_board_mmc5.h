@@ -30,8 +30,6 @@ u32 cyc_board_mmc5_chr_addr(u16 address);
 // Nametable byte of a PPU read of $2000-$3FFF (always claimed; without the
 // read strobe no byte is supplied).
 bool cyc_board_mmc5_nametable_fetch(u16 address, bool rd, u8* value);
-// The PPU's read strobe ended: the next read is examined again.
-void cyc_board_mmc5_strobe_end();
 // Once per CPU cycle: idle detection, timer, pulse timers and frame divider.
 void cyc_board_mmc5_cycle();
 // Save-state check of the MMC5 fields of a saved cartridge record.

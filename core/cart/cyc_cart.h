@@ -899,7 +899,12 @@ inline bool cyc_board_nametable_windows_ok() {
 // fetch flag).
 inline void cyc_board_mmc2_latch(bool rd) {
   const u16 m = g_cyc_cart.mapper;
-  if (m == 9 || m == 10 || m == 5) cyc_board_mmc2_latch_chip(rd);
+  if (m == 5) {
+    // Every strobe of MMC5's in-step dots comes here: no call for it.
+    if (!rd) g_cyc_cart.mmc5_fetch_seen = 0;
+  } else if (m == 9 || m == 10) {
+    cyc_board_mmc2_latch_chip(rd);
+  }
 }
 
 // MMC2/MMC4 in a catch-up: how many of the next `max` dots (at least 1) a
