@@ -411,6 +411,14 @@ void cyc_board_sound_defer(bool on) {
     return;
   }
   switch (g_cyc_cart.mapper) {
+    case 5:
+      // Heard, MMC5's level is mixed in step: its APU never runs deferred
+      // (the PPU side is always in step), so running with it gains nothing.
+      if (!g_cyc_audio_out.enabled) {
+        g_cyc_board_sound_lazy = CYC_SOUND_BEHIND_CPU;
+        g_cyc_board_sound_at = g_cyc_hw.cycles;
+      }
+      break;
     case 19: case 24: case 26: case 69: case 85:
       if (!g_cyc_audio_out.enabled) {
         g_cyc_board_sound_lazy = CYC_SOUND_BEHIND_CPU;
@@ -429,6 +437,7 @@ void cyc_board_sound_defer(bool on) {
 // n cycles of the loaded chip.
 static void sound_run(u32 n) {
   switch (g_cyc_cart.mapper) {
+    case 5: cyc_board_mmc5_sound_run(n); break;
     case 24: case 26: case 85: cyc_vrc_sound_run(n); break;
     default: cyc_chips_sound_run(n); break;
   }

@@ -13,6 +13,19 @@
 #include "core/cart/cyc_cart.h"
 #include "core/cyc_bus.h"
 
+// A timer that counts down and reloads `period` on the step after zero,
+// run `n` steps: how many reloads it made.
+inline u32 cyc_board_timer_run(u16* timer, u32 period, u32 n) {
+  const u32 t = *timer;
+  if (n <= t) {
+    *timer = static_cast<u16>(t - n);
+    return 0;
+  }
+  const u32 rest = n - t - 1;
+  *timer = static_cast<u16>(period - rest % (period + 1));
+  return 1 + rest / (period + 1);
+}
+
 inline u32 cyc_board_prg_mask() { return g_cyc_cart.prg_banks ? g_cyc_cart.prg_banks - 1 : 0; }
 inline u32 cyc_board_chr_mask() { return g_cyc_cart.chr_banks ? g_cyc_cart.chr_banks - 1 : 0; }
 

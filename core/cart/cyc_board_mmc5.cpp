@@ -186,6 +186,9 @@ void cyc_board_mmc5_write(u16 address, u8 v) {
       c.internal_ram[address & 0x3FF] = (c.mmc5_exram_mode < 2 && !c.mmc5_in_frame) ? 0 : v;
     return;
   }
+  // The pulses may run behind the CPU (nobody hearing them): their
+  // registers see them caught up.
+  if (address >= 0x5000 && address <= 0x5015) cyc_board_sound_sync();
   if (address >= 0x5000 && address <= 0x5007) {
     pulse_write(address, v);
     return;
@@ -454,6 +457,43 @@ static void pulse_quarter(CycMmc5Pulse& p) {
   }
 }
 
+// One step of the pulses' timers and the quarter-frame divider.
+static void sound_cycle() {
+  CycCart& c = g_cyc_cart;
+  for (CycMmc5Pulse& p : c.mmc5_pulse) {
+    if (p.timer == 0) {
+      p.timer = (u16)((((p.reg[3] & 7u) << 8) | p.reg[2]) * 2 + 1);
+      p.step = (p.step + 1) & 7;
+    } else {
+      p.timer--;
+    }
+  }
+  if (++c.mmc5_frame_div >= 7457) {
+    c.mmc5_frame_div = 0;
+    pulse_quarter(c.mmc5_pulse[0]);
+    pulse_quarter(c.mmc5_pulse[1]);
+  }
+}
+
+void cyc_board_mmc5_sound_run(u32 n) {
+  CycCart& c = g_cyc_cart;
+  for (CycMmc5Pulse& p : c.mmc5_pulse) {
+    const u32 period = ((((p.reg[3] & 7u) << 8) | p.reg[2]) * 2 + 1);
+    p.step = (u8)((p.step + cyc_board_timer_run(&p.timer, period, n)) & 7);
+  }
+  // The divider's quarter clocks, each where it falls (the two pulses'
+  // quarter steps look at nothing the timers change).
+  u32 to = 7457u - c.mmc5_frame_div;
+  while (n >= to) {
+    n -= to;
+    c.mmc5_frame_div = 0;
+    pulse_quarter(c.mmc5_pulse[0]);
+    pulse_quarter(c.mmc5_pulse[1]);
+    to = 7457u;
+  }
+  c.mmc5_frame_div = (u16)(c.mmc5_frame_div + n);
+}
+
 void cyc_board_mmc5_cycle() {
   CycCart& c = g_cyc_cart;
   // The PPU stopped reading: rendering is off or the frame is over.
@@ -475,19 +515,7 @@ void cyc_board_mmc5_cycle() {
     }
   }
 
-  for (CycMmc5Pulse& p : c.mmc5_pulse) {
-    if (p.timer == 0) {
-      p.timer = (u16)((((p.reg[3] & 7u) << 8) | p.reg[2]) * 2 + 1);
-      p.step = (p.step + 1) & 7;
-    } else {
-      p.timer--;
-    }
-  }
-  if (++c.mmc5_frame_div >= 7457) {
-    c.mmc5_frame_div = 0;
-    pulse_quarter(c.mmc5_pulse[0]);
-    pulse_quarter(c.mmc5_pulse[1]);
-  }
+  if (!g_cyc_board_sound_lazy) sound_cycle();
 }
 
 bool cyc_board_mmc5_state_ok(const CycCart* saved) {

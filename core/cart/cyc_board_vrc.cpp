@@ -287,19 +287,6 @@ bool vrc7_cycle() {
   return true;
 }
 
-// A timer that counts down and reloads `period` on the step after zero,
-// run `n` steps: how many reloads it made.
-inline u32 timer_run(u16* timer, u32 period, u32 n) {
-  const u32 t = *timer;
-  if (n <= t) {
-    *timer = static_cast<u16>(t - n);
-    return 0;
-  }
-  const u32 rest = n - t - 1;
-  *timer = static_cast<u16>(period - rest % (period + 1));
-  return 1 + rest / (period + 1);
-}
-
 // n steps of vrc6_sound_cycle at once: the registers hold through them.
 void vrc6_sound_run(u32 n) {
   CycVrc6Sound& s = c.vrc6;
@@ -307,10 +294,10 @@ void vrc6_sound_run(u32 n) {
   const u32 shift = vrc6_shift(s.freq_ctrl);
   const u8* pulses[2] = {s.pulse1, s.pulse2};
   for (u32 i = 0; i < 2; i++) {
-    const u32 reloads = timer_run(&s.timer[i], vrc6_period(pulses[i], shift), n);
+    const u32 reloads = cyc_board_timer_run(&s.timer[i], vrc6_period(pulses[i], shift), n);
     if (pulses[i][2] & 0x80) s.pulse_step[i] = static_cast<u8>((s.pulse_step[i] - reloads) & 15);
   }
-  u32 reloads = timer_run(&s.timer[2], vrc6_period(s.saw, shift), n);
+  u32 reloads = cyc_board_timer_run(&s.timer[2], vrc6_period(s.saw, shift), n);
   if (!(s.saw[2] & 0x80)) return;
   for (; reloads; reloads--) vrc6_saw_step(s);
 }

@@ -804,10 +804,10 @@ inline bool cyc_board_ppu_watch_a12() {
 u32 cyc_board_ppu_a12_clocks();
 // Every CPU cycle at master tick 0, when `cycle_tick` is set.
 void cyc_board_cpu_cycle();
-// While set (by the frame runner while the PPU runs deferred) the board's
-// sound chip runs behind the CPU and the cycle step leaves it. Only the
-// chips whose steps look at nothing but their own registers (VRC6, VRC7,
-// 5B, Namco 163) run behind.
+// While set (by the frame runner while the PPU runs deferred, and on MMC5)
+// the board's sound chip runs behind the CPU and the cycle step leaves it.
+// Only the chips whose steps look at nothing but their own registers (VRC6,
+// VRC7, 5B, Namco 163, MMC5's pulses) run behind.
 enum : u8 {
   CYC_SOUND_IN_STEP = 0,
   // Nobody hears it: cyc_board_sound_catch_up runs the owed cycles before

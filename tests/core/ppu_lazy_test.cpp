@@ -1056,6 +1056,23 @@ const Board kN163Quiet = {
     {{0xC0, 0xF9, 0x80, 0xFE, 0xC1, 0xF8, 0xFF, 0xBF}, {0x5A, 0x07, 0xE8, 0x73, 0x1C, 0x06, 0xF0, 0x21},
      {0x00, 0x01, 0x40, 0x02, 0x00, 0x03, 0x41, 0x00}, {0x01, 0x09, 0x11, 0x23, 0x7F, 0xE0, 0x05, 0x40}},
     {}, false, 0x4800};
+// MMC5, whose PPU side always runs in step: unheard, its pulses run behind
+// the CPU all the same, caught up at each access to their registers and at
+// the $5015 status read; heard, they stay in step (with the PCM level set by
+// the code's own reads of $8000-$BFFF).
+const Board kMmc5Sound = {
+    5, 8, 16, {{0x5015, 0x03}, {0x5000, 0x8F}, {0x5002, 0x40}, {0x5003, 0x18}, {0x5004, 0x7A}, {0x5006, 0x23},
+               {0x5007, 0x01}, {0x5011, 0x40}},
+    {}, {0x5000, 0x5003, 0x5011, 0x5015},  // duty, volume and envelope; period and length; PCM level; enables
+    {{0x8F, 0x3A, 0xD5, 0x1F, 0x47, 0xB0, 0x2C, 0xFF}, {0x08, 0x19, 0x00, 0xF8, 0x21, 0x02, 0x88, 0x13},
+     {0x40, 0x00, 0x7F, 0x13, 0xFF, 0x01, 0x66, 0x00}, {0x03, 0x01, 0x03, 0x02, 0x00, 0x03, 0x03, 0x01}},
+    {}, false, 0x5015};
+const Board kMmc5Pcm = {
+    5, 8, 16, {{0x5015, 0x03}, {0x5000, 0x3F}, {0x5002, 0x11}, {0x5003, 0x00}, {0x5010, 0x01}},
+    {}, {0x5004, 0x5006, 0x5007, 0x5002},  // pulse 2 volume and period, pulse 1 period
+    {{0x9F, 0x30, 0x5A, 0xDF, 0x18, 0x77, 0x3C, 0xB5}, {0x00, 0x7F, 0x21, 0x05, 0xFF, 0x40, 0x13, 0x66},
+     {0x08, 0x01, 0x10, 0x00, 0x31, 0x02, 0x00, 0x07}, {0x40, 0x01, 0xFF, 0x23, 0x00, 0x19, 0x7A, 0x02}},
+    {}, false, 0x5015};
 // Boards that answer pattern reads themselves while their CHR is off: the
 // fetches then read the address's low byte. CNROM with its protection
 // (submapper 4: CHR on while the latch's low bits are 0), Sunsoft-2 on the
@@ -1302,6 +1319,9 @@ const Prog kProgs[] = {
     heard(on(kVrc7Quiet, {"vrc7_heard",  0x10, 0x1E, false, false, 0,  kRegs, 250, 116, 30, {1, 0}})),
     heard(on(kFme7Quiet, {"fme7_heard",  0x08, 0x1E, true,  true,  10, kRegs, 100, 150, 40, {3, 2}})),
     heard(on(kN163Quiet, {"n163_heard",  0x08, 0x1E, false, false, 0,  kRegs, 250, 116, 40, {1, 2}})),
+    on(kMmc5Sound, {"mmc5_sound",      0x08, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {1, 2}}),
+    on(kMmc5Pcm,   {"mmc5_pcm_read",   0x10, 0x1E, true,  true,  10, kRegs, 100, 150, 40, {3, 0}}),
+    heard(on(kMmc5Pcm, {"mmc5_pcm_heard", 0x08, 0x1E, true, true,  10, kRegs, 100, 150, 40, {2, 1}})),
     on(kCnromProtect, {"cnrom_protect", 0x08, 0x1E, false, false, 0, kRegs, 250, 116, 50, {1, 3}}),
     on(kCnromProtect, {"cnrom_protect_nmi", 0x10, 0x1E, true, true, 10, kRegs, 100, 150, 40, {0, 2}}),
     on(kSunsoft2,  {"sunsoft2_chr_off", 0x08, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {2, 0}}),
@@ -1350,6 +1370,8 @@ void check_program(const ProgCase& c, bool pal) {
   const std::vector<u8> image = build_program(*c.prog);
   ASSERT_FALSE(image.empty()) << "the program does not assemble";
   const u32 frames = scaled(c.prog->frames);
+  // MMC5's PPU side sees every fetch: only its sound runs behind.
+  const Defer defer = c.prog->board && c.prog->board->mapper == 5 ? kNeverDefers : kDefers;
   if (pal) {
     expect_same(pal_boot(image), c.align, frames, kBoardDecides, nullptr, true);
     EXPECT_TRUE(g_cyc_region.pal);
@@ -1364,11 +1386,11 @@ void check_program(const ProgCase& c, bool pal) {
       cyc_apu_set_output(1, 48000);
       return ok;
     };
-    expect_same(heard, c.align, frames, kDefers);
+    expect_same(heard, c.align, frames, defer);
     EXPECT_GT(g_cyc_audio_ring_write, 0u) << "no sound was made";
     cyc_apu_set_output(0, 0);
   } else {
-    expect_same(cart(image), c.align, frames, kDefers);
+    expect_same(cart(image), c.align, frames, defer);
   }
   if (c.prog->board || c.prog->irq) {
     // The frame's work ran in a quarter of the frames after the first four
