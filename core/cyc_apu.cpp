@@ -20,6 +20,7 @@
 CycApu g_cyc_apu;
 CycAudioOut g_cyc_audio_out;
 CycApuLazy g_cyc_apu_lazy;
+u8 g_cyc_apu_deferred;
 int g_cyc_audio_filter_setting = 0;
 i16 g_cyc_audio_ring[CYC_AUDIO_RING_SIZE];
 u32 g_cyc_audio_ring_write = 0;

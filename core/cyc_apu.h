@@ -293,6 +293,10 @@ struct CycApuLazy {
     u32 owed;   // plain steps skipped, not yet applied
 };
 extern CycApuLazy g_cyc_apu_lazy;
+// Set by the frame runner: the bus's cycles take cyc_apu_step_deferred. On
+// whenever nothing holds the whole machine in step, the PPU's own running
+// aside (a trace sees every cycle's APU as it is).
+extern u8 g_cyc_apu_deferred;
 
 // Applies the owed plain steps and forgets the stretch (quiet = 0). Every
 // path that looks at or changes the record outside the fast cycles calls it

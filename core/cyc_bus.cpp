@@ -60,7 +60,7 @@ static CYC_HOT bool disk_ram(u16 addr) { return addr >= 0x6000 && g_cyc_cart.map
 // The APU's step at tick 0: deferred running counts its plain steps.
 static CYC_HOT void apu_tick0() {
   if (g_cyc_extra.active) return;
-  if (g_cyc_ppu_lazy) cyc_apu_step_deferred();
+  if (g_cyc_apu_deferred) cyc_apu_step_deferred();
   else cyc_apu_step();
 }
 

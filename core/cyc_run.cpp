@@ -77,6 +77,10 @@ void cyc_run_frame() {
   // The sound chip may run behind the CPU like the APU; MMC5's too, though
   // its PPU side always runs in step (unless everything is held in step).
   if (g_cyc_ppu_lazy || (g_cyc_cart.mapper == 5 && !g_cyc_ppu_no_lazy)) cyc_board_sound_defer(true);
+  // The APU too, but where a chip heard in step mixes its level every cycle.
+  const bool chip_in_step =
+      g_cyc_audio_out.enabled && cyc_board_has_expaudio() && g_cyc_board_sound_lazy != CYC_SOUND_WITH_APU;
+  g_cyc_apu_deferred = g_cyc_ppu_lazy || (!g_cyc_ppu_no_lazy && !g_cyc_trace_on && !chip_in_step);
   for (;;) {
     run_steps();
     cyc_ppu_sync();
@@ -89,6 +93,7 @@ void cyc_run_frame() {
     g_cyc_run_stop = 0;
   }
   g_cyc_ppu_lazy = 0;
+  g_cyc_apu_deferred = 0;
   cyc_board_sound_defer(false);
   CycStats& s = g_cyc_stats;
   if (s.frame_validations || s.frame_native_calls) {
