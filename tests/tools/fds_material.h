@@ -372,6 +372,76 @@ inline std::vector<u8> poll_program() {
   return a.code;
 }
 
+// Works the whole sound channel while the drive keeps reading: fast
+// envelopes that turn round, a running modulator with a changing
+// frequency, wave rewrites, halts and envelope stops; $4090, $4092 and the
+// wave are read once a frame into $0400-$06FF and polled through the frame
+// into $11 (also kept at $0700-$07FF).
+inline std::vector<u8> sound_program() {
+  Asm a(k_demo_load);
+  a.lda(0); a.sta(0x2000); a.sta(0x2001);
+  a.lda(0x80); a.sta(0x4089);  // wave writes on: a ramp
+  a.b({0xA2, 0x00});
+  a.label("wave"); a.b({0x8A}); a.op(0x9D, 0x4040); a.b({0xE8}); a.op8(0xE0, 64); a.branch(0xD0, "wave");
+  a.lda(0x01); a.sta(0x4089);  // wave writes off, master volume 1
+  a.lda(0x80); a.sta(0x4087);  // modulator stopped: its table
+  a.b({0xA2, 0x00});
+  a.label("mtab"); a.b({0x8A, 0x4A}); a.op8(0x29, 7); a.sta(0x4088); a.b({0xE8}); a.op8(0xE0, 32);
+  a.branch(0xD0, "mtab");
+  a.lda(0x10); a.sta(0x408A);  // envelopes 256 and 384 cycles a step
+  a.lda(0x90); a.sta(0x4080); a.lda(0x41); a.sta(0x4080);  // volume gain 16, rising
+  a.lda(0x88); a.sta(0x4084); a.lda(0x02); a.sta(0x4084);  // modulator gain 8, falling
+  a.lda(0x00); a.sta(0x4085);
+  a.lda(0x40); a.sta(0x4086); a.lda(0x02); a.sta(0x4087);  // modulator 0x240, running
+  a.lda(0x30); a.sta(0x4082); a.lda(0x02); a.sta(0x4083);  // pitch 0x230
+  a.label("main");
+  a.wait_vblank("m1");
+  a.lda(0x05); a.sta(0x4025);  // motor on: the drive reads all along
+  a.op8(0xE6, 0x10);           // INC $10
+  a.op8(0xA6, 0x10);           // LDX $10
+  a.ldaa(0x4090); a.op(0x9D, 0x0400);
+  a.ldaa(0x4092); a.op(0x9D, 0x0500);
+  a.ldaa(0x4040); a.op(0x9D, 0x0600);
+  // The volume envelope turns round every 8 frames.
+  a.op8(0xA5, 0x10); a.op8(0x29, 0x08); a.branch(0xF0, "vup");
+  a.lda(0x01); a.branch(0xD0, "vset");
+  a.label("vup"); a.lda(0x41);
+  a.label("vset"); a.sta(0x4080);
+  a.op8(0xA5, 0x10); a.sta(0x4086);  // the modulator's speed follows the frame count
+  // Every 16 frames the modulator's envelope and counter restart.
+  a.op8(0xA5, 0x10); a.op8(0x29, 0x0F); a.branch(0xD0, "nomod");
+  a.lda(0x88); a.sta(0x4084); a.lda(0x42); a.sta(0x4084);
+  a.lda(0x00); a.sta(0x4085);
+  a.label("nomod");
+  // Every 32 frames one wave entry is rewritten (the output holds meanwhile).
+  a.op8(0xA5, 0x10); a.op8(0x29, 0x1F); a.branch(0xD0, "nowave");
+  a.lda(0x81); a.sta(0x4089);
+  a.ldaa(0x4041); a.op8(0x49, 0x3F); a.sta(0x4041);  // EOR #$3F
+  a.lda(0x01); a.sta(0x4089);
+  a.label("nowave");
+  // Frames 48-63 of each 64 halt the channel, frames 32-47 stop the envelopes.
+  a.op8(0xA5, 0x10); a.op8(0x29, 0x30); a.op8(0xC9, 0x30); a.branch(0xD0, "h1");
+  a.lda(0x82); a.branch(0xD0, "hset");
+  a.label("h1"); a.op8(0xC9, 0x20); a.branch(0xD0, "h2");
+  a.lda(0x42); a.branch(0xD0, "hset");
+  a.label("h2"); a.lda(0x02);
+  a.label("hset"); a.sta(0x4083);
+  // The envelopes slow down for every other 128 frames.
+  a.op8(0xA5, 0x10); a.branch(0x30, "slow");  // BMI
+  a.lda(0x10); a.branch(0xD0, "mset");
+  a.label("slow"); a.lda(0xE8);
+  a.label("mset"); a.sta(0x408A);
+  // Reads through the frame.
+  a.b({0xA0, 200});
+  a.label("poll"); a.ldaa(0x4090); a.b({0x18}); a.op8(0x65, 0x11); a.stz(0x11);  // CLC ADC $11
+  a.ldaa(0x4092); a.op8(0x45, 0x11); a.stz(0x11);                                // EOR $11
+  a.b({0x88}); a.branch(0xD0, "poll");
+  a.op8(0xA5, 0x11); a.op(0x9D, 0x0700);
+  a.jump(0x4C, "main");
+  if (!a.finish()) return {};
+  return a.code;
+}
+
 // An NROM cartridge with 8 KB of battery RAM that counts its runs at $6000
 // (copied to $10).
 inline std::vector<u8> battery_cart() {

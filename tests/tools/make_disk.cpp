@@ -7,6 +7,7 @@
 //   write.fds             counts its runs and writes the count back to its side
 //   swap.fds              two sides, each asking the disk-ID check for the other
 //   poll.fds              two sides; polls $4032 forever after a check
+//   sound.fds             works the sound channel while the drive reads
 //   battery.nes           NROM with battery RAM counting its runs at $6000
 //   make_disk DIR
 #include <sys/stat.h>
@@ -45,14 +46,16 @@ int main(int argc, char** argv) {
             write(dir + "/other.toml", std::vector<u8>(toml, toml + std::strlen(toml))) &&
             write(dir + "/demo.fds", headered({plain})) && write(dir + "/demo_headerless.fds", plain) &&
             write(dir + "/demo.qd", side(blocks, true));
-  const std::vector<u8> w = write_program(), s0 = swap_program(1), s1 = swap_program(0), p = poll_program();
-  if (w.empty() || s0.empty() || s1.empty() || p.empty()) {
+  const std::vector<u8> w = write_program(), s0 = swap_program(1), s1 = swap_program(0), p = poll_program(),
+                        snd = sound_program();
+  if (w.empty() || s0.empty() || s1.empty() || p.empty() || snd.empty()) {
     std::fprintf(stderr, "make_disk: the built-in programs do not assemble\n");
     return 1;
   }
   ok = ok && write(dir + "/write.fds", headered({side(program_blocks(w, 0), false)})) &&
        write(dir + "/swap.fds", headered({side(program_blocks(s0, 0), false), side(program_blocks(s1, 1), false)})) &&
        write(dir + "/poll.fds", headered({side(program_blocks(p, 0), false), side(program_blocks(p, 1), false)})) &&
+       write(dir + "/sound.fds", headered({side(program_blocks(snd, 0), false)})) &&
        write(dir + "/battery.nes", battery_cart());
   if (!ok) {
     std::fprintf(stderr, "make_disk: cannot write into %s\n", dir.c_str());
