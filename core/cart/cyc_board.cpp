@@ -301,6 +301,11 @@ void cyc_board_write(u16 address, u8 value) {
 
 bool cyc_board_read(u16 address, u8* value) {
   CycCart& c = g_cyc_cart;
+  if (c.mapper == 20) {  // its sound catches up on its own registers' reads
+    if (address < 0x6000) return cyc_fds_read_reg(address, value);
+    *value = c.ram[address - 0x6000];
+    return true;
+  }
   cyc_board_sound_sync();  // the Namco 163 reads its sound RAM
   if (cyc_vrc_handles(c.mapper)) return cyc_vrc_read(address, value);
   if (cyc_bandai_handles(c.mapper)) return cyc_bandai_read(address, value);
@@ -311,10 +316,6 @@ bool cyc_board_read(u16 address, u8* value) {
       break;
     case 5:
       return cyc_board_mmc5_read(address, value);
-    case 20:
-      if (address < 0x6000) return cyc_fds_read_reg(address, value);
-      *value = c.ram[address - 0x6000];
-      return true;
     default:
       break;
   }
@@ -419,7 +420,7 @@ void cyc_board_sound_defer(bool on) {
         g_cyc_board_sound_at = g_cyc_hw.cycles;
       }
       break;
-    case 19: case 24: case 26: case 69: case 85:
+    case 19: case 20: case 24: case 26: case 69: case 85:
       if (!g_cyc_audio_out.enabled) {
         g_cyc_board_sound_lazy = CYC_SOUND_BEHIND_CPU;
         g_cyc_board_sound_at = g_cyc_hw.cycles;
@@ -432,6 +433,7 @@ void cyc_board_sound_defer(bool on) {
     default:
       break;
   }
+  if (g_cyc_cart.mapper == 20 && g_cyc_board_sound_lazy != CYC_SOUND_IN_STEP) cyc_fds_sound_start();
 }
 
 // n cycles of the loaded chip.
@@ -444,6 +446,10 @@ static void sound_run(u32 n) {
 }
 
 void cyc_board_sound_catch_up() {
+  if (g_cyc_cart.mapper == 20) {  // counts the drive's steps itself
+    cyc_fds_sound_catch_up();
+    return;
+  }
   assert(g_cyc_board_sound_lazy == CYC_SOUND_BEHIND_CPU && g_cyc_hw.cycles >= g_cyc_board_sound_at);
   const u64 n = g_cyc_hw.cycles - g_cyc_board_sound_at;
   if (n == 0) return;
@@ -454,12 +460,16 @@ void cyc_board_sound_catch_up() {
 
 bool cyc_board_sound_step() {
   switch (g_cyc_cart.mapper) {
+    case 20: return cyc_fds_sound_apu_step();
     case 24: case 26: case 85: return cyc_vrc_sound_cycle();
     default: return cyc_chips_sound_cycle();
   }
 }
 
-void cyc_board_sound_sync_apu() { cyc_apu_settle(); }
+void cyc_board_sound_sync_apu() {
+  if (g_cyc_cart.mapper == 20) cyc_fds_sound_catch_up();  // settles the APU, then its own last step
+  else cyc_apu_settle();
+}
 
 bool cyc_board_cycle_idle() {
   switch (g_cyc_cart.mapper) {

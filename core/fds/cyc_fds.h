@@ -204,7 +204,7 @@ extern u32 g_fds_mod_steps;
 void cyc_fds_audio_write_reg(u16 address, u8 value);
 // Register read of $4040-$407F, $4090, $4092; false for the others.
 bool cyc_fds_audio_read_reg(u16 address, u8* value);
-// One CPU cycle of the channel.
+// One step of the channel (one CPU cycle).
 void cyc_fds_audio_cycle();
 // One envelope (channel 0 volume, 1 modulator); true when its timer expired.
 bool cyc_fds_audio_env_tick(u8 speed, u8* gain, u8 off, u8 inc, u32* timer, u32 channel);
@@ -212,6 +212,33 @@ bool cyc_fds_audio_env_tick(u8 speed, u8* gain, u8 off, u8 inc, u32* timer, u32 
 void cyc_fds_audio_mod_output(u32 frequency);
 // Output level `out` from the wave, gain and master volume.
 void cyc_fds_audio_output();
+// Running behind the drive (while the frame runner defers the board's sound,
+// g_cyc_board_sound_lazy): step counts since the stretch began, wrapping.
+// The channel's steps never pass the drive's, nor (running with the APU)
+// the APU's by more than one; `due` is the drive step that clocks an
+// envelope next, which the drive runs itself. Not saved: the runner
+// catches up at each of its stops.
+struct CycFdsSoundLag {
+  u32 drive;  // the drive's steps
+  u32 chip;   // the channel's steps run
+  u32 apu;    // the APU's steps that took a level (running with the APU)
+  u32 due;    // the drive step that clocks an envelope next
+  u8 heard;   // `out` at the APU's last step
+};
+extern CycFdsSoundLag g_fds_sound_lag;
+// Starts a stretch behind the drive, the channel up to date (and the APU
+// settled, running with it).
+void cyc_fds_sound_start();
+// Plans `due` afresh from the channel's record (after a catch-up or a write).
+void cyc_fds_sound_plan();
+// Runs the owed steps up to the drive's (the APU settled first when the
+// channel runs with it).
+void cyc_fds_sound_catch_up();
+// The drive reached `due`: catches up with that step run in full.
+void cyc_fds_sound_due();
+// The APU's step, just before it takes the level: the channel's step that
+// the level follows, if not run yet. False when `out` is as at the last.
+bool cyc_fds_sound_apu_step();
 // The frame-log snapshot; returns 171.
 constexpr u32 CYC_FDS_AUDIO_SNAPSHOT = 171;
 u32 cyc_fds_audio_snapshot(u8* buffer);

@@ -1,10 +1,15 @@
 // The RAM adapter's sound channel: a 64-step wavetable voice, a frequency
-// modulator, two envelopes. Integer arithmetic only (runs every CPU cycle).
+// modulator, two envelopes. Integer arithmetic only (one step every CPU
+// cycle, in step with the drive or run behind it).
 //
-// Sections: registers; envelopes and modulator; the cycle; snapshot.
+// Sections: registers; envelopes and modulator; the cycle; running behind;
+// snapshot.
+#include <cassert>
 #include <cstring>
 
 #include "core/cart/cyc_cart.h"
+#include "core/cyc_apu.h"
+#include "core/cyc_bus.h"
 #include "core/cyc_event.h"
 #include "core/cyc_machine.h"
 #include "core/fds/cyc_fds.h"
@@ -21,13 +26,22 @@ static inline u32 env_period(u8 speed, u8 master) { return ((u32)speed + 1) * ma
 
 // ---- registers --------------------------------------------------------------------
 
+static void write_reg(u16 address, u8 v);
+static inline void sync();
+
 void cyc_fds_audio_write_reg(u16 address, u8 v) {
+  if (address > 0x408A) return;
+  sync();
+  write_reg(address, v);
+  if (g_cyc_board_sound_lazy != CYC_SOUND_IN_STEP) cyc_fds_sound_plan();
+}
+
+static void write_reg(u16 address, u8 v) {
   CycFdsAudio& a = g_cyc_cart.fds_audio;
   if (address < 0x4080) {
     if (a.wave_write) a.wave[address & 0x3F] = v & 0x3F;
     return;
   }
-  if (address > 0x408A) return;
   a.regs[address - 0x4080] = v;
   const bool ref = refined();
   switch (address) {
@@ -89,6 +103,7 @@ void cyc_fds_audio_write_reg(u16 address, u8 v) {
 }
 
 bool cyc_fds_audio_read_reg(u16 address, u8* value) {
+  sync();
   const CycFdsAudio& a = g_cyc_cart.fds_audio;
   const u8 bus = *value & 0xC0;
   if (address >= 0x4040 && address <= 0x407F) {
@@ -139,22 +154,18 @@ void cyc_fds_audio_mod_output(u32 f) {
   a.mod_out = t;
 }
 
-void cyc_fds_audio_output() {
-  CycFdsAudio& a = g_cyc_cart.fds_audio;
+static inline __attribute__((always_inline)) void output(CycFdsAudio& a) {
   if (a.wave_write && refined()) return;
   const u32 gain = a.vol_gain < 32 ? a.vol_gain : 32;
   a.out = (u8)(a.wave[a.wave_pos & 63] * k_master_mul[a.master_vol & 3] * gain / 1152);
 }
 
+void cyc_fds_audio_output() { output(g_cyc_cart.fds_audio); }
+
 // ---- the cycle ------------------------------------------------------------------------------
 
-void cyc_fds_audio_cycle() {
-  CycFdsAudio& a = g_cyc_cart.fds_audio;
-  if (!a.halt && !a.env_disabled) {
-    cyc_fds_audio_env_tick(a.vol_speed, &a.vol_gain, a.vol_off, a.vol_inc, &a.vol_timer, 0);
-    if (cyc_fds_audio_env_tick(a.mod_speed, &a.mod_gain, a.mod_off, a.mod_inc, &a.mod_timer, 1))
-      cyc_fds_audio_mod_output(a.vol_freq);
-  }
+// The modulator and the wave of one step (what follows the envelopes).
+static inline __attribute__((always_inline)) void step_after_envelopes(CycFdsAudio& a) {
   if (!a.mod_disabled && a.mod_freq != 0) {
     const u16 before = a.mod_acc;
     a.mod_acc = (u16)(a.mod_acc + a.mod_freq);
@@ -171,15 +182,15 @@ void cyc_fds_audio_cycle() {
   }
   const i32 pitch = (i32)a.vol_freq + a.mod_out;
   if (refined()) {
-    cyc_fds_audio_output();
+    output(a);
     if (a.halt || pitch <= 0) return;
   } else {
     if (a.halt) {
       a.wave_pos = 0;
-      cyc_fds_audio_output();
+      output(a);
       return;
     }
-    cyc_fds_audio_output();
+    output(a);
     if (pitch <= 0 || a.wave_write) return;
   }
   a.wave_acc = (u16)(a.wave_acc + pitch);
@@ -187,6 +198,157 @@ void cyc_fds_audio_cycle() {
     a.wave_pos = (u8)((a.wave_pos + 1) & 63);
     g_fds_wave_steps += 1;
   }
+}
+
+void cyc_fds_audio_cycle() {
+  CycFdsAudio& a = g_cyc_cart.fds_audio;
+  if (!a.halt && !a.env_disabled) {
+    cyc_fds_audio_env_tick(a.vol_speed, &a.vol_gain, a.vol_off, a.vol_inc, &a.vol_timer, 0);
+    if (cyc_fds_audio_env_tick(a.mod_speed, &a.mod_gain, a.mod_off, a.mod_inc, &a.mod_timer, 1))
+      cyc_fds_audio_mod_output(a.vol_freq);
+  }
+  step_after_envelopes(a);
+}
+
+// ---- running behind -------------------------------------------------------------------------
+//
+// Counts from the stretch's start: the drive's steps, the channel's, the
+// APU's (running with the APU), and the drive step that clocks an envelope
+// next. That step runs in the drive's own cycle, so its "fds.env" record
+// keeps its cycle and its place among the drive's records; no other step
+// records anything.
+
+CycFdsSoundLag g_fds_sound_lag;
+
+// Steps until an envelope's timer runs out (~0u: none within 2^32 - 1).
+static u32 envelope_steps() {
+  const CycFdsAudio& a = g_cyc_cart.fds_audio;
+  if (a.halt || a.env_disabled || a.master_speed == 0) return ~0u;
+  u32 t = ~0u;
+  if (!a.vol_off && a.vol_timer != 0 && a.vol_timer < t) t = a.vol_timer;
+  if (!a.mod_off && a.mod_timer != 0 && a.mod_timer < t) t = a.mod_timer;
+  return t;
+}
+
+void cyc_fds_sound_plan() {
+  CycFdsSoundLag& l = g_fds_sound_lag;
+  l.due = l.chip + envelope_steps();
+}
+
+void cyc_fds_sound_start() {
+  CycFdsSoundLag& l = g_fds_sound_lag;
+  l.drive = l.chip = 0;
+  // The APU's next step takes the level after the drive's next step, unless
+  // this cycle's drive step already ran (or its APU step is still to come).
+  const u32 t = g_cyc_hw.tick;
+  l.apu = (t == 0 || t > (g_cyc_region.pal ? 15u : 11u)) ? ~0u : 0;
+  l.heard = g_cyc_cart.fds_audio.out;
+  cyc_fds_sound_plan();
+}
+
+// The wave part of n steps at one pitch (no modulator step among them).
+static void wave_run(CycFdsAudio& a, u32 n) {
+  const i32 pitch = (i32)a.vol_freq + a.mod_out;
+  const bool moves = refined() ? !a.halt && pitch > 0 : !a.halt && pitch > 0 && !a.wave_write;
+  if (!moves) {
+    // The output is taken afresh each step from a wave that stays put.
+    if (a.halt && !refined()) a.wave_pos = 0;
+    output(a);
+    return;
+  }
+  // The carries of k steps of the accumulator, at once.
+  auto advance = [&](u32 k) {
+    const u64 total = (u64)a.wave_acc + (u64)k * (u32)pitch;
+    const u32 carries = (u32)(total >> 16);
+    a.wave_acc = (u16)total;
+    a.wave_pos = (u8)((a.wave_pos + carries) & 63);
+    g_fds_wave_steps += carries;
+  };
+  // The last step's output is taken before its own advance.
+  advance(n - 1);
+  output(a);
+  advance(1);
+}
+
+// n steps that clock no envelope: the timers count down at once, the
+// stretches between the modulator's steps run in one go.
+static void run_plain(u32 n) {
+  CycFdsAudio& a = g_cyc_cart.fds_audio;
+  if (n == 0) return;
+  assert(n < envelope_steps());
+  if (!a.halt && !a.env_disabled && a.master_speed != 0) {
+    if (!a.vol_off) a.vol_timer -= n;
+    if (!a.mod_off) a.mod_timer -= n;
+  }
+  while (n != 0) {
+    u32 m = n;
+    if (!a.mod_disabled && a.mod_freq != 0) {
+      // The k-th step from here is the modulator's next.
+      const u32 k = (65536u - a.mod_acc + a.mod_freq - 1u) / a.mod_freq;
+      if (k - 1u < m) m = k - 1u;
+      a.mod_acc = (u16)(a.mod_acc + m * a.mod_freq);
+    }
+    if (m != 0) {
+      wave_run(a, m);
+      n -= m;
+    }
+    if (n != 0) {
+      step_after_envelopes(a);
+      n -= 1;
+    }
+  }
+}
+
+// The channel up to the drive's step count; the last step in full when it
+// is the one that clocks an envelope.
+static void run_to_drive() {
+  CycFdsSoundLag& l = g_fds_sound_lag;
+  const u32 n = l.drive - l.chip;
+  if (n == 0) return;
+  if (l.drive == l.due) {
+    run_plain(n - 1);
+    cyc_fds_audio_cycle();
+  } else {
+    run_plain(n);
+  }
+  l.chip = l.drive;
+  cyc_fds_sound_plan();
+}
+
+static inline void sync() {
+  if (g_cyc_board_sound_lazy != CYC_SOUND_IN_STEP) cyc_fds_sound_catch_up();
+}
+
+void cyc_fds_sound_catch_up() {
+  // The APU's pending steps take their levels first, each after its own step.
+  if (g_cyc_board_sound_lazy == CYC_SOUND_WITH_APU) cyc_apu_settle();
+  run_to_drive();
+}
+
+void cyc_fds_sound_due() {
+  assert(g_fds_sound_lag.drive == g_fds_sound_lag.due);
+  cyc_fds_sound_catch_up();
+}
+
+bool cyc_fds_sound_apu_step() {
+  CycFdsSoundLag& l = g_fds_sound_lag;
+  CycFdsAudio& a = g_cyc_cart.fds_audio;
+  l.apu += 1;
+  if ((i32)(l.apu - l.chip) > 0) {
+    // Never the step that clocks an envelope (the drive runs that one): the
+    // timers only count.
+    assert(l.apu - l.chip == 1 && l.apu <= l.drive && l.apu != l.due);
+    if (!a.halt && !a.env_disabled && a.master_speed != 0) {
+      if (!a.vol_off) a.vol_timer -= 1;
+      if (!a.mod_off) a.mod_timer -= 1;
+    }
+    step_after_envelopes(a);
+    l.chip = l.apu;
+  }
+  // The hardware profile's level is filtered at every step.
+  const bool moved = a.out != l.heard || g_fds_options.profile == 2;
+  l.heard = a.out;
+  return moved;
 }
 
 // ---- snapshot ------------------------------------------------------------------------------

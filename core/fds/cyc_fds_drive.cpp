@@ -66,9 +66,11 @@ void cyc_fds_adapter_reset() {
   std::memset(&c.fds_drive, 0, sizeof c.fds_drive);
   c.fds_drive.disk_regs = 1;
   c.fds_drive.sound_regs = 1;
+  if (g_cyc_board_sound_lazy != CYC_SOUND_IN_STEP) cyc_fds_sound_catch_up();
   std::memset(&c.fds_audio, 0, sizeof c.fds_audio);
   c.fds_audio.master_speed = 0xE8;
   g_fds_wave_steps = g_fds_mod_steps = 0;
+  if (g_cyc_board_sound_lazy != CYC_SOUND_IN_STEP) cyc_fds_sound_plan();
   std::memset(reinterpret_cast<u8*>(&g_fds_hle) + 6, 0, sizeof g_fds_hle - 6);
   if (g_fds_hle.auto_swap || g_fds_hle.fast_load) {
     cyc_ring_record(CYC_EV_FDS_HLE, 1, (u32)(g_fds_hle.auto_swap | g_fds_hle.fast_load << 1));
@@ -389,7 +391,9 @@ void cyc_fds_drive_cycle() {
       if (!d.irq_repeat) d.irq_enabled = 0;
     }
   }
-  cyc_fds_audio_cycle();
+  // The sound's step, or its count while it runs behind.
+  if (g_cyc_board_sound_lazy == CYC_SOUND_IN_STEP) cyc_fds_audio_cycle();
+  else if (++g_fds_sound_lag.drive == g_fds_sound_lag.due) cyc_fds_sound_due();
   if (g_fds_current_side < 0 || !d.motor_on) {
     if (g_fds_write_run) cyc_fds_write_run_end();
     d.end_of_head = 1;
