@@ -223,13 +223,15 @@ struct CycFdsSoundLag {
   u32 chip;   // the channel's steps run
   u32 apu;    // the APU's steps that took a level (running with the APU)
   u32 due;    // the drive step that clocks an envelope next
+  u32 steady; // running with the APU: `out` stays as it is up to this step
   u8 heard;   // `out` at the APU's last step
 };
 extern CycFdsSoundLag g_fds_sound_lag;
 // Starts a stretch behind the drive, the channel up to date (and the APU
 // settled, running with it).
 void cyc_fds_sound_start();
-// Plans `due` afresh from the channel's record (after a catch-up or a write).
+// Plans `due` afresh from the channel's record (after a catch-up or a
+// write) and forgets what was known of the level ahead.
 void cyc_fds_sound_plan();
 // Runs the owed steps up to the drive's (the APU settled first when the
 // channel runs with it).

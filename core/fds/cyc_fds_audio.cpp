@@ -233,6 +233,28 @@ static u32 envelope_steps() {
 void cyc_fds_sound_plan() {
   CycFdsSoundLag& l = g_fds_sound_lag;
   l.due = l.chip + envelope_steps();
+  l.steady = l.chip;
+}
+
+// How many of the next steps are sure to leave `out` as it is, while no
+// register is written and no envelope clocks: each takes its level from the
+// wave entry the channel is at now, up to the wave's next carry and the
+// modulator's next step (at most 2^31 - 1).
+static u32 steady_steps(const CycFdsAudio& a) {
+  const bool ref = refined();
+  if (!(a.wave_write && ref)) {
+    if (a.halt && !ref && a.wave_pos != 0) return 0;
+    const u32 gain = a.vol_gain < 32 ? a.vol_gain : 32;
+    if ((u8)(a.wave[a.wave_pos & 63] * k_master_mul[a.master_vol & 3] * gain / 1152) != a.out) return 0;
+  }
+  u32 r = 0x7FFFFFFFu;
+  const i32 pitch = (i32)a.vol_freq + a.mod_out;
+  if (!a.halt && pitch > 0 && (ref || !a.wave_write)) r = (65535u - a.wave_acc) / (u32)pitch + 1u;
+  if (!a.mod_disabled && a.mod_freq != 0) {
+    const u32 k = (65536u - a.mod_acc + a.mod_freq - 1u) / a.mod_freq;
+    if (k < r) r = k;
+  }
+  return r;
 }
 
 void cyc_fds_sound_start() {
@@ -334,16 +356,13 @@ bool cyc_fds_sound_apu_step() {
   CycFdsSoundLag& l = g_fds_sound_lag;
   CycFdsAudio& a = g_cyc_cart.fds_audio;
   l.apu += 1;
-  if ((i32)(l.apu - l.chip) > 0) {
-    // Never the step that clocks an envelope (the drive runs that one): the
-    // timers only count.
-    assert(l.apu - l.chip == 1 && l.apu <= l.drive && l.apu != l.due);
-    if (!a.halt && !a.env_disabled && a.master_speed != 0) {
-      if (!a.vol_off) a.vol_timer -= 1;
-      if (!a.mod_off) a.mod_timer -= 1;
-    }
-    step_after_envelopes(a);
+  // Up to `steady` the level is known; past it the channel runs up to the
+  // APU's step (never the step that clocks an envelope: the drive runs that).
+  if ((i32)(l.apu - l.steady) > 0) {
+    assert((i32)(l.apu - l.chip) > 0 && (i32)(l.drive - l.apu) >= 0 && l.due - l.chip > l.apu - l.chip);
+    run_plain(l.apu - l.chip);
     l.chip = l.apu;
+    l.steady = l.chip + steady_steps(a);
   }
   // The hardware profile's level is filtered at every step.
   const bool moved = a.out != l.heard || g_fds_options.profile == 2;
