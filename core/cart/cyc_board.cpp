@@ -412,15 +412,7 @@ void cyc_board_sound_defer(bool on) {
     return;
   }
   switch (g_cyc_cart.mapper) {
-    case 5:
-      // Heard, MMC5's level is mixed in step: its APU never runs deferred
-      // (the PPU side is always in step), so running with it gains nothing.
-      if (!g_cyc_audio_out.enabled) {
-        g_cyc_board_sound_lazy = CYC_SOUND_BEHIND_CPU;
-        g_cyc_board_sound_at = g_cyc_hw.cycles;
-      }
-      break;
-    case 19: case 20: case 24: case 26: case 69: case 85:
+    case 5: case 19: case 20: case 24: case 26: case 69: case 85:
       if (!g_cyc_audio_out.enabled) {
         g_cyc_board_sound_lazy = CYC_SOUND_BEHIND_CPU;
         g_cyc_board_sound_at = g_cyc_hw.cycles;
@@ -460,6 +452,7 @@ void cyc_board_sound_catch_up() {
 
 bool cyc_board_sound_step() {
   switch (g_cyc_cart.mapper) {
+    case 5: return cyc_board_mmc5_sound_cycle();
     case 20: return cyc_fds_sound_apu_step();
     case 24: case 26: case 85: return cyc_vrc_sound_cycle();
     default: return cyc_chips_sound_cycle();

@@ -186,8 +186,8 @@ void cyc_board_mmc5_write(u16 address, u8 v) {
       c.internal_ram[address & 0x3FF] = (c.mmc5_exram_mode < 2 && !c.mmc5_in_frame) ? 0 : v;
     return;
   }
-  // The pulses may run behind the CPU (nobody hearing them): their
-  // registers see them caught up.
+  // The pulses may run behind the CPU or with the APU: their registers see
+  // them caught up.
   if (address >= 0x5000 && address <= 0x5015) cyc_board_sound_sync();
   if (address >= 0x5000 && address <= 0x5007) {
     pulse_write(address, v);
@@ -304,6 +304,7 @@ void cyc_board_mmc5_read_snoop(u16 address, u8 value) {
   CycCart& c = g_cyc_cart;
   if (address == 0xFFFA || address == 0xFFFB) frame_reset();
   if ((c.mmc5_pcm_ctrl & 1) && address < 0xC000) {
+    cyc_board_sound_sync();  // heard, the level changes here
     if (value == 0) c.mmc5_pcm_irq = 1;
     else c.mmc5_pcm = value;
   }
@@ -457,13 +458,14 @@ static void pulse_quarter(CycMmc5Pulse& p) {
   }
 }
 
-// One step of the pulses' timers and the quarter-frame divider.
-static void sound_cycle() {
+bool cyc_board_mmc5_sound_cycle() {
   CycCart& c = g_cyc_cart;
+  bool moved = false;
   for (CycMmc5Pulse& p : c.mmc5_pulse) {
     if (p.timer == 0) {
       p.timer = (u16)((((p.reg[3] & 7u) << 8) | p.reg[2]) * 2 + 1);
       p.step = (p.step + 1) & 7;
+      moved |= p.length != 0;  // a pulse without length is silent at every step
     } else {
       p.timer--;
     }
@@ -472,7 +474,9 @@ static void sound_cycle() {
     c.mmc5_frame_div = 0;
     pulse_quarter(c.mmc5_pulse[0]);
     pulse_quarter(c.mmc5_pulse[1]);
+    moved = true;
   }
+  return moved;
 }
 
 void cyc_board_mmc5_sound_run(u32 n) {
@@ -515,7 +519,7 @@ void cyc_board_mmc5_cycle() {
     }
   }
 
-  if (!g_cyc_board_sound_lazy) sound_cycle();
+  if (!g_cyc_board_sound_lazy) cyc_board_mmc5_sound_cycle();
 }
 
 bool cyc_board_mmc5_state_ok(const CycCart* saved) {

@@ -33,8 +33,11 @@ bool cyc_board_mmc5_nametable_fetch(u16 address, bool rd, u8* value);
 // Once per CPU cycle: idle detection, timer, and (unless the sound runs
 // behind, g_cyc_board_sound_lazy) the pulse timers and frame divider.
 void cyc_board_mmc5_cycle();
-// n steps of the pulse timers and frame divider at once, for pulses running
-// behind the CPU (the registers hold through them).
+// One step of the pulse timers and frame divider; true when something the
+// sound level is made of may have moved.
+bool cyc_board_mmc5_sound_cycle();
+// n such steps at once, for pulses running behind the CPU (the registers
+// hold through them).
 void cyc_board_mmc5_sound_run(u32 n);
 // Save-state check of the MMC5 fields of a saved cartridge record.
 bool cyc_board_mmc5_state_ok(const CycCart* saved);
