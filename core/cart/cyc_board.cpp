@@ -523,5 +523,3 @@ bool cyc_board_nametable_window_chip(u16 address, const u8** window) {
   }
 }
 
-void cyc_board_mmc2_latch_chip(bool rd) { cyc_board_mmc2_latch_apply(rd); }
-

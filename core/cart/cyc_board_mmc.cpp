@@ -170,7 +170,9 @@ static void mmc2_write(u16 address, u8 v) {
   }
 }
 
-void cyc_board_mmc2_latch_apply(bool rd) {
+// The PPU's read strobe changed: on its end a pending MMC2/MMC4 latch update
+// lands (the tripping fetch still used the old bank).
+void cyc_board_mmc2_latch_chip(bool rd) {
   CycCart& c = g_cyc_cart;
   if (rd || !c.chr_latch_pending) return;
   c.chr_latch_pending = 0;

@@ -38,9 +38,6 @@ void cyc_board_mmc1_sync();
 void cyc_board_mmc3_sync();
 // CHR slots of MMC2/MMC4 from the latches.
 void cyc_board_mmc2_sync();
-// The PPU's read strobe changed: on its end a pending MMC2/MMC4 latch update
-// lands (the tripping fetch still used the old bank).
-void cyc_board_mmc2_latch_apply(bool rd);
 // The MMC3 A12 counter with its low-time filter; also serves mapper 48,
 // whose zero count starts its interrupt delay instead of raising /IRQ.
 void cyc_board_mmc3_a12(u16 address);

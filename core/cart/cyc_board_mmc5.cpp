@@ -458,12 +458,22 @@ static void pulse_quarter(CycMmc5Pulse& p) {
   }
 }
 
+static u32 pulse_period(const CycMmc5Pulse& p) { return ((((p.reg[3] & 7u) << 8) | p.reg[2]) * 2 + 1); }
+
+// The frame divider's quarter clock, on both pulses.
+static void quarter() {
+  CycCart& c = g_cyc_cart;
+  c.mmc5_frame_div = 0;
+  pulse_quarter(c.mmc5_pulse[0]);
+  pulse_quarter(c.mmc5_pulse[1]);
+}
+
 bool cyc_board_mmc5_sound_cycle() {
   CycCart& c = g_cyc_cart;
   bool moved = false;
   for (CycMmc5Pulse& p : c.mmc5_pulse) {
     if (p.timer == 0) {
-      p.timer = (u16)((((p.reg[3] & 7u) << 8) | p.reg[2]) * 2 + 1);
+      p.timer = (u16)pulse_period(p);
       p.step = (p.step + 1) & 7;
       moved |= p.length != 0;  // a pulse without length is silent at every step
     } else {
@@ -471,9 +481,7 @@ bool cyc_board_mmc5_sound_cycle() {
     }
   }
   if (++c.mmc5_frame_div >= 7457) {
-    c.mmc5_frame_div = 0;
-    pulse_quarter(c.mmc5_pulse[0]);
-    pulse_quarter(c.mmc5_pulse[1]);
+    quarter();
     moved = true;
   }
   return moved;
@@ -481,18 +489,13 @@ bool cyc_board_mmc5_sound_cycle() {
 
 void cyc_board_mmc5_sound_run(u32 n) {
   CycCart& c = g_cyc_cart;
-  for (CycMmc5Pulse& p : c.mmc5_pulse) {
-    const u32 period = ((((p.reg[3] & 7u) << 8) | p.reg[2]) * 2 + 1);
-    p.step = (u8)((p.step + cyc_board_timer_run(&p.timer, period, n)) & 7);
-  }
+  for (CycMmc5Pulse& p : c.mmc5_pulse) p.step = (u8)((p.step + cyc_board_timer_run(&p.timer, pulse_period(p), n)) & 7);
   // The divider's quarter clocks, each where it falls (the two pulses'
   // quarter steps look at nothing the timers change).
   u32 to = 7457u - c.mmc5_frame_div;
   while (n >= to) {
     n -= to;
-    c.mmc5_frame_div = 0;
-    pulse_quarter(c.mmc5_pulse[0]);
-    pulse_quarter(c.mmc5_pulse[1]);
+    quarter();
     to = 7457u;
   }
   c.mmc5_frame_div = (u16)(c.mmc5_frame_div + n);
