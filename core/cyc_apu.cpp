@@ -447,6 +447,10 @@ void cyc_apu_settle_owed() {
     a.put ^= (u8)(n & 1);
 }
 
+bool cyc_apu_chip_mixed_in_step() {
+    return g_cyc_audio_out.enabled && cyc_board_has_expaudio() && g_cyc_board_sound_lazy != CYC_SOUND_WITH_APU;
+}
+
 // How many of the next steps are sure to be plain: none while a board's sound
 // chip is heard and runs in step (its level is mixed in step by step; one
 // that runs with the APU is stepped by the mix itself), something is pending
@@ -454,8 +458,7 @@ void cyc_apu_settle_owed() {
 // the frame counter's next clock point, whichever comes first.
 static u32 quiet_steps() {
     const CycApu& a = g_cyc_apu;
-    if ((g_cyc_audio_out.enabled && cyc_board_has_expaudio() && g_cyc_board_sound_lazy != CYC_SOUND_WITH_APU) ||
-        cyc_apu_busy() || a.oam_dma || a.dmc_dma)
+    if (cyc_apu_chip_mixed_in_step() || cyc_apu_busy() || a.oam_dma || a.dmc_dma)
         return 0;
     const u32 t = a.dmc_timer;
     const u32 plain_gets = (t > 2 && !(t & 1)) ? (t - 2) / 2 : 0;

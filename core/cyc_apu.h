@@ -297,6 +297,9 @@ extern CycApuLazy g_cyc_apu_lazy;
 // whenever nothing holds the whole machine in step, the PPU's own running
 // aside (a trace sees every cycle's APU as it is).
 extern u8 g_cyc_apu_deferred;
+// A board's sound chip is heard and its level mixed in step, cycle by cycle
+// (not running with the APU): no APU step may then be skipped.
+bool cyc_apu_chip_mixed_in_step();
 
 // Applies the owed plain steps and forgets the stretch (quiet = 0). Every
 // path that looks at or changes the record outside the fast cycles calls it

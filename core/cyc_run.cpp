@@ -78,9 +78,7 @@ void cyc_run_frame() {
   // its PPU side always runs in step (unless everything is held in step).
   if (g_cyc_ppu_lazy || (g_cyc_cart.mapper == 5 && !g_cyc_ppu_no_lazy)) cyc_board_sound_defer(true);
   // The APU too, but where a chip heard in step mixes its level every cycle.
-  const bool chip_in_step =
-      g_cyc_audio_out.enabled && cyc_board_has_expaudio() && g_cyc_board_sound_lazy != CYC_SOUND_WITH_APU;
-  g_cyc_apu_deferred = g_cyc_ppu_lazy || (!g_cyc_ppu_no_lazy && !g_cyc_trace_on && !chip_in_step);
+  g_cyc_apu_deferred = g_cyc_ppu_lazy || (!g_cyc_ppu_no_lazy && !g_cyc_trace_on && !cyc_apu_chip_mixed_in_step());
   for (;;) {
     run_steps();
     cyc_ppu_sync();
