@@ -154,10 +154,24 @@ void cyc_fds_audio_mod_output(u32 f) {
   a.mod_out = t;
 }
 
+// The level of the wave entry the channel is at, with its gain and master volume.
+static inline u8 level(const CycFdsAudio& a) {
+  const u32 gain = a.vol_gain < 32 ? a.vol_gain : 32;
+  return (u8)(a.wave[a.wave_pos & 63] * k_master_mul[a.master_vol & 3] * gain / 1152);
+}
+
 static inline __attribute__((always_inline)) void output(CycFdsAudio& a) {
   if (a.wave_write && refined()) return;
-  const u32 gain = a.vol_gain < 32 ? a.vol_gain : 32;
-  a.out = (u8)(a.wave[a.wave_pos & 63] * k_master_mul[a.master_vol & 3] * gain / 1152);
+  a.out = level(a);
+}
+
+// Steps until the modulator's next step (its accumulator's carry); the
+// modulator must be running.
+static inline u32 mod_steps(const CycFdsAudio& a) { return (65536u - a.mod_acc + a.mod_freq - 1u) / a.mod_freq; }
+
+// Whether the wave's accumulator moves at this pitch.
+static inline bool wave_moves(const CycFdsAudio& a, i32 pitch) {
+  return !a.halt && pitch > 0 && (refined() || !a.wave_write);
 }
 
 void cyc_fds_audio_output() { output(g_cyc_cart.fds_audio); }
@@ -244,14 +258,13 @@ static u32 steady_steps(const CycFdsAudio& a) {
   const bool ref = refined();
   if (!(a.wave_write && ref)) {
     if (a.halt && !ref && a.wave_pos != 0) return 0;
-    const u32 gain = a.vol_gain < 32 ? a.vol_gain : 32;
-    if ((u8)(a.wave[a.wave_pos & 63] * k_master_mul[a.master_vol & 3] * gain / 1152) != a.out) return 0;
+    if (level(a) != a.out) return 0;
   }
   u32 r = 0x7FFFFFFFu;
   const i32 pitch = (i32)a.vol_freq + a.mod_out;
-  if (!a.halt && pitch > 0 && (ref || !a.wave_write)) r = (65535u - a.wave_acc) / (u32)pitch + 1u;
+  if (wave_moves(a, pitch)) r = (65535u - a.wave_acc) / (u32)pitch + 1u;
   if (!a.mod_disabled && a.mod_freq != 0) {
-    const u32 k = (65536u - a.mod_acc + a.mod_freq - 1u) / a.mod_freq;
+    const u32 k = mod_steps(a);
     if (k < r) r = k;
   }
   return r;
@@ -271,8 +284,7 @@ void cyc_fds_sound_start() {
 // The wave part of n steps at one pitch (no modulator step among them).
 static void wave_run(CycFdsAudio& a, u32 n) {
   const i32 pitch = (i32)a.vol_freq + a.mod_out;
-  const bool moves = refined() ? !a.halt && pitch > 0 : !a.halt && pitch > 0 && !a.wave_write;
-  if (!moves) {
+  if (!wave_moves(a, pitch)) {
     // The output is taken afresh each step from a wave that stays put.
     if (a.halt && !refined()) a.wave_pos = 0;
     output(a);
@@ -306,7 +318,7 @@ static void run_plain(u32 n) {
     u32 m = n;
     if (!a.mod_disabled && a.mod_freq != 0) {
       // The k-th step from here is the modulator's next.
-      const u32 k = (65536u - a.mod_acc + a.mod_freq - 1u) / a.mod_freq;
+      const u32 k = mod_steps(a);
       if (k - 1u < m) m = k - 1u;
       a.mod_acc = (u16)(a.mod_acc + m * a.mod_freq);
     }
