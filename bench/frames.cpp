@@ -113,8 +113,8 @@ int main(int argc, char** argv) {
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   printf("%s: %ld frames, %.3f s processor time: %.0f frames/s (%.1fx real time); wall %.3f s: %.0f frames/s\n",
          rom.c_str(), frames, c, frames / c, frames / c / 60.0988, s, frames / s);
-  // How much of the PPU's work ran deferred, in catch-up stretches.
   if (digest) printf("digest: %016llx\n", (unsigned long long)h);
+  // How much of the PPU's work ran deferred, in catch-up stretches.
   printf("deferred PPU phases: %.1f%%\n", 100.0 * (double)g_cyc_ppu_owed_total / ((double)frames * 341 * (cyc_ppu_pre_line() + 1) * 2));
   return 0;
 }
