@@ -14,6 +14,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "core/cart/cyc_board_mmc5.h"
 #include "core/cart/cyc_cart.h"
 #include "core/cyc_bus.h"
 #include "core/cyc_event.h"
@@ -669,9 +670,11 @@ bool cyc_ppu_lazy_allowed() {
   if (g_cyc_ppu_no_lazy || g_cyc_trace_on || g_cyc_zapper.attached) return false;
   const CycCart& c = g_cyc_cart;
   switch (c.mapper) {
-    // MMC5 sees every fetch.
+    // MMC5 sees every read: the catch-up makes its per-cycle idle checks
+    // where each cycle began, and the horizon stops before a line start
+    // that may change its /IRQ.
     case 5:
-      return false;
+      return true;
     // Nametables from CHR: the deferred fetches read the board's page whole.
     case 19: case 24: case 26: case 68:
       return cyc_board_nametable_windows_ok();
@@ -808,6 +811,8 @@ static inline __attribute__((always_inline)) void steady_render_dot(bool visible
   p.pal_enable = 0;
   p.rd = !(dot & 1);
   p.ale = dot & 1;
+  // The read strobe ends on the odd dots (MMC5 counts one read a strobe).
+  if ((dot & 1) && g_cyc_cart.mapper == 5) g_cyc_cart.mmc5_fetch_seen = 0;
   if (!eval_done) {
     p.overflow_late = p.overflow;
     p.oam_latch = p.oam_buffer;
@@ -1049,6 +1054,7 @@ struct FetchKey {
 // and kept across catch-ups while their key holds.
 static struct {
   const u8* win[12];
+  const u8* spr[8];  // the sprites' pattern windows (MMC5 maps them apart)
   FetchKey key;
   u8 built;
   u8 checked;  // the key was checked in this catch-up
@@ -1072,6 +1078,7 @@ static inline void fetch_key(FetchKey* k) {
 static __attribute__((noinline)) void build_fetch_windows() {
   for (u32 i = 0; i < 8; i++) s_fetch.win[i] = cyc_ppu_plain_window(i << 10);
   for (u32 q = 0; q < 4; q++) s_fetch.win[8 + q] = cyc_ppu_plain_window(0x2000 | q << 10);
+  memcpy(s_fetch.spr, s_fetch.win, sizeof s_fetch.spr);
   fetch_key(&s_fetch.key);
   s_fetch.built = 1;
 }
@@ -1100,6 +1107,52 @@ static inline __attribute__((always_inline)) u8 steady_read_nt(u32 a) {
 static inline __attribute__((always_inline)) u8 steady_read_chr(u32 a) {
   const u8* base = s_fetch.win[(a >> 10) & 7];
   return base ? base[a & 0x3FF] : cyc_ppu_plain_read(a);
+}
+
+static inline __attribute__((always_inline)) u8 steady_read_spr(u32 a) {
+  const u8* base = s_fetch.spr[(a >> 10) & 7];
+  return base ? base[a & 0x3FF] : cyc_ppu_plain_read(a);
+}
+
+// MMC5 sees every read. After a steady stretch its detector takes the
+// stretch's reads, as the stretch left the PPU: the reads of whole groups
+// before the last only counted, the last group's in order with their
+// addresses (a background tile's fetched with v before its coarse X step).
+static inline u16 coarse_x_back(u32 v) { return (u16)((v & 0x1F) == 0 ? (v | 0x1F) ^ 0x400 : v - 1); }
+
+static inline u16 nt_read_addr(u32 v) { return (u16)(0x2000 | (v & 0x0FFF)); }
+static inline u16 at_read_addr(u32 v) {
+  return (u16)(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7));
+}
+
+// The reads of background tile steps from..to (1, 3, 5, 7: name, attribute,
+// low and high plane), the tile fetched with v.
+static void mmc5_tile_reads(u32 v, u32 from, u32 to) {
+  const u32 pat = g_cyc_ppu.par_chr & 0x1FF7;
+  for (u32 step = from | 1; step <= to; step += 2) {
+    switch (step) {
+      case 1: cyc_board_mmc5_replay_read(nt_read_addr(v)); break;
+      case 3: cyc_board_mmc5_replay_read(at_read_addr(v)); break;
+      case 5: cyc_board_mmc5_replay_read((u16)pat); break;
+      default: cyc_board_mmc5_replay_read((u16)(pat | 8)); break;
+    }
+  }
+}
+
+// After n whole background tiles.
+static void mmc5_after_tiles(u32 n) {
+  cyc_board_mmc5_skip_reads(4 * (n - 1));
+  mmc5_tile_reads(coarse_x_back(g_cyc_ppu.v), 1, 7);
+}
+
+// After a whole sprite slot: two dummy nametable reads, then the planes.
+static void mmc5_after_slot() {
+  const CycPpu& p = g_cyc_ppu;
+  const u16 nt = nt_read_addr(p.v);
+  cyc_board_mmc5_replay_read(nt);
+  cyc_board_mmc5_replay_read(nt);
+  cyc_board_mmc5_replay_read((u16)(p.par_chr & 0x1FF7));
+  cyc_board_mmc5_replay_read((u16)((p.par_chr | 8) & 0x1FFF));
 }
 
 // After three or more dots without a new pixel the colour pipeline holds its
@@ -1573,11 +1626,11 @@ static inline void steady_slot(u32 d0) {
   const u32 h = p.sprite16 ? 16 : 8;
   const bool in_range = (u16)p.sprite_row < h;
   const bool flip = (p.spr_attr[slot] & 0x40) != 0;
-  const u8 lo = steady_read_chr(p.par_chr & 0x1FFF);
+  const u8 lo = steady_read_spr(p.par_chr & 0x1FFF);
   p.spr_lo[slot] = in_range ? (flip ? cyc_ppu_reverse_bits(lo) : lo) : 0;
   cyc_ppu_pattern_addr();
   p.par_chr |= 8;
-  const u8 hi = steady_read_chr(p.par_chr & 0x1FFF);
+  const u8 hi = steady_read_spr(p.par_chr & 0x1FFF);
   p.spr_hi[slot] = in_range ? (flip ? cyc_ppu_reverse_bits(hi) : hi) : 0;
   cyc_ppu_advance_oam2();
   p.fetch_data = (u8)nt;
@@ -1761,7 +1814,17 @@ static u32 steady_run(u32 dots, bool a12_still = false) {
       if (k > 256u - p.dot) k = 256u - p.dot;
     }
     const u32 end = p.dot + k;
-    prepare_fetch_windows();
+    // MMC5: its mapping's windows afresh (they follow its frame state), from
+    // after the line's detection on; they are not kept.
+    const bool m5 = g_cyc_cart.mapper == 5;
+    if (m5) {
+      s_fetch.built = 0;
+      if (p.dot < 4 || !cyc_board_mmc5_steady_ok(p.dot) ||
+          !cyc_board_mmc5_windows(s_fetch.win, s_fetch.spr, s_fetch.win + 8))
+        return 0;
+    } else {
+      prepare_fetch_windows();
+    }
     // The secondary-OAM clear (dots up to 64) and the evaluation (65..256)
     // run ahead, each at once, where the run covers them to their end: they
     // read and write only the sprite side, which the background and the
@@ -1783,14 +1846,19 @@ static u32 steady_run(u32 dots, bool a12_still = false) {
       const bool eval_done = d <= eval_done_to;
       const bool calm = !(p.s0hit_pending1 | p.s0hit_pending2 | p.commit);
       // The rest of the first tile (dots 2..8) with the bus as dot 1 left it.
-      if (d == 2 && end >= 8 && calm && !(p.oam2_reset | p.eval_odd_corrupt) && sprite_free_dots(7) == 7 &&
+      if (d == 2 && end >= 8 && calm && !m5 && !(p.oam2_reset | p.eval_odd_corrupt) && sprite_free_dots(7) == 7 &&
           p.vbus == (0x2000 | (p.v & 0x0FFF)) && p.octal_latch == (p.v & 0xFF)) {
         if (visible) steady_tiles<TILE_FIRST>(1, 1, is_pre, eval_done_to);
         else steady_tiles<TILE_PRE_FIRST>(1, 1, is_pre, eval_done_to);
         continue;
       }
       if (d == 337 && end >= 339 && calm && !p.oam2_reset) {
+        const u16 nt = nt_read_addr(p.v);
         steady_line_end();
+        if (m5) {
+          cyc_board_mmc5_replay_read(nt);
+          g_cyc_cart.mmc5_fetch_seen = 0;
+        }
         continue;
       }
       // Whole tiles of dots 9..256 at once while no sprite can show.
@@ -1804,28 +1872,39 @@ static u32 steady_run(u32 dots, bool a12_still = false) {
         if (n) {
           if (visible) steady_tile_row<true>(d, n, is_pre, eval_done_to);
           else steady_tile_row<false>(d, n, is_pre, eval_done_to);
+          if (m5) mmc5_after_tiles(n);
           continue;
         }
       }
       if (whole && d == 257 && !p.oam2_reset) {
         steady_slot0(visible);
+        if (m5) mmc5_after_slot();
         continue;
       }
       // Sprite slots 1-7 (on the pre-render line not those of the vertical
       // scroll copy, dots 281-305).
       if (whole && d >= 265 && d <= 313 && !p.oam2_reset && !(is_pre && d >= 281 && d <= 305)) {
         steady_slot(d);
+        if (m5) mmc5_after_slot();
         continue;
       }
       if (whole && (d == 321 || d == 329) && !p.oam2_reset) {
-        steady_tiles<TILE_NEXT_LINE>(d, d == 321 && end >= 336 ? 2 : 1, is_pre);
+        const u32 n = d == 321 && end >= 336 ? 2 : 1;
+        steady_tiles<TILE_NEXT_LINE>(d, n, is_pre);
+        if (m5) mmc5_after_tiles(n);
         continue;
       }
       // The rest of a tile a run starts inside, or the part of one it ends in.
       const u32 e = ((d - 1) | 7u) + 1 < end ? ((d - 1) | 7u) + 1 : end;
       if (d >= 9 && d <= 256 && calm && sprite_free_dots(e - d + 1) == e - d + 1) {
+        const u32 v = p.v;
         if (visible) steady_part<true>(d, e, is_pre, eval_done_to);
         else steady_part<false>(d, e, is_pre, eval_done_to);
+        if (m5) {
+          const u32 d0 = ((d - 1) & ~7u) + 1;
+          mmc5_tile_reads(v, d - d0, e - d0);
+          g_cyc_cart.mmc5_fetch_seen = !(e & 1);
+        }
         continue;
       }
       steady_render_dot(visible, is_pre, eval_done);
@@ -1972,6 +2051,79 @@ static __attribute__((noinline)) void sync_watched(u32 n) {
   hw.tick = tick;
 }
 
+// MMC5's idle checks owed up to master tick t (of the cycles begun by
+// then), against the read strobe as it stands.
+static inline void mmc5_idle_to(u64 t) {
+  CycMmc5IdleOwed& o = g_cyc_mmc5_idle_owed;
+  while (o.count && o.first <= t) {
+    cyc_board_mmc5_idle_step(g_cyc_ppu.rd != 0);
+    o.first += cyc_bus_cycle_ticks();
+    o.count--;
+  }
+}
+
+// The checks that fell inside a steady run of k dots, its first phase at
+// master tick `at`, its dots from d0 + 1 on: each sees the strobe of the
+// dot whose phase came last before it. Without reads (rendering off, idle
+// lines) the strobe stays off. On a line that reads, every even dot reads
+// in its phase 1 (which clears the count, as the run's replayed reads
+// did) and keeps the strobe on: a check counts one idle cycle on an odd
+// dot, none on an even one, and a read after the last check clears it.
+static void mmc5_idle_in_run(u64 at, u32 k, u32 d0, bool reading) {
+  CycMmc5IdleOwed& o = g_cyc_mmc5_idle_owed;
+  const u32 step = dot_ticks();
+  const u64 last = at + (u64)step * (k - 1) + 2;
+  u32 seen = 0;  // the dot the last check saw
+  while (o.count && o.first <= last) {
+    assert(o.first > at);
+    seen = d0 + 1 + (u32)((o.first - at - 1) / step);
+    if (!reading) cyc_board_mmc5_idle_step(false);
+    o.first += cyc_bus_cycle_ticks();
+    o.count--;
+  }
+  const u32 e = d0 + k;
+  if (reading && (seen || k > 1 || !(e & 1))) g_cyc_cart.mmc5_idle = seen == e && (e & 1) ? 1 : 0;
+}
+
+// The catch-up on MMC5: its per-cycle idle checks fall between the phases
+// where their cycles began.
+static __attribute__((noinline)) void sync_mmc5(u32 n) {
+  u64 at = g_cyc_ppu_owed_at;
+  const u32 step = dot_ticks();
+  if (g_cyc_ppu_owed_p2) {
+    mmc5_idle_to(at);
+    phase2_body();
+    n--;
+    at += p2_to_p1_ticks();
+  }
+  while (n >= 2) {
+    mmc5_idle_to(at);
+    if (!g_cyc_ppu_no_fast) {
+      const CycPpu& p = g_cyc_ppu;
+      const bool reading = (p.show_bg | p.show_spr) && cyc_ppu_render_line();
+      const u32 d0 = p.dot;
+      const u32 k = steady_run(n / 2);
+      if (k) {
+        mmc5_idle_in_run(at, k, d0, reading);
+        n -= 2 * k;
+        at += (u64)step * k;
+        continue;
+      }
+    }
+    s_in_range.checked = 0;
+    phase1_body();
+    mmc5_idle_to(at + 2);
+    phase2_body();
+    n -= 2;
+    at += step;
+  }
+  if (n) {
+    mmc5_idle_to(at);
+    catch_up_dot(false);
+  }
+  mmc5_idle_to(~0ull);
+}
+
 void cyc_ppu_sync() {
   u32 n = g_cyc_ppu_owed;
   g_cyc_ppu_horizon = 0;
@@ -1982,6 +2134,10 @@ void cyc_ppu_sync() {
   s_in_range.checked = 0;
   if (g_cyc_cart.watches_ppu_bus) {
     sync_watched(n);
+    return;
+  }
+  if (g_cyc_cart.mapper == 5) {
+    sync_mmc5(n);
     return;
   }
   if (g_cyc_ppu_owed_p2) {
@@ -2113,6 +2269,33 @@ static u32 a12_quiet_phases(const PhasesBefore& before) {
   return h > 0xFFFFFFFEull ? 0xFFFFFFFEu : (u32)h;
 }
 
+// MMC5's quiet phases: with its /IRQ enabled, up to a few phases before the
+// line start whose detection may raise or clear it. A line is found at its
+// start (by dot 4), at most one a line and none but on the line after a
+// render line; with rendering off there are no reads at all. The line
+// that raises /IRQ is the (irq_line - line)th found from now.
+static u32 mmc5_quiet_phases(const PhasesBefore& before) {
+  const CycCart& c = g_cyc_cart;
+  if (!c.mmc5_irq_enable || (!c.mmc5_irq_pending && c.mmc5_irq_line == 0)) return ~0u;
+  const CycPpu& p = g_cyc_ppu;
+  if (p.w2001_delay) return 0;
+  if (!(p.show_bg | p.show_spr | p.eval_bg | p.eval_spr | p.instant_bg | p.instant_spr)) return ~0u;
+  const u32 line = p.scanline;
+  u32 at = 0;  // the line whose start may bring the next detection
+  if (line < 239) {
+    if (p.dot < 8) return 0;
+    at = line + 1;
+    if (!c.mmc5_irq_pending && c.mmc5_in_frame && c.mmc5_irq_line > c.mmc5_line) {
+      const u32 target = line + (c.mmc5_irq_line - c.mmc5_line);
+      at = target < 240 ? target : 0;
+    }
+  } else if (line == 239 && p.dot < 8) {
+    return 0;
+  }
+  const u32 h = before(at, 0);
+  return h > 8 ? h - 8 : 0;
+}
+
 u32 cyc_ppu_horizon_from(bool next_p2, u32 tick) {
   const CycPpu& p = g_cyc_ppu;
   if (p.read2002 || p.vblank_pending || p.vset) return 0;
@@ -2129,6 +2312,10 @@ u32 cyc_ppu_horizon_from(bool next_p2, u32 tick) {
   }
   if (g_cyc_cart.watches_ppu_bus) {
     const u32 b = cyc_board_ppu_watch_a12() ? a12_quiet_phases(before) : cyc_board_ppu_quiet_phases();
+    if (b < h) h = b;
+  }
+  if (g_cyc_cart.mapper == 5) {
+    const u32 b = mmc5_quiet_phases(before);
     if (b < h) h = b;
   }
   return h;

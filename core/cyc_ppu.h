@@ -381,6 +381,8 @@ const u8* cyc_ppu_plain_window(u32 a);
 // What decides a pattern window besides the slots: nonzero while the board
 // answers pattern reads itself (185 and 93 with their CHR disabled).
 u32 cyc_ppu_chr_answer_key();
+// Bytes of the CHR buffer the loader built (CHR RAM after ROM included).
+u32 cyc_ppu_chr_buffer_size();
 void cyc_ppu_increment_y();
 void cyc_ppu_pattern_addr();
 void cyc_ppu_bg_fetch();

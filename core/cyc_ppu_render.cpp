@@ -46,6 +46,8 @@ static inline u32 chr_buffer_size() {
   return n;
 }
 
+u32 cyc_ppu_chr_buffer_size() { return chr_buffer_size(); }
+
 static inline u32 chr_offset(u32 a) {
   const CycCart& c = g_cyc_cart;
   u32 off = c.mapper == 5 ? cyc_board_mmc5_chr_addr((u16)a) : (c.chr_slots[a >> 10] | (a & 0x3FF));

@@ -74,8 +74,8 @@ void cyc_run_frame() {
   // machine from outside sees it caught up.
   g_cyc_ppu_lazy = cyc_ppu_lazy_allowed();
   g_cyc_ppu_horizon = 0;
-  // The sound chip may run behind the CPU like the APU; MMC5's too, though
-  // its PPU side always runs in step (unless everything is held in step).
+  // The sound chip may run behind the CPU like the APU; MMC5's also where
+  // its PPU side runs in step (unless everything is held in step).
   if (g_cyc_ppu_lazy || (g_cyc_cart.mapper == 5 && !g_cyc_ppu_no_lazy)) cyc_board_sound_defer(true);
   // The APU too, but where a chip heard in step mixes its level every cycle.
   g_cyc_apu_deferred = g_cyc_ppu_lazy || (!g_cyc_ppu_no_lazy && !g_cyc_trace_on && !cyc_apu_chip_mixed_in_step());

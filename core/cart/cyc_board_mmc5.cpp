@@ -7,11 +7,13 @@
 //   4. Per-cycle work: idle detection, timer, pulse timers
 #include "core/cart/cyc_board_mmc5.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/cart/cyc_board.h"
+#include "core/cyc_bus.h"
 #include "core/cyc_ppu.h"
 
 // ---------------------------------------------------------------------------
@@ -302,7 +304,11 @@ bool cyc_board_mmc5_read(u16 address, u8* value) {
 
 void cyc_board_mmc5_read_snoop(u16 address, u8 value) {
   CycCart& c = g_cyc_cart;
-  if (address == 0xFFFA || address == 0xFFFB) frame_reset();
+  if (address == 0xFFFA || address == 0xFFFB) {
+    // The owed PPU reads came before this one.
+    if (g_cyc_ppu_owed) cyc_ppu_sync();
+    frame_reset();
+  }
   if ((c.mmc5_pcm_ctrl & 1) && address < 0xC000) {
     cyc_board_sound_sync();  // heard, the level changes here
     if (value == 0) c.mmc5_pcm_irq = 1;
@@ -415,10 +421,24 @@ bool cyc_board_mmc5_nametable_fetch(u16 address, bool rd, u8* value) {
   return true;
 }
 
+// The 1 KB bank of pattern slot s (0..7) from register set A or B.
+static u32 set_bank(u32 s, bool set_b) {
+  const CycCart& c = g_cyc_cart;
+  const u32 m = (1u << (3 - (c.mmc5_chr_mode & 3))) - 1;
+  const u32 index = set_b ? ((((s & 3) | m) & 3) + 8) : ((s & 7) | m);
+  return (c.mmc5_chr[index] & ~m) | (s & m);
+}
+
+static u32 chr_offset(u32 bank, u32 a) {
+  const CycCart& c = g_cyc_cart;
+  u32 off = (bank & cyc_board_chr_mask()) * 1024 + (a & 0x3FF);
+  if (c.chr_is_ram && c.chr_size != 0) off %= c.chr_size;
+  return off;
+}
+
 u32 cyc_board_mmc5_chr_addr(u16 address) {
   const CycCart& c = g_cyc_cart;
   const u32 a = address & 0x1FFF;
-  const u32 mask = cyc_board_chr_mask();
   u32 bank;
   if (c.mmc5_bg_fetch && c.mmc5_in_split) {
     bank = (u32)c.mmc5_split_bank * 4 + ((a >> 10) & 3);
@@ -427,15 +447,69 @@ u32 cyc_board_mmc5_chr_addr(u16 address) {
     bank = (((u32)c.mmc5_chr_upper << 6) | (c.mmc5_exbyte & 0x3F)) * 4 + ((a >> 10) & 3);
   } else {
     const bool inside = c.mmc5_in_frame && rendering_on(c.mmc5_ppu_mask);
-    const bool set_b = (c.mmc5_ppu_ctrl & 0x20) && (inside ? c.mmc5_bg_fetch : c.mmc5_last_set_b);
-    const u32 m = (1u << (3 - (c.mmc5_chr_mode & 3))) - 1;
-    const u32 s = a >> 10;
-    const u32 index = set_b ? ((((s & 3) | m) & 3) + 8) : ((s & 7) | m);
-    bank = (c.mmc5_chr[index] & ~m) | (s & m);
+    bank = set_bank(a >> 10, (c.mmc5_ppu_ctrl & 0x20) && (inside ? c.mmc5_bg_fetch : c.mmc5_last_set_b));
   }
-  u32 off = (bank & mask) * 1024 + (a & 0x3FF);
-  if (c.chr_is_ram && c.chr_size != 0) off %= c.chr_size;
-  return off;
+  return chr_offset(bank, a);
+}
+
+// Deferred running: a steady PPU run reads through windows of this mapping
+// and tells the detector afterwards what it read.
+
+void cyc_board_mmc5_skip_reads(u32 n) {
+  CycCart& c = g_cyc_cart;
+  if (c.mmc5_in_frame) c.mmc5_fetch = (u8)(c.mmc5_fetch + n);
+  c.mmc5_repeats = 0;
+  c.mmc5_last_addr = 0xFFFF;
+}
+
+void cyc_board_mmc5_replay_read(u16 address) {
+  g_cyc_cart.mmc5_fetch_seen = 0;
+  cyc_board_mmc5_scanline(address);
+}
+
+bool cyc_board_mmc5_steady_ok(u32 dot) {
+  const CycCart& c = g_cyc_cart;
+  // The split and the extended attributes pick bytes and banks per tile.
+  if (c.mmc5_exram_mode == 1 || c.mmc5_in_split || ((c.mmc5_split_ctrl & 0x80) && c.mmc5_exram_mode < 2)) return false;
+  if (c.chr == nullptr || (c.chr_is_ram && c.chr_size % 1024 != 0)) return false;
+  // In a frame the reads are counted from the line's start: background
+  // and sprite fetches (set B and set A) fall where their dots say.
+  return !c.mmc5_in_frame || c.mmc5_fetch == (u8)(dot / 2 - 1);
+}
+
+// Nametable pages for fill mode and for expansion RAM not mapped as a
+// nametable; the fill page follows its registers.
+static u8 s_fill_page[1024];
+static u16 s_fill_key = 0xFFFF;
+static const u8 k_zero_page[1024] = {};
+
+bool cyc_board_mmc5_windows(const u8* bg[8], const u8* spr[8], const u8* nt[4]) {
+  CycCart& c = g_cyc_cart;
+  const u32 size = cyc_ppu_chr_buffer_size();
+  const bool inside = c.mmc5_in_frame && rendering_on(c.mmc5_ppu_mask);
+  const bool tall = (c.mmc5_ppu_ctrl & 0x20) != 0;
+  const bool bg_b = tall && (inside || c.mmc5_last_set_b), spr_b = tall && !inside && c.mmc5_last_set_b;
+  for (u32 s = 0; s < 8; s++) {
+    const u32 b = chr_offset(set_bank(s, bg_b), 0), o = chr_offset(set_bank(s, spr_b), 0);
+    if (b + 1024 > size || o + 1024 > size) return false;
+    bg[s] = &c.chr[b];
+    spr[s] = &c.chr[o];
+  }
+  const u16 key = (u16)(c.mmc5_fill_tile | c.mmc5_fill_attr << 8);
+  if (key != s_fill_key) {
+    memset(s_fill_page, c.mmc5_fill_tile, 0x3C0);
+    memset(s_fill_page + 0x3C0, c.mmc5_fill_attr * 0x55, 0x40);
+    s_fill_key = key;
+  }
+  for (u32 q = 0; q < 4; q++) {
+    switch ((c.mmc5_nt_map >> (2 * q)) & 3) {
+      case 0: nt[q] = &g_cyc_ppu.ciram[0]; break;
+      case 1: nt[q] = &g_cyc_ppu.ciram[0x400]; break;
+      case 2: nt[q] = c.mmc5_exram_mode < 2 ? c.internal_ram : k_zero_page; break;
+      default: nt[q] = s_fill_page; break;
+    }
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -501,10 +575,12 @@ void cyc_board_mmc5_sound_run(u32 n) {
   c.mmc5_frame_div = (u16)(c.mmc5_frame_div + n);
 }
 
-void cyc_board_mmc5_cycle() {
+CycMmc5IdleOwed g_cyc_mmc5_idle_owed;
+
+void cyc_board_mmc5_idle_step(bool rd) {
   CycCart& c = g_cyc_cart;
   // The PPU stopped reading: rendering is off or the frame is over.
-  if (g_cyc_ppu.rd) {
+  if (rd) {
     c.mmc5_idle = 0;
   } else if (c.mmc5_idle < 3 && ++c.mmc5_idle == 3) {
     c.mmc5_split_y = c.mmc5_split_scroll;
@@ -513,6 +589,19 @@ void cyc_board_mmc5_cycle() {
     c.mmc5_repeats = 0;
     c.mmc5_in_frame = 0;
     c.mmc5_last_addr = 0xFFFF;
+  }
+}
+
+void cyc_board_mmc5_cycle() {
+  CycCart& c = g_cyc_cart;
+  // With PPU phases owed the read strobe is not known yet: the catch-up
+  // makes the check where this cycle began.
+  CycMmc5IdleOwed& o = g_cyc_mmc5_idle_owed;
+  if (g_cyc_ppu_owed) {
+    if (o.count++ == 0) o.first = g_cyc_hw.cycles * cyc_bus_cycle_ticks();
+  } else {
+    assert(o.count == 0);
+    cyc_board_mmc5_idle_step(g_cyc_ppu.rd != 0);
   }
 
   if (c.mmc5_timer_on && g_cyc_hw.cycles >= c.mmc5_timer_stamp) {

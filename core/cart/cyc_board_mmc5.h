@@ -30,6 +30,29 @@ u32 cyc_board_mmc5_chr_addr(u16 address);
 // Nametable byte of a PPU read of $2000-$3FFF (always claimed; without the
 // read strobe no byte is supplied).
 bool cyc_board_mmc5_nametable_fetch(u16 address, bool rd, u8* value);
+// Deferred PPU: a steady run read through windows of the current mapping
+// (bg and spr: the pattern slots of background and sprite fetches, nt: the
+// four nametable pages); false where the mapping has no such windows.
+bool cyc_board_mmc5_windows(const u8* bg[8], const u8* spr[8], const u8* nt[4]);
+// Whether a steady render-line run may start after dot `dot`: no split, no
+// extended attributes, CHR in whole pages, the read count in step with the dots.
+bool cyc_board_mmc5_steady_ok(u32 dot);
+// After a steady run: n reads of whole fetch groups (each ending on a
+// pattern read) that the detector only counts, before the reads replayed.
+void cyc_board_mmc5_skip_reads(u32 n);
+// A read of the steady run, in order, as the detector would have seen it.
+void cyc_board_mmc5_replay_read(u16 address);
+// The idle checks of the CPU cycles run while PPU phases were owed, to be
+// made by the catch-up against the read strobe as it stood at each cycle's
+// start (master tick `first`, then one cycle apart). Empty whenever the
+// PPU is caught up, so never saved.
+struct CycMmc5IdleOwed {
+  u32 count;
+  u64 first;
+};
+extern CycMmc5IdleOwed g_cyc_mmc5_idle_owed;
+// One cycle's idle check, with the PPU read strobe `rd`.
+void cyc_board_mmc5_idle_step(bool rd);
 // Once per CPU cycle: idle detection, timer, and (unless the sound runs
 // behind, g_cyc_board_sound_lazy) the pulse timers and frame divider.
 void cyc_board_mmc5_cycle();

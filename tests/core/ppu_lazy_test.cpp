@@ -664,6 +664,7 @@ struct Board {
   // Bus conflicts: the ROM holds $FF under each register in regs (32 KB
   // of PRG, the CPU sees it whole), so the value written is the one stored.
   bool conflicts = false;
+  u16 ack_read = 0;     // the /IRQ handler first reads this register (MMC5 acknowledges a read of $5204)
 };
 
 bool takes_irq(const Prog& p) { return p.board ? p.board->ack[0].addr != 0 : p.irq; }
@@ -888,6 +889,11 @@ std::vector<u8> build_program(const Prog& p) {
   a.label("irq");
   if (b && takes_irq(p)) {
     a.op(PHA);
+    if (b->ack_read) {
+      a.abs(LDA_A, b->ack_read);
+      a.op(EOR_Z, zIrqSum);
+      a.op(STA_Z, zIrqSum);
+    }
     emit_writes(a, b->ack, 6);
     if (b->select) {
       a.op(LDA_Z, zSelect);
@@ -1073,6 +1079,53 @@ const Board kMmc5Pcm = {
     {{0x9F, 0x30, 0x5A, 0xDF, 0x18, 0x77, 0x3C, 0xB5}, {0x00, 0x7F, 0x21, 0x05, 0xFF, 0x40, 0x13, 0x66},
      {0x08, 0x01, 0x10, 0x00, 0x31, 0x02, 0x00, 0x07}, {0x40, 0x01, 0xFF, 0x23, 0x00, 0x19, 0x7A, 0x02}},
     {}, false, 0x5015};
+// MMC5's PPU side: its scanline /IRQ at a line that moves (acknowledged by
+// reading $5204, which the timed accesses read too), CHR sets A and B,
+// nametable pages from CIRAM, expansion RAM and fill mode; expansion RAM
+// modes (extended attributes among them) with its bytes written; the
+// vertical split, with the NMI vector read mid-frame; rendering, sprite
+// size and CHR mode switched mid-frame; v moved mid-frame.
+const Board kMmc5Irq = {
+    5, 8, 16,
+    {{0x5101, 0x03}, {0x5104, 0x00}, {0x5106, 0x5A}, {0x5107, 0x02}, {0x5120, 0x05}, {0x5128, 0x11},
+     {0x512B, 0x2C}, {0x5105, 0x44}},
+    {{0x5203, 0x28}, {0x5204, 0x80}},
+    {0x5203, 0x5105, 0x5123, 0x512A},  // /IRQ line, nametable mapping, CHR A 3, CHR B 2
+    {{0x28, 0x70, 0x01, 0xA0, 0xEE, 0x3C, 0xEF, 0x90}, {0x44, 0xE4, 0x50, 0xFF, 0x1B, 0xAA, 0x00, 0x39},
+     {0x00, 0x13, 0x7F, 0x21, 0x40, 0x0A, 0x66, 0x35}, {0x03, 0x41, 0x18, 0x7E, 0x00, 0x2D, 0x59, 0x11}},
+    {{0x5204, 0x80}}, false, 0x5204, 0, false, 0x5204};
+const Board kMmc5ExRam = {
+    5, 8, 16,
+    {{0x5104, 0x02}, {0x5C00, 0x41}, {0x5C21, 0xC7}, {0x5C05, 0x3F}, {0x5FC0, 0x93}, {0x5FC9, 0x2E},
+     {0x5101, 0x01}, {0x5105, 0xE4}},
+    {{0x5203, 0x50}, {0x5204, 0x80}},
+    {0x5104, 0x5C13, 0x5130, 0x5FC1},  // expansion RAM mode, a tile byte, CHR upper bits, an attribute byte
+    {{0x00, 0x01, 0x02, 0x01, 0x03, 0x01, 0x00, 0x02}, {0x7F, 0x03, 0xC4, 0x00, 0x5D, 0xFF, 0x21, 0x98},
+     {0x00, 0x01, 0x02, 0x03, 0x01, 0x00, 0x03, 0x02}, {0xE4, 0x1B, 0x00, 0xFF, 0x39, 0x72, 0xC6, 0x0D}},
+    {{0x5204, 0x80}}, false, 0x5C13, 0, false, 0x5204};
+const Board kMmc5Split = {
+    5, 8, 16,
+    {{0x5104, 0x02}, {0x5C00, 0x11}, {0x5C41, 0x6A}, {0x5C9F, 0xE2}, {0x5FC4, 0x1B}, {0x5202, 0x03},
+     {0x5104, 0x00}},
+    {{0x5200, 0x8A}, {0x5201, 0x10}},
+    {0x5200, 0x5201, 0x5202, 0x5104},  // split control, split scroll, split CHR bank, expansion RAM mode
+    {{0x8A, 0xC5, 0x00, 0x9F, 0xC0, 0x81, 0x00, 0xD0}, {0x10, 0xEF, 0x00, 0x77, 0x3C, 0xF0, 0x08, 0xA5},
+     {0x03, 0x1F, 0x00, 0x0C, 0x21, 0x07, 0x3E, 0x10}, {0x00, 0x01, 0x00, 0x02, 0x00, 0x01, 0x03, 0x00}},
+    {}, false, 0xFFFA};  // a read of the NMI vector starts a frame
+const Board kMmc5Render = {
+    5, 8, 16, {{0x5101, 0x03}, {0x5128, 0x09}, {0x5129, 0x2A}, {0x5105, 0xE4}},
+    {{0x5203, 0x30}, {0x5204, 0x80}},
+    {0x2001, 0x2000, 0x5203, 0x5101},  // rendering, sprite size and tables, /IRQ line, CHR mode
+    {{0x1E, 0x00, 0x18, 0x1E, 0x08, 0x1E, 0x10, 0x1E}, {0x20, 0x00, 0x28, 0x30, 0x08, 0x20, 0x38, 0x10},
+     {0x02, 0x01, 0x03, 0x04, 0x02, 0x01, 0x05, 0x03}, {0x03, 0x00, 0x01, 0x02, 0x03, 0x01, 0x03, 0x02}},
+    {{0x5204, 0x80}}, false, 0x5204, 0, false, 0x5204};
+const Board kMmc5Scroll = {  // v moved mid-frame, so some lines go unfound; set A written last
+    5, 8, 16, {{0x5101, 0x03}, {0x5105, 0x50}},
+    {},
+    {0x2006, 0x2006, 0x512B, 0x5127},  // v high and low byte, CHR B 3, CHR A 7
+    {{0x20, 0x21, 0x2B, 0x20, 0x23, 0x28, 0x22, 0x2A}, {0x00, 0x47, 0x9C, 0xE1, 0x0F, 0x60, 0xB3, 0x2D},
+     {0x11, 0x2F, 0x04, 0x73, 0x58, 0x0B, 0x3A, 0x66}, {0x09, 0x5E, 0x31, 0x02, 0x7C, 0x1D, 0x44, 0x6F}},
+    {}};
 // Boards that answer pattern reads themselves while their CHR is off: the
 // fetches then read the address's low byte. CNROM with its protection
 // (submapper 4: CHR on while the latch's low bits are 0), Sunsoft-2 on the
@@ -1323,6 +1376,14 @@ const Prog kProgs[] = {
     on(kMmc5Pcm,   {"mmc5_pcm_read",   0x10, 0x1E, true,  true,  10, kRegs, 100, 150, 40, {3, 0}}),
     heard(on(kMmc5Sound, {"mmc5_heard", 0x20, 0x1E, false, false, 0,  kRegs, 250, 116, 40, {0, 3}})),
     heard(on(kMmc5Pcm, {"mmc5_pcm_heard", 0x08, 0x1E, true, true,  10, kRegs, 100, 150, 40, {2, 1}})),
+    on(kMmc5Irq,   {"mmc5_irq",        0x20, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {0, 3}}),
+    on(kMmc5Irq,   {"mmc5_irq_nmi",    0x08, 0x1E, true,  true,  10, kRegs, 100, 150, 40, {1, 2}}),
+    on(kMmc5ExRam, {"mmc5_exram",      0x10, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {2, 1}}),
+    on(kMmc5Split, {"mmc5_split",      0x08, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {3, 0}}),
+    on(kMmc5Split, {"mmc5_split16_nmi", 0x20, 0x1E, true, true,  10, kRegs, 100, 150, 40, {0, 2}}),
+    on(kMmc5Render, {"mmc5_render",    0x28, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {1, 3}}),
+    on(kMmc5Scroll, {"mmc5_scroll16",  0x20, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {2, 3}}),
+    heard(on(kMmc5Irq, {"mmc5_irq_heard", 0x28, 0x1E, false, false, 0, kRegs, 250, 116, 30, {2, 0}})),
     on(kCnromProtect, {"cnrom_protect", 0x08, 0x1E, false, false, 0, kRegs, 250, 116, 50, {1, 3}}),
     on(kCnromProtect, {"cnrom_protect_nmi", 0x10, 0x1E, true, true, 10, kRegs, 100, 150, 40, {0, 2}}),
     on(kSunsoft2,  {"sunsoft2_chr_off", 0x08, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {2, 0}}),
@@ -1371,8 +1432,7 @@ void check_program(const ProgCase& c, bool pal) {
   const std::vector<u8> image = build_program(*c.prog);
   ASSERT_FALSE(image.empty()) << "the program does not assemble";
   const u32 frames = scaled(c.prog->frames);
-  // MMC5's PPU side sees every fetch: only its sound runs behind.
-  const Defer defer = c.prog->board && c.prog->board->mapper == 5 ? kNeverDefers : kDefers;
+  const Defer defer = kDefers;
   if (pal) {
     expect_same(pal_boot(image), c.align, frames, kBoardDecides, nullptr, true);
     EXPECT_TRUE(g_cyc_region.pal);
@@ -1400,8 +1460,11 @@ void check_program(const ProgCase& c, bool pal) {
     // ... and /IRQ came many times a frame once the counter ran (with
     // rendering off only the $2007 steps through the pattern halves clock
     // it, about once in three frames after the first four).
+    // MMC5 raises it at most once a frame, at the line it is set to (a line
+    // that moves, or rendering switched off, misses some frames).
     if (takes_irq(*c.prog)) {
-      const int want = (c.prog->mask & 0x18) ? (int)frames : frames > 4 ? (int)(frames - 4) / 4 : 0;
+      const bool mmc5 = c.prog->board && c.prog->board->mapper == 5;
+      const int want = mmc5 ? (int)frames / 5 : (c.prog->mask & 0x18) ? (int)frames : frames > 4 ? (int)(frames - 4) / 4 : 0;
       EXPECT_GE(g_cyc_hw.ram[zIrqs] | g_cyc_hw.ram[zIrqHi] << 8, want) << "the program seldom took /IRQ";
     }
   }
@@ -1419,15 +1482,15 @@ INSTANTIATE_TEST_SUITE_P(Programs, PpuLazyProgram, ::testing::ValuesIn(prog_case
 // and one with nametables from CHR, and the A12 counters (their watch reads
 // the clock: the catch-up hands it PAL's cycles and ticks) with /IRQ taken,
 // 8x16 sprites from both tables, pattern tables moved by $2000 and
-// rendering off with v stepped through both pattern halves, each at two of
-// the five phases.
+// rendering off with v stepped through both pattern halves, and MMC5 (its
+// idle checks fall every 3.2 dots there), each at two of the five phases.
 std::vector<ProgCase> pal_cases() {
   static const char* const kNames[] = {
       "sprites8",       "sprites16",    "w2001",           "w2005",        "w2006",         "oam",
       "r2002",          "nmi_split",    "off_vram",        "mmc1_prg_nmi", "mmc2_latch",    "vrc4_cycle_irq",
       "vrc6_chr_nt",    "n163_irq_nt",  "mmc3_irq",        "mmc3_chr",     "mmc3_chr16_nmi", "mmc3_w2000",
       "mmc3_off_vram",  "mmc3_irq_spin", "mmc3_irq16_spin", "txsrom_chr",  "tc0690_irq16_nmi", "rambo_irq",
-      "rambo158_nt"};
+      "rambo158_nt",    "mmc5_irq",     "mmc5_scroll16"};
   std::vector<ProgCase> v;
   u32 i = 0;
   for (const char* name : kNames) {
