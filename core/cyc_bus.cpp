@@ -558,9 +558,10 @@ void cyc_bus_write(u16 addr, u8 value) {
 // ---- 4b. whole cycles for the interpreter ----------------------------------
 //
 // The fast forms hold only in the frame runner's deferred mode without the
-// trace: NTSC, no disk drive, neither MMC5 nor the disk system (the only
-// boards that snoop reads or all writes); a board's cycle step runs at each
-// cycle's end. They make the
+// trace: NTSC, no disk drive, not the disk system (which snoops its BIOS
+// reads); MMC5's PRG read snoop and /IRQ are taken on the way, and its
+// other writes below $4020 (RAM) do nothing on the board. A board's cycle
+// step runs at each cycle's end. They make the
 // same accesses and ticks in the same order as the general ones; every
 // owed phase is counted by owe_phases as before.
 
@@ -569,8 +570,15 @@ static __attribute__((noinline)) void finish_cycle_slow() {
   finish_cycle();
 }
 
-// update_irq for the boards whose IRQ is irq_pending alone.
+static CYC_HOT void update_irq();
+
+// update_irq for the boards whose IRQ is irq_pending alone (MMC5 takes the
+// general one).
 static CYC_HOT void update_irq_plain() {
+  if (__builtin_expect(g_cyc_cart.mapper == 5, 0)) {
+    update_irq();
+    return;
+  }
   CycApu& a = g_cyc_apu;
   g_cyc_hw.irq_line = (a.dmc_irq || a.frame_irq_out || g_cyc_cart.irq_pending) ? 1 : 0;
   if (a.frame_irq && !a.irq_inhibit) a.frame_irq_out = 1;
@@ -679,8 +687,15 @@ static CYC_HOT void cycle_end_fast() {
   if (!g_cyc_extra.active) cyc_apu_step_deferred();
 }
 
-// $8000-$FFFF through the PRG slots (no snoop on these boards).
-static CYC_HOT u8 read_prg_fast(u16 addr) { return cyc_bus_read_prg_plain(addr); }
+// $8000-$FFFF through the PRG slots, MMC5's snoop after it where it looks
+// (the NMI vector, PCM read mode). MMC5 never settles, so its reads are
+// never counted.
+static CYC_HOT u8 read_prg_fast(u16 addr) {
+  const u8 value = cyc_bus_read_prg_plain(addr);
+  if (__builtin_expect(g_cyc_cart.mapper == 5, 0) && ((addr | 1) == 0xFFFB || (g_cyc_cart.mmc5_pcm_ctrl & 1)))
+    cyc_board_read_snoop_chip(addr, value);
+  return value;
+}
 
 static CYC_HOT u8 read_ram_fast(u16 addr) {
   CycHw& hw = g_cyc_hw;

@@ -254,14 +254,13 @@ CYC_CPU_INLINE void branch(u16 pc, bool taken) {
 
 // The fast cycles hold only in deferred mode, which the trace never runs in,
 // on NTSC and not for the disk system (its drive steps at tick 11, its BIOS
-// reads are snooped) nor MMC5 (it snoops reads and sees RAM writes): PAL,
-// the disk and MMC5 defer through the general cycles.
+// reads are snooped): PAL and the disk defer through the general cycles.
 // Anything may have changed since they last ran: their first cycle samples
 // the interrupt inputs afresh. Outside them the bus is never settled (a settled access
 // gives back a phase owed ahead).
 CYC_CPU_INLINE bool fast_cycles() {
   g_cyc_bus_settled = 0;
-  return g_cyc_ppu_lazy && !g_cyc_trace_on && !g_cyc_cart.is_fds && !g_cyc_region.pal && g_cyc_cart.mapper != 5;
+  return g_cyc_ppu_lazy && !g_cyc_trace_on && !g_cyc_cart.is_fds && !g_cyc_region.pal;
 }
 CYC_CPU_INLINE void fast_cycles_done() { g_cyc_bus_settled = 0; }
 

@@ -1062,10 +1062,10 @@ const Board kN163Quiet = {
     {{0xC0, 0xF9, 0x80, 0xFE, 0xC1, 0xF8, 0xFF, 0xBF}, {0x5A, 0x07, 0xE8, 0x73, 0x1C, 0x06, 0xF0, 0x21},
      {0x00, 0x01, 0x40, 0x02, 0x00, 0x03, 0x41, 0x00}, {0x01, 0x09, 0x11, 0x23, 0x7F, 0xE0, 0x05, 0x40}},
     {}, false, 0x4800};
-// MMC5, whose PPU side always runs in step: its pulses run behind the CPU
-// all the same (heard, with the APU's deferred steps), caught up at each
-// access to their registers, at the $5015 status read and, in PCM read mode,
-// at each read of $8000-$BFFF (the code's own fetches) that sets the level.
+// MMC5's pulses run behind the CPU (heard, with the APU's deferred steps),
+// caught up at each access to their registers, at the $5015 status read
+// and, in PCM read mode, at each read of $8000-$BFFF (the code's own
+// fetches) that sets the level.
 const Board kMmc5Sound = {
     5, 8, 16, {{0x5015, 0x03}, {0x5000, 0x8F}, {0x5002, 0x40}, {0x5003, 0x18}, {0x5004, 0x7A}, {0x5006, 0x23},
                {0x5007, 0x01}, {0x5011, 0x40}},
