@@ -678,6 +678,10 @@ bool cyc_ppu_lazy_allowed() {
     // Nametables from CHR: the deferred fetches read the board's page whole.
     case 19: case 24: case 26: case 68:
       return cyc_board_nametable_windows_ok();
+    // Oeka Kids: its latch switches the CHR the PPU itself fetches on each
+    // nametable fetch; nothing of it reaches the CPU but through the PPU.
+    case 96:
+      return true;
     // Any other board whose PPU side has no watch: what the PPU reads
     // changes only on a CPU write to the board (each catches the PPU up
     // first; MMC2/MMC4's latches only change what the PPU itself fetches,
@@ -2012,13 +2016,16 @@ static u32 a12_watched_run(u32 dots, u64 at) {
 // dot at the CPU cycle and tick it fell on; a timeless watch lets steady
 // runs through and sees only the address they end on (a steady run leaves
 // the bus as its last phase 1 did); an A12 watch takes steady render-line
-// runs and their A12 edges; any other takes only steady runs on which it
-// would see nothing change.
+// runs and their A12 edges; Oeka Kids' latch, which switches CHR on the
+// fetches of a render line, takes the steady runs of the others (the bus
+// holds one address through them) as a timeless watch does; any other
+// takes only steady runs on which it would see nothing change.
 static __attribute__((noinline)) void sync_watched(u32 n) {
   CycHw& hw = g_cyc_hw;
   const u64 cycles = hw.cycles;
   const u8 tick = hw.tick;
-  const bool timeless = cyc_board_ppu_watch_timeless();
+  const bool latch96 = g_cyc_cart.mapper == 96;
+  const bool timeless = latch96 || cyc_board_ppu_watch_timeless();
   const bool a12 = !timeless && cyc_board_ppu_watch_a12();
   u64 at = g_cyc_ppu_owed_at;
   const u32 step = dot_ticks();
@@ -2028,7 +2035,8 @@ static __attribute__((noinline)) void sync_watched(u32 n) {
     at += p2_to_p1_ticks();
   }
   while (n >= 2) {
-    if (!g_cyc_ppu_no_fast) {
+    const CycPpu& p = g_cyc_ppu;
+    if (!g_cyc_ppu_no_fast && !(latch96 && (p.show_bg | p.show_spr) && cyc_ppu_render_line())) {
       u32 k = a12 ? a12_watched_run(n / 2, at) : 0;
       if (!k) k = steady_run(n / 2, !timeless);
       if (k) {

@@ -284,8 +284,8 @@ extern u32 g_cyc_ppu_horizon;    // phases that may be owed before an observable
 extern u64 g_cyc_ppu_owed_total; // phases ever run by catch-ups (statistics, tests)
 // Test switch: with it set the PPU always runs in step with the CPU.
 extern u8 g_cyc_ppu_no_lazy;
-// True when the machine as loaded may run the PPU deferred (NTSC, no trace,
-// no Zapper, a board without PPU-side effects).
+// True when the machine as loaded may run the PPU deferred (no trace, no
+// Zapper, a board whose PPU side the catch-up can follow).
 bool cyc_ppu_lazy_allowed();
 // Runs every owed phase.
 void cyc_ppu_sync();

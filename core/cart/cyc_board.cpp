@@ -350,6 +350,8 @@ u32 cyc_board_ppu_quiet_phases() {
       return cyc_mmc1_ppu_quiet_phases();
     case 153:
       return cyc_bandai_ppu_quiet_phases();
+    case 96:
+      return ~0u;  // Oeka Kids' latch picks only the CHR the PPU fetches
     default:
       break;
   }

@@ -1126,6 +1126,15 @@ const Board kMmc5Scroll = {  // v moved mid-frame, so some lines go unfound; set
     {{0x20, 0x21, 0x2B, 0x20, 0x23, 0x28, 0x22, 0x2A}, {0x00, 0x47, 0x9C, 0xE1, 0x0F, 0x60, 0xB3, 0x2D},
      {0x11, 0x2F, 0x04, 0x73, 0x58, 0x0B, 0x3A, 0x66}, {0x09, 0x5E, 0x31, 0x02, 0x7C, 0x1D, 0x44, 0x6F}},
     {}};
+// Oeka Kids: its latch switches the lower CHR half on each nametable fetch;
+// the register (with bus conflicts) keeps the last 32 KB and flips the
+// outer CHR bit, the second form also switches rendering on and off.
+const Board kOeka = {
+    96, 8, 0, {}, {}, {0xE400}, {{0x03, 0x07, 0x07, 0x03, 0x07, 0x03, 0x03, 0x07}}, {}, false, 0, 0, true};
+const Board kOekaRender = {
+    96, 8, 0, {}, {}, {0xE400, 0x2001},
+    {{0x07, 0x03, 0x07, 0x07, 0x03, 0x03, 0x07, 0x03}, {0x1E, 0x00, 0x18, 0x1E, 0x08, 0x1E, 0x10, 0x1E}},
+    {}, false, 0, 0, true};
 // Boards that answer pattern reads themselves while their CHR is off: the
 // fetches then read the address's low byte. CNROM with its protection
 // (submapper 4: CHR on while the latch's low bits are 0), Sunsoft-2 on the
@@ -1384,6 +1393,8 @@ const Prog kProgs[] = {
     on(kMmc5Render, {"mmc5_render",    0x28, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {1, 3}}),
     on(kMmc5Scroll, {"mmc5_scroll16",  0x20, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {2, 3}}),
     heard(on(kMmc5Irq, {"mmc5_irq_heard", 0x28, 0x1E, false, false, 0, kRegs, 250, 116, 30, {2, 0}})),
+    on(kOeka,      {"oeka_latch",      0x10, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {0, 3}}),
+    on(kOekaRender, {"oeka_render_nmi", 0x28, 0x1E, true, true,  10, kRegs, 100, 150, 40, {1, 2}}),
     on(kCnromProtect, {"cnrom_protect", 0x08, 0x1E, false, false, 0, kRegs, 250, 116, 50, {1, 3}}),
     on(kCnromProtect, {"cnrom_protect_nmi", 0x10, 0x1E, true, true, 10, kRegs, 100, 150, 40, {0, 2}}),
     on(kSunsoft2,  {"sunsoft2_chr_off", 0x08, 0x1E, false, false, 0,  kRegs, 250, 116, 50, {2, 0}}),
@@ -1490,7 +1501,7 @@ std::vector<ProgCase> pal_cases() {
       "r2002",          "nmi_split",    "off_vram",        "mmc1_prg_nmi", "mmc2_latch",    "vrc4_cycle_irq",
       "vrc6_chr_nt",    "n163_irq_nt",  "mmc3_irq",        "mmc3_chr",     "mmc3_chr16_nmi", "mmc3_w2000",
       "mmc3_off_vram",  "mmc3_irq_spin", "mmc3_irq16_spin", "txsrom_chr",  "tc0690_irq16_nmi", "rambo_irq",
-      "rambo158_nt",    "mmc5_irq",     "mmc5_scroll16"};
+      "rambo158_nt",    "mmc5_irq",     "mmc5_scroll16", "oeka_render_nmi"};
   std::vector<ProgCase> v;
   u32 i = 0;
   for (const char* name : kNames) {
