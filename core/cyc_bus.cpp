@@ -662,14 +662,21 @@ static CYC_HOT void cycle_begin_fast(u16 addr, u8 kind) {
 // cycle end: the count and tick 0 (a phase at alignments 0 and 2).
 static CYC_HOT void cycle_end_fast() {
   CycHw& hw = g_cyc_hw;
-  hw.cycles += 1;
   if (__builtin_expect(g_cyc_bus_settled, 1)) {
+    hw.cycles += 1;
     assert(hw.tick == 0 && !g_cyc_extra.active && (!g_cyc_cart.cycle_tick || cyc_board_cycle_idle()) &&
            g_cyc_ppu_owed <= g_cyc_ppu_horizon);
     hw.tick = 1;
     cyc_apu_step_deferred();
     return;
   }
+  // MMC5, which never settles, snoops its PRG reads here, still inside the
+  // access's cycle (the NMI vector, PCM read mode), so that the settled and
+  // counted reads of the other boards pay nothing for it.
+  if (__builtin_expect(g_cyc_cart.mapper == 5, 0) && hw.cpu_reading && hw.cpu_addr >= 0x8000 &&
+      ((hw.cpu_addr | 1) == 0xFFFB || (g_cyc_cart.mmc5_pcm_ctrl & 1)))
+    cyc_board_read_snoop_chip(hw.cpu_addr, hw.data_bus);
+  hw.cycles += 1;
   const u32 t = hw.tick;
   if (__builtin_expect(t != 0, 0)) {
     access_tick_late(t);
@@ -687,15 +694,8 @@ static CYC_HOT void cycle_end_fast() {
   if (!g_cyc_extra.active) cyc_apu_step_deferred();
 }
 
-// $8000-$FFFF through the PRG slots, MMC5's snoop after it where it looks
-// (the NMI vector, PCM read mode). MMC5 never settles, so its reads are
-// never counted.
-static CYC_HOT u8 read_prg_fast(u16 addr) {
-  const u8 value = cyc_bus_read_prg_plain(addr);
-  if (__builtin_expect(g_cyc_cart.mapper == 5, 0) && ((addr | 1) == 0xFFFB || (g_cyc_cart.mmc5_pcm_ctrl & 1)))
-    cyc_board_read_snoop_chip(addr, value);
-  return value;
-}
+// $8000-$FFFF through the PRG slots (MMC5's snoop comes at the cycle's end).
+static CYC_HOT u8 read_prg_fast(u16 addr) { return cyc_bus_read_prg_plain(addr); }
 
 static CYC_HOT u8 read_ram_fast(u16 addr) {
   CycHw& hw = g_cyc_hw;

@@ -625,7 +625,7 @@ static inline void phase1_body() {
   if (g_cyc_cart.watches_ppu_bus) cyc_board_ppu_bus_watch(g_cyc_ppu.vbus);
 }
 
-static inline void phase2_body() {
+static inline __attribute__((always_inline)) void phase2_body() {
   if (g_cyc_ppu_path == 0) g_cyc_ppu_path = choose_path();
   if (g_cyc_ppu_path == 2) {
     cyc_ppu_dot_full2();
