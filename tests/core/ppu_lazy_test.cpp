@@ -661,8 +661,8 @@ struct Board {
   bool select = false;  // regs[0] picks what regs[1] writes: the handler writes the pick back after its own
   u16 read = 0;         // the timed accesses then read this register into RAM (zRead)
   u8 submapper = 0;     // NES 2.0 header with this submapper
-  // Bus conflicts: the ROM holds $FF under each register in regs (32 KB
-  // of PRG, the CPU sees it whole), so the value written is the one stored.
+  // Bus conflicts: the ROM holds $FF under each register of regs in ROM
+  // (32 KB of PRG, the CPU sees it whole), so the value written is the one stored.
   bool conflicts = false;
   u16 ack_read = 0;     // the /IRQ handler first reads this register (MMC5 acknowledges a read of $5204)
 };
@@ -924,6 +924,7 @@ std::vector<u8> build_program(const Prog& p) {
   auto at = [&](u16 cpu) { return data + (cpu - 0xE000); };
   if (b && b->conflicts)
     for (u32 i = 0; i < 4 && b->regs[i]; i++) {
+      if (b->regs[i] < 0x8000) continue;  // not in ROM: no conflict
       assert(b->regs[i] >= 0xE400 && b->regs[i] < 0xFFFA);  // past the data, before the vectors
       *at(b->regs[i]) = 0xFF;
     }
