@@ -510,10 +510,10 @@ void cyc_ppu_dot_full() {
       switch (dot) {
         case 337:
         case 339:
-          p.vbus = (u16)(0x2000 | (p.v & 0x0FFF));
+          p.vbus = cyc_ppu_nt_addr(p.v);
           break;
         case 338:
-          p.vbus = (u16)(0x2000 | (p.v & 0x0FFF));
+          p.vbus = cyc_ppu_nt_addr(p.v);
           p.fetch_data = cyc_ppu_bus_read();
           p.commit |= 1;
           break;
@@ -829,7 +829,7 @@ static inline __attribute__((always_inline)) void steady_render_dot(bool visible
     cyc_ppu_bg_fetch();
   } else if (dot >= 337) {
     // Dots 337-339 of the run: the two nametable fetches that end a line.
-    p.vbus = (u16)(0x2000 | (p.v & 0x0FFF));
+    p.vbus = cyc_ppu_nt_addr(p.v);
     if (dot == 338) {
       p.fetch_data = cyc_ppu_bus_read();
       p.commit |= 1;
@@ -1124,19 +1124,14 @@ static inline __attribute__((always_inline)) u8 steady_read_spr(u32 a) {
 // addresses (a background tile's fetched with v before its coarse X step).
 static inline u16 coarse_x_back(u32 v) { return (u16)((v & 0x1F) == 0 ? (v | 0x1F) ^ 0x400 : v - 1); }
 
-static inline u16 nt_read_addr(u32 v) { return (u16)(0x2000 | (v & 0x0FFF)); }
-static inline u16 at_read_addr(u32 v) {
-  return (u16)(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7));
-}
-
 // The reads of background tile steps from..to (1, 3, 5, 7: name, attribute,
 // low and high plane), the tile fetched with v.
 static void mmc5_tile_reads(u32 v, u32 from, u32 to) {
   const u32 pat = g_cyc_ppu.par_chr & 0x1FF7;
   for (u32 step = from | 1; step <= to; step += 2) {
     switch (step) {
-      case 1: cyc_board_mmc5_replay_read(nt_read_addr(v)); break;
-      case 3: cyc_board_mmc5_replay_read(at_read_addr(v)); break;
+      case 1: cyc_board_mmc5_replay_read(cyc_ppu_nt_addr(v)); break;
+      case 3: cyc_board_mmc5_replay_read(cyc_ppu_at_addr(v)); break;
       case 5: cyc_board_mmc5_replay_read((u16)pat); break;
       default: cyc_board_mmc5_replay_read((u16)(pat | 8)); break;
     }
@@ -1152,7 +1147,7 @@ static void mmc5_after_tiles(u32 n) {
 // After a whole sprite slot: two dummy nametable reads, then the planes.
 static void mmc5_after_slot() {
   const CycPpu& p = g_cyc_ppu;
-  const u16 nt = nt_read_addr(p.v);
+  const u16 nt = cyc_ppu_nt_addr(p.v);
   cyc_board_mmc5_replay_read(nt);
   cyc_board_mmc5_replay_read(nt);
   cyc_board_mmc5_replay_read((u16)(p.par_chr & 0x1FF7));
@@ -1357,8 +1352,8 @@ static inline void steady_tiles(u32 d0, u32 n, bool is_pre, u32 eval_done_to = 0
   u32 pat = 0, lo = 0, hi = 0, at = 0, idx = 0;
   const u32 bg_mask = show_bg ? 0xFF : 0;
   for (u32 j = 0; j < n; j++) {
-    const u32 nt = steady_read_nt(0x2000 | (v & 0x0FFF));
-    at = steady_read_nt(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7));
+    const u32 nt = steady_read_nt(cyc_ppu_nt_addr(v));
+    at = steady_read_nt(cyc_ppu_at_addr(v));
     at >>= (v & 2) | ((v >> 4) & 4);
     pat = bg_table | nt << 4 | ((v >> 12) & 7);
     lo = steady_read_chr(pat);
@@ -1549,7 +1544,7 @@ static __attribute__((noinline)) void steady_part(u32 d, u32 e, bool is_pre, u32
     const u32 o = p.octal_latch;
     switch (step) {
       case 0:
-        p.vbus = (u16)(0x2000 | (v & 0x0FFF));
+        p.vbus = cyc_ppu_nt_addr(v);
         break;
       case 1:
         p.fetch_data = steady_read_nt(0x2000 | (v & 0x0F00) | o);
@@ -1557,7 +1552,7 @@ static __attribute__((noinline)) void steady_part(u32 d, u32 e, bool is_pre, u32
         p.par_chr = (u16)((p.par_chr & 0x100F) | (u32)p.fetch_data << 4);
         break;
       case 2:
-        p.vbus = (u16)(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7));
+        p.vbus = cyc_ppu_at_addr(v);
         break;
       case 3: {
         p.fetch_data = steady_read_nt(0x2300 | (v & 0x0C00) | o);
@@ -1620,7 +1615,7 @@ static inline void steady_slot(u32 d0) {
   const u8 a3 = p.oam2_addr;
   const u8 y = p.oam2[a0];
   p.sprite_row = (i16)(u16)((p.scanline & 0xFF) - y);
-  const u32 nt = steady_read_nt(0x2000 | (p.v & 0x0FFF));
+  const u32 nt = steady_read_nt(cyc_ppu_nt_addr(p.v));
   p.load_tile = p.oam2[a1];
   p.spr_attr[slot] = p.load_attr = p.oam2[a2];
   p.par_chr = (u16)((p.par_chr & 0x100F) | (u32)p.load_tile << 4);
@@ -1679,7 +1674,7 @@ static inline void steady_slot0(bool visible) {
 // the bus; dot 339 starts the secondary-OAM reset.
 static inline void steady_line_end() {
   CycPpu& p = g_cyc_ppu;
-  const u16 nt_addr = (u16)(0x2000 | (p.v & 0x0FFF));
+  const u16 nt_addr = cyc_ppu_nt_addr(p.v);
   const u8 nt = steady_read_nt(nt_addr);
   p.dot = 339;
   p.vset_latch1 = 1;
@@ -1851,13 +1846,13 @@ static u32 steady_run(u32 dots, bool a12_still = false) {
       const bool calm = !(p.s0hit_pending1 | p.s0hit_pending2 | p.commit);
       // The rest of the first tile (dots 2..8) with the bus as dot 1 left it.
       if (d == 2 && end >= 8 && calm && !m5 && !(p.oam2_reset | p.eval_odd_corrupt) && sprite_free_dots(7) == 7 &&
-          p.vbus == (0x2000 | (p.v & 0x0FFF)) && p.octal_latch == (p.v & 0xFF)) {
+          p.vbus == cyc_ppu_nt_addr(p.v) && p.octal_latch == (p.v & 0xFF)) {
         if (visible) steady_tiles<TILE_FIRST>(1, 1, is_pre, eval_done_to);
         else steady_tiles<TILE_PRE_FIRST>(1, 1, is_pre, eval_done_to);
         continue;
       }
       if (d == 337 && end >= 339 && calm && !p.oam2_reset) {
-        const u16 nt = nt_read_addr(p.v);
+        const u16 nt = cyc_ppu_nt_addr(p.v);
         steady_line_end();
         if (m5) {
           cyc_board_mmc5_replay_read(nt);

@@ -401,6 +401,9 @@ inline u32 cyc_ppu_pre_line() { return g_cyc_region.pal ? 311u : 261u; }
 inline bool cyc_ppu_render_line() {
   return g_cyc_ppu.scanline < 240 || g_cyc_ppu.scanline == cyc_ppu_pre_line();
 }
+// The addresses a background tile's nametable and attribute fetches read for v.
+inline u32 cyc_ppu_nt_addr(u32 v) { return 0x2000 | (v & 0x0FFF); }
+inline u32 cyc_ppu_at_addr(u32 v) { return 0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7); }
 // PAL lines 265..310 keep evaluating sprites (OAM refresh).
 inline bool cyc_ppu_pal_refresh_line() {
   return g_cyc_region.pal && g_cyc_ppu.scanline >= 265 && g_cyc_ppu.scanline <= 310;

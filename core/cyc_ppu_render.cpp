@@ -270,7 +270,7 @@ void cyc_ppu_bg_fetch() {
   const u32 step = (p.dot >= 257 && p.dot <= 320) ? 1 : ((p.dot - 1u) & 7);
   switch (step) {
     case 0:
-      p.vbus = (u16)(0x2000 | (v & 0x0FFF));
+      p.vbus = cyc_ppu_nt_addr(v);
       break;
     case 1:
       p.vbus = (u16)(0x2000 | (v & 0x0F00) | o);
@@ -278,7 +278,7 @@ void cyc_ppu_bg_fetch() {
       p.commit |= 1;
       break;
     case 2:
-      p.vbus = (u16)(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7));
+      p.vbus = cyc_ppu_at_addr(v);
       break;
     case 3:
       p.vbus = (u16)(0x2300 | (v & 0x0C00) | o);
@@ -481,7 +481,7 @@ void cyc_ppu_sprite_fetch() {
     switch ((p.dot - 1u) & 7) {
       case 0:
         if (g_cyc_ppu_spr_capture) g_cyc_spr_slot_flags[32 + slot] = g_cyc_spr_slot_flags[p.oam2_addr];
-        p.vbus = (u16)(0x2000 | (p.v & 0x0FFF));
+        p.vbus = cyc_ppu_nt_addr(p.v);
         if (!p.oam2_full) advance_oam2();
         break;
       case 1:
@@ -493,7 +493,7 @@ void cyc_ppu_sprite_fetch() {
       case 2:
         slot_flag_check(slot);
         p.load_tile = p.oam_buffer;
-        p.vbus = (u16)(0x2000 | (p.v & 0x0FFF));
+        p.vbus = cyc_ppu_nt_addr(p.v);
         if (!p.oam2_full) advance_oam2();
         break;
       case 3:

@@ -319,8 +319,8 @@ Boot cart(const std::vector<u8>& image) {
   return [&image](u32 align) { return cyctest::boot(image, align); };
 }
 
-// Whether the lazy run must defer: yes, no, or as the loaded board allows.
-enum Defer : u8 { kDefers, kNeverDefers, kBoardDecides };
+// Whether the lazy run must defer: yes, or as the loaded board allows.
+enum Defer : u8 { kDefers, kBoardDecides };
 
 // Runs the machine twice and checks every snapshot.
 void expect_same(const Boot& boot, u32 align, u32 frames, Defer defer, const InputMaker& input = nullptr,
@@ -1444,7 +1444,6 @@ void check_program(const ProgCase& c, bool pal) {
   const std::vector<u8> image = build_program(*c.prog);
   ASSERT_FALSE(image.empty()) << "the program does not assemble";
   const u32 frames = scaled(c.prog->frames);
-  const Defer defer = kDefers;
   if (pal) {
     expect_same(pal_boot(image), c.align, frames, kBoardDecides, nullptr, true);
     EXPECT_TRUE(g_cyc_region.pal);
@@ -1459,11 +1458,11 @@ void check_program(const ProgCase& c, bool pal) {
       cyc_apu_set_output(1, 48000);
       return ok;
     };
-    expect_same(heard, c.align, frames, defer);
+    expect_same(heard, c.align, frames, kDefers);
     EXPECT_GT(g_cyc_audio_ring_write, 0u) << "no sound was made";
     cyc_apu_set_output(0, 0);
   } else {
-    expect_same(cart(image), c.align, frames, defer);
+    expect_same(cart(image), c.align, frames, kDefers);
   }
   if (c.prog->board || c.prog->irq) {
     // The frame's work ran in a quarter of the frames after the first four
