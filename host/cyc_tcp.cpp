@@ -47,6 +47,8 @@ u8 g_cyc_zapper_remote;
 int g_cyc_zapper_remote_aim[2] = {-1, -1};
 
 static bool s_line_overflow;  // the line being received lost bytes
+static bool s_line_nul;       // the line being received holds a NUL byte
+static double s_last_line;    // when the client was taken or last sent a line
 static bool s_stopped;        // the client was closed during this feed
 static bool s_table_filled;
 static bool s_in_poll;        // replies wait for the end of the poll
@@ -106,11 +108,15 @@ void cyc_tcp_start() {
 
 // ---- the client and its reply queue ----------------------------------------------
 
+double (*g_cyc_tcp_clock)() = cyc_os_seconds;
+
 void cyc_tcp_adopt_client(int fd) {
   g_cyc_tcp_client_socket = fd;
   g_cyc_tcp_client_serial++;
   g_cyc_tcp_line_length = 0;
   s_line_overflow = false;
+  s_line_nul = false;
+  s_last_line = g_cyc_tcp_clock();
   s_queue_head = s_queue_length = 0;
 }
 
@@ -121,6 +127,7 @@ void cyc_tcp_close_client() {
   g_cyc_tcp_client_socket = -1;
   g_cyc_tcp_line_length = 0;
   s_line_overflow = false;
+  s_line_nul = false;
   s_queue_head = s_queue_length = 0;
 }
 
@@ -212,6 +219,17 @@ static void read_lines() {
   }
 }
 
+// One client at a time, but a silent one must not lock the others out for
+// good: it goes once it has sent nothing for a while and another waits.
+static void drop_idle_client() {
+  if (g_cyc_tcp_client_socket < 0 || g_cyc_tcp_clock() - s_last_line < (double)CYC_TCP_IDLE_SECONDS) return;
+  pollfd p = {g_cyc_tcp_listen_socket, POLLIN, 0};
+  if (poll(&p, 1, 0) != 1 || !(p.revents & POLLIN)) return;
+  fprintf(stderr, "[cyc tcp] closed a client that sent no line for %d s while another waited\n",
+          (int)CYC_TCP_IDLE_SECONDS);
+  cyc_tcp_close_client();
+}
+
 void cyc_tcp_poll() {
   if (g_cyc_tcp_listen_socket < 0) return;
   if (g_cyc_tcp_client_socket < 0) accept_client();
@@ -220,6 +238,7 @@ void cyc_tcp_poll() {
   read_lines();
   s_in_poll = false;
   flush_queue();
+  drop_idle_client();
 }
 
 void cyc_tcp_close() {
@@ -248,10 +267,15 @@ bool cyc_tcp_feed(const char* bytes, size_t length) {
     char c = bytes[i];
     if (c == '\n') {
       g_cyc_tcp_line[g_cyc_tcp_line_length] = 0;
+      s_last_line = g_cyc_tcp_clock();
       cyc_tcp_dispatch_line();
       g_cyc_tcp_line_length = 0;
       s_line_overflow = false;
+      s_line_nul = false;
       if (s_stopped) return false;
+    } else if (c == 0) {
+      // Kept out of the line: a C string would end there and run a cut line.
+      s_line_nul = true;
     } else if (g_cyc_tcp_line_length < CYC_TCP_LINE_SIZE - 1) {
       g_cyc_tcp_line[g_cyc_tcp_line_length++] = c;
     } else {
@@ -296,6 +320,11 @@ void cyc_tcp_dispatch_line() {
   // A cut line could name another file or value: it is refused whole.
   if (s_line_overflow) {
     cyc_tcp_reply_error(id, "line too long");
+    return;
+  }
+  if (s_line_nul) {
+    s_line_nul = false;
+    cyc_tcp_reply_error(id, "line holds a NUL byte");
     return;
   }
   char name[64];
@@ -395,17 +424,81 @@ bool cyc_tcp_arg_number(const char* line, const char* key, long* out) {
   return true;
 }
 
+// Four hexadecimal digits at p, or -1.
+static long hex4(const char* p) {
+  long v = 0;
+  for (int i = 0; i < 4; i++) {
+    int d = isdigit((unsigned char)p[i]) ? p[i] - '0' : isxdigit((unsigned char)p[i]) ? (tolower(p[i]) - 'a' + 10) : -1;
+    if (d < 0) return -1;
+    v = v * 16 + d;
+  }
+  return v;
+}
+
+// A "\\uXXXX" escape (a surrogate pair takes two) at p as UTF-8 into utf8;
+// returns the escape's length after the backslash, 0 when it is none.
+static int unicode_escape(const char* p, char utf8[4], int* bytes) {
+  long cp = hex4(p + 1);
+  if (cp < 0) return 0;
+  int used = 5;
+  if (cp >= 0xD800 && cp <= 0xDBFF && p[5] == '\\' && p[6] == 'u') {
+    long lo = hex4(p + 7);
+    if (lo >= 0xDC00 && lo <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+      used = 11;
+    }
+  }
+  if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;  // a lone half
+  if (cp < 0x80) {
+    utf8[0] = (char)cp;
+    *bytes = 1;
+  } else if (cp < 0x800) {
+    utf8[0] = (char)(0xC0 | (cp >> 6));
+    utf8[1] = (char)(0x80 | (cp & 0x3F));
+    *bytes = 2;
+  } else if (cp < 0x10000) {
+    utf8[0] = (char)(0xE0 | (cp >> 12));
+    utf8[1] = (char)(0x80 | ((cp >> 6) & 0x3F));
+    utf8[2] = (char)(0x80 | (cp & 0x3F));
+    *bytes = 3;
+  } else {
+    utf8[0] = (char)(0xF0 | (cp >> 18));
+    utf8[1] = (char)(0x80 | ((cp >> 12) & 0x3F));
+    utf8[2] = (char)(0x80 | ((cp >> 6) & 0x3F));
+    utf8[3] = (char)(0x80 | (cp & 0x3F));
+    *bytes = 4;
+  }
+  return used;
+}
+
 bool cyc_tcp_arg_text(const char* line, const char* key, char* out, size_t limit) {
   const char* q = cyc_tcp_field(line, key);
   if (!q || *q != '"') return false;
   size_t n = 0;
+  bool full = false;
   for (q++; *q && *q != '"'; q++) {
-    char c = *q;
-    if (c == '\\') {
+    char piece[4] = {*q};
+    int len = 1;
+    if (*q == '\\') {
       if (!q[1]) break;
-      c = *++q == 'n' ? '\n' : *q;
+      int used = q[1] == 'u' ? unicode_escape(q + 1, piece, &len) : 0;
+      if (used) {
+        q += used;
+      } else {
+        q++;
+        piece[0] = *q == 'n' ? '\n' : *q;
+        len = 1;
+      }
+      // An escaped NUL would end the text early and name something else.
+      if (len == 1 && piece[0] == 0) return false;
     }
-    if (n < limit) out[n++] = c;
+    // Whole characters only; the rest is still scanned for an escaped NUL.
+    if (full || n + (size_t)len > limit) {
+      full = true;
+      continue;
+    }
+    memcpy(out + n, piece, (size_t)len);
+    n += (size_t)len;
   }
   out[n] = 0;
   return true;

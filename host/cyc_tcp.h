@@ -23,7 +23,11 @@ enum {
   CYC_TCP_QUEUE_SIZE = 1 << 20,    // replies a client has not taken yet
   CYC_TCP_POLL_BYTES = 64 * 1024,  // read by one poll; the rest waits in the socket
   CYC_TCP_DEFAULT_PORT = 4370,     // with a "debug.ini" beside the settings file
+  CYC_TCP_IDLE_SECONDS = 10,       // a silent client goes after this while another waits
 };
+
+// The clock the idle limit reads (seconds); tests set their own.
+extern double (*g_cyc_tcp_clock)();
 
 extern CycTcpCommand g_cyc_tcp_commands[CYC_TCP_MAX_COMMANDS];
 extern int g_cyc_tcp_command_count;
@@ -52,7 +56,8 @@ int cyc_tcp_choose_port();
 // Fills the table (once per process) and listens on the chosen port.
 void cyc_tcp_start();
 // Accepts a client, sends what its queue holds, reads and runs its lines
-// (at most CYC_TCP_POLL_BYTES). Never waits.
+// (at most CYC_TCP_POLL_BYTES); closes a client that sent no line for
+// CYC_TCP_IDLE_SECONDS while another waits to connect. Never waits.
 void cyc_tcp_poll();
 // Counts every hold down by one frame (key-ups and virtual releases at 0).
 void cyc_tcp_tick_holds();
@@ -103,8 +108,9 @@ void cyc_tcp_reply_screenshot(int id, bool ok, const char* path, int width, int 
 const char* cyc_tcp_field(const char* line, const char* key);
 // Number (strtol base 0, one leading quote skipped); false when absent.
 bool cyc_tcp_arg_number(const char* line, const char* key, long* out);
-// Quoted text with \n and \x escapes, cut at limit characters (out holds
-// limit + 1); false when absent or not quoted.
+// Quoted text with \n, \uXXXX (as UTF-8) and \x escapes, cut at limit
+// bytes between whole characters (out holds limit + 1); false when absent,
+// not quoted, or holding an escaped NUL.
 bool cyc_tcp_arg_text(const char* line, const char* key, char* out, size_t limit);
 // "true"/'1' or "false"/'0'; false when absent or neither.
 bool cyc_tcp_arg_bool(const char* line, const char* key, bool* out);

@@ -39,6 +39,9 @@ for board in $BOARDS; do
   [ "$TARGET" = fds ] && LEN=140000
   [ "$TARGET" = disksave ] && LEN=140000
   [ "$TARGET" = tcp ] && LEN=20000
+  # Committed seeds (read only) start the search from lines that once went wrong.
+  SEEDS="$ROOT/tests/fuzz/${TARGET}_seeds"
+  [ -d "$SEEDS" ] || SEEDS=
   CYC_FUZZ_MAPPER=$board "./$SRC" -max_total_time="$EACH" -max_len="$LEN" -timeout=20 \
-    -rss_limit_mb=4096 -print_final_stats=1 "$CORPUS"
+    -rss_limit_mb=4096 -print_final_stats=1 "$CORPUS" $SEEDS
 done

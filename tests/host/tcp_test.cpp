@@ -30,6 +30,7 @@
 #include "host/cyc_present.h"
 #include "host/cyc_tcp.h"
 #include "host/cyc_window.h"
+#include "platform/cyc_os.h"
 #include "tests/host/tcp_client.h"
 #include "tests/host/tiny_cart.h"
 
@@ -78,6 +79,16 @@ TEST(TcpFields, NumbersTextsAndTruthValues) {
       {R"({"s":"open)", 63, true, "open"},  // up to the end of the line
       {R"({"s":5})", 63, false, ""},
       {R"({"t":"x"})", 63, false, ""},
+      // \u escapes decode to UTF-8, pairs included; a bad one is the letter u.
+      {R"({"s":"a\u0041\u00e9\u20ac"})", 63, true, "aA\xc3\xa9\xe2\x82\xac"},
+      {R"({"s":"\ud83d\ude00!"})", 63, true, "\xf0\x9f\x98\x80!"},
+      {R"({"s":"\ud83dx"})", 63, true, "\xef\xbf\xbdx"},  // a lone half
+      {R"({"s":"\u12g4"})", 63, true, "u12g4"},
+      {R"({"s":"a\u002f..\u002fevil"})", 63, true, "a/../evil"},
+      {R"({"s":"ab\u00e9"})", 3, true, "ab"},  // cut between whole characters
+      // An escaped NUL would end the text early: no text at all.
+      {R"({"s":"ok\u0000.state"})", 63, false, ""},
+      {R"({"s":"abcd\u0000"})", 2, false, ""},
   };
   for (const auto& c : texts) {
     char out[64] = "";
@@ -217,6 +228,21 @@ TEST_F(Pair, LinesIdsAndErrors) {
   EXPECT_EQ("{\"id\":4,\"ok\":false,\"err\":\"" + std::string(509, 'm') + "\"}\n", take());
 }
 
+TEST_F(Pair, ALineHoldingANulIsRefusedWhole) {
+  int before = g_echo_calls;
+  const std::string nul(1, '\0');
+  const std::string lines[] = {
+      "{\"cmd\":\"echo\",\"id\":13,\"s\":\"a" + nul + "/../../evil\"}\n",
+      "{\"cmd\":\"echo" + nul + "junk\",\"id\":13}\n",
+  };
+
+  for (const std::string& line : lines)
+    EXPECT_EQ("{\"id\":13,\"ok\":false,\"err\":\"line holds a NUL byte\"}\n", feed(line));
+  EXPECT_EQ(before, g_echo_calls);
+  // The next line is whole again.
+  EXPECT_EQ("{\"id\":2,\"ok\":true,\"s\":\"z\"}\n", feed("{\"cmd\":\"echo\",\"id\":2,\"s\":\"z\"}\n"));
+}
+
 TEST_F(Pair, AnHttpRequestClosesTheClientUnrun) {
   int before = g_echo_calls;
   std::string req =
@@ -303,6 +329,84 @@ TEST_F(OwnFolder, PlainNamesInTheControlFolder) {
   EXPECT_NE(std::string::npos, std::string(err).find("is not a folder of this user")) << err;
   unlink(folder);
   ASSERT_EQ(0, rename(aside.c_str(), folder));
+}
+
+double g_fake_now;
+double fake_clock() { return g_fake_now; }
+
+// The server polled until `c` has a reply line (the test is the frame loop).
+std::string poll_for_line(tcpc::Client& c) {
+  std::string r;
+  for (int i = 0; i < 400; i++) {
+    cyc_tcp_poll();
+    if (c.line(&r, 0.01)) return r;
+  }
+  return "";
+}
+
+TEST_F(OwnFolder, ASilentClientGoesAfterTenSecondsOnlyWhileAnotherWaits) {
+  g_cyc_tcp_clock = fake_clock;
+  g_fake_now = 100;
+  int port = tcpc::free_port();
+  g_cyc_tcp_port = port;
+  testing::internal::CaptureStdout();
+  cyc_tcp_start();
+  testing::internal::GetCapturedStdout();
+  ASSERT_GE(g_cyc_tcp_listen_socket, 0);
+  tcpc::Client a, b;
+  ASSERT_TRUE(a.connect_to(port));
+  EXPECT_EQ("{\"id\":1,\"ok\":true,\"frame\":" + std::to_string(g_cyc_frame) + "}",
+            (a.send_text("{\"cmd\":\"ping\",\"id\":1}\n"), poll_for_line(a)));
+  int first = g_cyc_tcp_client_socket;
+  // Alone, a silent client keeps the server as long as it likes.
+  g_fake_now = 1000;
+  cyc_tcp_poll();
+  EXPECT_EQ(first, g_cyc_tcp_client_socket);
+  // A line resets its time; with another waiting it goes 10 s after it.
+  g_fake_now = 2000;
+  a.send_text("{\"cmd\":\"ping\",\"id\":2}\n");
+  EXPECT_NE("", poll_for_line(a));
+  ASSERT_TRUE(b.connect_to(port));
+  testing::internal::CaptureStderr();
+  g_fake_now = 2009.5;
+  for (int i = 0; i < 5; i++) cyc_tcp_poll();
+  EXPECT_EQ(first, g_cyc_tcp_client_socket);
+  g_fake_now = 2010;
+  cyc_tcp_poll();
+  EXPECT_EQ("[cyc tcp] closed a client that sent no line for 10 s while another waited\n",
+            testing::internal::GetCapturedStderr());
+  EXPECT_TRUE(a.closed_by_peer());
+  // The one waiting is served at the next poll.
+  b.send_text("{\"cmd\":\"ping\",\"id\":3}\n");
+  EXPECT_EQ(0u, poll_for_line(b).rfind("{\"id\":3,\"ok\":true", 0));
+  cyc_tcp_close();
+  g_cyc_tcp_clock = cyc_os_seconds;
+  g_cyc_tcp_port = 0;
+}
+
+TEST_F(OwnFolder, EscapedNamesMeetThePlainNameRule) {
+  if (g_cyc_tcp_command_count < 3) cyc_tcp_add_builtin_commands();
+  int sv[2];
+  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, sv));
+  cyc_tcp_adopt_client(sv[0]);
+  struct Case {
+    const char* line;
+    const char* reply;
+  } cases[] = {
+      {R"({"cmd":"save_state","id":4,"path":"ok\u0000.state"})", R"({"id":4,"ok":false,"err":"save_state: path"})"},
+      {R"({"cmd":"ring_dump","id":5,"path":"a\u002f..\u002f..\u002fevil.txt"})",
+       "{\"id\":5,\"ok\":false,\"err\":\"ring_dump: path is a plain file name; files are kept in "},
+  };
+  for (const Case& c : cases) {
+    std::string line = std::string(c.line) + "\n";
+    cyc_tcp_feed(line.data(), line.size());
+    EXPECT_EQ(0u, tcpc::drain(sv[1]).rfind(c.reply, 0)) << c.line;
+  }
+  cyc_tcp_close_client();
+  close(sv[1]);
+  // Nothing was written anywhere.
+  EXPECT_NE(0, access((dir + "/evil.txt").c_str(), F_OK));
+  EXPECT_NE(0, access((dir + "/control/ok").c_str(), F_OK));
 }
 
 // ---- holds ------------------------------------------------------------------------------
