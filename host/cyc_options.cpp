@@ -208,6 +208,9 @@ const OptionRow* find_row(const char* word) {
   return nullptr;
 }
 
+// INT rows that count frames from zero up: a negative value means nothing.
+bool counts_up(const char* name) { return !strcmp(name, "--shot-every") || !strcmp(name, "--present-every"); }
+
 // Number of values the row takes.
 int values_of(const OptionRow* r) {
   if (r->kind == FLAG) return 0;
@@ -300,7 +303,7 @@ static int take_special(const char* w, char** v, CycRunOptions* o, FILE* err) {
     else if (!strcmp(a, "mesen")) o->fds_write_at = 1;
     else FAIL("--fds-write-at: head or mesen\n");
   } else if (!strcmp(w, "--frames")) {
-    if (!read_int(a, &o->frames)) FAIL("%s: expected a number\n", w);
+    if (!read_int(a, &o->frames) || o->frames < 0) FAIL("%s: expected a number\n", w);
     o->frames_given = 1;
   } else if (!strcmp(w, "--ring-frames") || !strcmp(w, "--frame-log-frames")) {
     bool ring = w[2] == 'r';
@@ -325,18 +328,30 @@ static int take_special(const char* w, char** v, CycRunOptions* o, FILE* err) {
     if (!read_uint(a, &seed)) FAIL("%s: expected a number\n", w);
     o->spam_seed = seed ? seed : 1;
   } else if (!strcmp(w, "--present-size")) {
-    int pw = 0, ph = 0;
-    if (sscanf(a, "%dx%d", &pw, &ph) != 2 || pw < 1 || ph < 1) FAIL("--present-size: WxH\n");
+    // Whole decimal numbers: sscanf's %d would overflow on a long one and
+    // leave trailing words unread.
+    char wbuf[16] = "";
+    const char* x = strchr(a, 'x');
+    i32 pw = 0, ph = 0;
+    if (x && x - a < (ptrdiff_t)sizeof wbuf) memcpy(wbuf, a, (size_t)(x - a));
+    if (!x || !read_int(wbuf, &pw) || !read_int(x + 1, &ph) || pw < 1 || ph < 1 || pw > CYC_PRESENT_SIZE_MAX ||
+        ph > CYC_PRESENT_SIZE_MAX || wbuf[0] == '+' || x[1] == '+')
+      FAIL("--present-size: WxH\n");
     o->present_w = pw;
     o->present_h = ph;
   } else if (!strcmp(w, "--scale")) {
     // The sizes config.ini allows for WindowScale; a larger one cannot make a window.
     i32 n;
-    if (!read_int(a, &n) || n < 1 || n > 8) FAIL("%s: expected a number\n", w);
+    if (!read_int(a, &n) || n < 1 || n > 8) FAIL("%s: 1..8\n", w);
     o->scale = n;
-  } else if (!strcmp(w, "--exit-after") || !strcmp(w, "--tcp")) {
+  } else if (!strcmp(w, "--exit-after")) {
     i32 n;
     if (!read_int(a, &n)) FAIL("%s: expected a number\n", w);
+    cyc_runtime_window_options(w, a);
+  } else if (!strcmp(w, "--tcp")) {
+    // -1 keeps its meaning of no server; other values must be a port.
+    i32 n;
+    if (!read_int(a, &n) || n < -1 || n > 65535) FAIL("--tcp: a port 1..65535 (0 or -1: no server)\n");
     cyc_runtime_window_options(w, a);
   } else if (!strcmp(w, "--virtual-pad") || !strcmp(w, "--config")) {
     // A cut path would name another file.
@@ -377,7 +392,7 @@ int cyc_options_parse(int argc, char** argv, CycRunOptions* o, FILE* err) {
           break;
         case INT: {
           i32 n;
-          if (!read_int(v[0], &n)) FAIL("%s: expected a number\n", w);
+          if (!read_int(v[0], &n) || (n < 0 && counts_up(w))) FAIL("%s: expected a number\n", w);
           memcpy(base + r->offset, &n, sizeof n);
           break;
         }
@@ -405,6 +420,8 @@ int cyc_options_parse(int argc, char** argv, CycRunOptions* o, FILE* err) {
           found = &game->options[k];
           break;
         }
+    // A runtime option whose value is missing is no unknown word.
+    if (!found && r) FAIL("%s needs a value\n", w);
     if (!found) FAIL("unknown argument: %s\n", w);
     const char* value = nullptr;
     if (found->takes_value) {

@@ -12,6 +12,9 @@
 constexpr size_t CYC_CAPTURE_NAME_SIZE = 4096;
 constexpr size_t CYC_CAPTURE_PATH_MAX = CYC_CAPTURE_NAME_SIZE - 16;
 
+// The largest presented area "--present-size" takes, either side.
+constexpr i32 CYC_PRESENT_SIZE_MAX = 16384;
+
 // One option of the command line per member; paths point into argv.
 struct CycRunOptions {
   const char* image;     // first word not beginning with '-', null when none
