@@ -292,7 +292,9 @@ bool mxu_binds_arcade_capture_key(MxuLauncherState* st, const SDL_Event* e) {
 
 bool mxu_binds_capture_event(MxuLauncherState* st, const SDL_Event* e) {
   if (!st || !e) return false;
-  if (st->arcade_hook && g_mxu_automap_pos >= 0 && key_down(e) && e->key.keysym.sym == SDLK_ESCAPE) {
+  // Escape ends a running auto map in every mode; the page or screen that runs
+  // it would never see the key, since an armed capture takes it first.
+  if (g_mxu_automap_pos >= 0 && key_down(e) && e->key.keysym.sym == SDLK_ESCAPE) {
     end_capture(st);
     g_mxu_automap_pos = -1;
     g_mxu_automap_player = -1;

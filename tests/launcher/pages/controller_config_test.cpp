@@ -292,6 +292,31 @@ TEST_F(Config, AutoMapStopsOnAConflictAndOnCancel) {
   EXPECT_FALSE(st.capture_active);
 }
 
+// Escape ends the auto map at once, with the bindings in the settings block
+// and with a binding file; the armed capture still takes the key.
+TEST_F(Config, AutoMapEndsOnEscapeInEveryMode) {
+  for (const bool host : {true, false}) {
+    SCOPED_TRACE(host ? "host bindings" : "binding file");
+    st.console = &g_mxu_consoles[MXU_CONSOLE_NES];
+    st.host_bindings = host;
+    st.settings.input_source[0] = CYC_SOURCE_KEYBOARD;
+    frames();
+    click(button("cfg_binds", "Auto Map All"));
+    ASSERT_EQ(g_mxu_automap_pos, 1);
+    ASSERT_TRUE(st.capture_active);
+    const SDL_Event esc = key_down(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    // Only the first finds a capture armed; none starts the next control.
+    for (int i = 0; i < 3; i++) {
+      EXPECT_EQ(mxu_binds_capture_event(&st, &esc), i == 0) << i;
+      frame();
+      EXPECT_EQ(g_mxu_automap_pos, -1) << i;
+      EXPECT_EQ(g_mxu_automap_player, -1) << i;
+      EXPECT_FALSE(st.capture_active) << i;
+    }
+    EXPECT_TRUE(shows("Auto Map All")) << text;
+  }
+}
+
 struct VirtualPad : Config {
   SDL_JoystickID id = -1;
   void SetUp() override {
