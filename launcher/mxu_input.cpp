@@ -125,7 +125,7 @@ bool mxu_input_conflict_pad(MxuLauncherState* st, int32_t code, bool pad) {
   if (code == 0) return true;
   const MxuLauncherSettings& s = st->settings;
   for (int i = 0; i < st->shortcut_count; i++) {
-    if (st->capture_hotkey && i == st->hotkey_capture_index) continue;
+    if (st->capture_hotkey && i == st->capture_row) continue;  // the shortcut being captured
     if (clash(code, pad ? s.shortcut_pads[i] : s.shortcut_keys[i], pad)) return conflict(st);
   }
   int32_t bind_player = clamp_player(st->bind_player);

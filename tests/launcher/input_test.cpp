@@ -62,6 +62,44 @@ TEST_F(Input, ConflictChecks) {
   EXPECT_TRUE(mxu_input_conflict_pad(state_.get(), 3, true));
 }
 
+// A shortcut capture (armed by the assist table or the arcade controls
+// screen, neither of which sets the hotkeys page's index) skips its own row
+// and no other.
+TEST_F(Input, ShortcutCaptureSkipsItsOwnRowOnly) {
+  MxuLauncherDesc d{};
+  d.console_name = "NINTENDO ENTERTAINMENT SYSTEM";
+  d.host_bindings = 1;
+  d.shortcut_count = 3;
+  init(d);
+  MxuLauncherSettings& s = state_->settings;
+  s.shortcut_pads[0] = 2;     // button 1
+  s.shortcut_pads[1] = 1008;  // button 3 as a chord
+  s.shortcut_keys[0] = 41;
+  s.shortcut_keys[1] = 42;
+  state_->capture_active = 1;
+  state_->capture_hotkey = 1;
+  state_->hotkey_capture_index = 0;
+  const struct {
+    int row;
+    int32_t code;
+    bool pad, free;
+  } cases[] = {
+      {1, 1003, true, false},  // buttons 0 and 1: row 0 holds button 1
+      {1, 1012, true, true},   // buttons 2 and 3: only its own button 3
+      {0, 2, true, true},      // its own button again
+      {2, 1008, true, false},  // row 1's chord
+      {1, 41, false, false},   // row 0's key
+      {1, 42, false, true},    // its own key
+  };
+  for (const auto& c : cases) {
+    state_->capture_row = c.row;
+    state_->capture_pad = c.pad;
+    state_->bind_message[0] = 0;
+    EXPECT_EQ(mxu_input_conflict_pad(state_.get(), c.code, c.pad), c.free) << c.row << " " << c.code;
+    EXPECT_STREQ(state_->bind_message, c.free ? "" : kConflict) << c.row << " " << c.code;
+  }
+}
+
 TEST_F(Input, ResetKeysAndHotkeys) {
   auto defaults = std::make_unique<MxuLauncherSettings>();
   memset(defaults.get(), 0, sizeof *defaults);
