@@ -175,6 +175,7 @@ struct MxuLauncherState {
   int32_t mods_selected_package;
   uint8_t mods_view;     // 0 features, 1 installed packages
   char mods_search[96];  // shared by both views
+  char status_text[256];  // the mods pages' status line, apart from the netplay one
   uint8_t opt_rom_patch;
   const char* patch_text;
   const char* patch_cache_dir;

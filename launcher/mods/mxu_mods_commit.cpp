@@ -13,6 +13,7 @@
 #include <exception>
 #include <system_error>
 
+#include "launcher/mods/mxu_mods_page.h"
 #include "launcher/mods/mxu_mods_service.h"
 #include "launcher/mxu_model.h"
 #include "launcher/mxu_state.h"
@@ -48,10 +49,6 @@ void leave_for_mods_page(MxuLauncherState* st) {
     g_mxu_net_locals.lobbies_seen = 0;
   }
   st->page = MXU_PAGE_MODS;
-}
-
-void set_status(MxuLauncherState* st, const char* text) {
-  snprintf(st->status_line, sizeof st->status_line, "%.511s", text ? text : "");
 }
 
 const char* prepare_or_commit_error(const MxuModCommitJob* job) {
@@ -184,13 +181,13 @@ bool mxu_mods_commit_sync(MxuLauncherState* st) {
   if (!st) return true;
   MxuModsService* s = st->mods_service;
   if (s && s->commit_selection && !s->commit_selection(s->user_data, mxu_mods_launch_path(st))) {
-    set_status(st, mxu_mods_failure_text(s));
+    mxu_mods_set_status(st, mxu_mods_failure_text(s));
     return false;
   }
   if (st->needs_bios && st->bios_status_fn) {
     mxu_model_refresh_bios_status(st);
     if (!st->bios_ok) {
-      set_status(st, st->bios_status);
+      mxu_mods_set_status(st, st->bios_status);
       return false;
     }
   }
@@ -221,7 +218,7 @@ void mxu_mods_commit_on_play(MxuLauncherState* st) {
         r = mxu_mods_commit_job_arm(job, s->commit_selection, s->last_error, s->user_data, path) ? 2 : 3;
       }
       if (r == 1) {
-        st->status_line[0] = 0;
+        st->status_text[0] = 0;
         st->action = MXU_ACTION_PLAY;
       }
       failed = r == 3;
@@ -229,16 +226,16 @@ void mxu_mods_commit_on_play(MxuLauncherState* st) {
       put(job->prepare_error, mxu_mods_failure_text(s));
       failed = true;
     } else {
-      st->status_line[0] = 0;
+      st->status_text[0] = 0;
       st->action = MXU_ACTION_PLAY;
     }
     if (failed) {
-      set_status(st, prepare_or_commit_error(job));
+      mxu_mods_set_status(st, prepare_or_commit_error(job));
       leave_for_mods_page(st);
     }
     return;
   }
-  st->status_line[0] = 0;
+  st->status_text[0] = 0;
   st->action = MXU_ACTION_PLAY;
 }
 
@@ -253,10 +250,10 @@ bool mxu_mods_loop_collect(MxuModCommitJob* job, MxuLauncherState* st, bool clos
     return true;
   }
   if (job->succeeded) {
-    st->status_line[0] = 0;
+    st->status_text[0] = 0;
     if (job->play_after) st->action = MXU_ACTION_PLAY;
   } else {
-    set_status(st, job->error);
+    mxu_mods_set_status(st, job->error);
     leave_for_mods_page(st);
   }
   return false;
@@ -323,9 +320,9 @@ void mxu_mods_loop_background_prepare(MxuModCommitJob* job, MxuLauncherState* st
     if (mxu_mods_prepare_set_target(job, s, path, token)) r = mxu_mods_prepare_begin(job, s, path, false);
   }
   if (r == 1) {
-    st->status_line[0] = 0;
+    st->status_text[0] = 0;
   } else if (r == 3) {
-    set_status(st, prepare_or_commit_error(job));
+    mxu_mods_set_status(st, prepare_or_commit_error(job));
     leave_for_mods_page(st);
   }
 }
@@ -342,7 +339,7 @@ void mxu_mods_loop_end(MxuLauncherState* st, bool closing) {
     // The running game goes on whatever the commit says; a failure is told
     // here, since the closed window can no longer show it.
     if (!mxu_mods_commit_sync(st))
-      fprintf(stderr, "[launcher] resuming without the mod selection applied: %s\n", st->status_line);
+      fprintf(stderr, "[launcher] resuming without the mod selection applied: %s\n", st->status_text);
     st->action = MXU_ACTION_PLAY;
   }
   if (st->action == 0) st->action = MXU_ACTION_QUIT;

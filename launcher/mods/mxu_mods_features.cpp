@@ -30,7 +30,7 @@ ImVec4 col(const MxuColor& c) { return ImVec4(c.r, c.g, c.b, c.a); }
 void status(MxuLauncherState* st, const char* format, const char* arg) {
   char clean[256];
   mxu_mods_text_clean(arg, clean, sizeof clean);
-  snprintf(st->status_line, sizeof st->status_line, format, clean);
+  snprintf(st->status_text, sizeof st->status_text, format, clean);
 }
 
 void failed(MxuLauncherState* st) { mxu_mods_set_status(st, mxu_mods_failure_text(st->mods_service)); }
@@ -458,9 +458,9 @@ void mxu_mods_page_features(MxuLauncherState* st, const MxuTheme* theme) {
   ImGui::SetNextItemWidth(300);
   ImGui::InputTextWithHint("##mod_search", mxu_ui_tr("Search features, groups, packages..."), st->mods_search,
                            sizeof st->mods_search);
-  if (st->status_line[0]) {
-    char clean[sizeof st->status_line];
-    mxu_mods_text_clean(st->status_line, clean, sizeof clean);
+  if (st->status_text[0]) {
+    char clean[sizeof st->status_text];
+    mxu_mods_text_clean(st->status_text, clean, sizeof clean);
     ImGui::PushStyleColor(ImGuiCol_Text, col(theme->warning));
     ImGui::TextWrapped("%s", clean);
     ImGui::PopStyleColor();

@@ -174,9 +174,9 @@ void mxu_mods_page_packages(MxuLauncherState* st, const MxuTheme* theme) {
   ImGui::SetNextItemWidth(300);
   ImGui::InputTextWithHint("##mod_search", mxu_ui_tr("Search mods and options..."), st->mods_search,
                            sizeof st->mods_search);
-  if (st->status_line[0]) {
+  if (st->status_text[0]) {
     ImGui::SameLine();
-    mxu_mods_text(theme->warning, st->status_line);
+    mxu_mods_text(theme->warning, st->status_text);
   }
   ImGui::Spacing();
 

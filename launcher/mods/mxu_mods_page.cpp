@@ -50,7 +50,7 @@ void put(char (&dst)[N], const char* s) {
 // ---- small helpers --------------------------------------------------------------
 
 void mxu_mods_set_status(MxuLauncherState* st, const char* text) {
-  snprintf(st->status_line, sizeof st->status_line, "%s", text ? text : "");
+  mxu_model_copy_text(st->status_text, sizeof st->status_text, text);
 }
 
 void mxu_mods_bios_refresh(MxuLauncherState* st) {

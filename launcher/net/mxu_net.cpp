@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "launcher/mods/mxu_mods_page.h"
 #include "launcher/mods/mxu_mods_service.h"
 #include "launcher/mxu_model.h"
 #include "launcher/mxu_shell.h"
@@ -498,7 +499,10 @@ void mxu_net_launch_match(MxuLauncherState* st) {
   }
   const MxuModsService* mods = st->mods_service;
   if (mods && mods->apply_mod_list && mods->apply_mod_list(mods->user_data, st->game_path) == 0) {
-    mxu_net_status(st, "Cannot start: %s", mxu_mods_failure_text(mods));
+    // The mods pages keep the reason; the netplay line says the start failed.
+    const char* why = mxu_mods_failure_text(mods);
+    mxu_mods_set_status(st, why);
+    mxu_net_status(st, "Cannot start: %s", why);
     return;  // the record stays offered; the next poll tries again
   }
   st->settings.launch_record = record;

@@ -105,7 +105,7 @@ TEST_F(Commit, FailuresShowTheirTextOnTheModsPage) {
     ASSERT_TRUE(job.armed);
     run_to_collect();
     EXPECT_EQ(st->action, 0);
-    EXPECT_STREQ(st->status_line, c.text);
+    EXPECT_STREQ(st->status_text, c.text);
     EXPECT_EQ(st->page, MXU_PAGE_MODS);
   }
 }
@@ -171,7 +171,7 @@ TEST_F(Commit, AThreadThatCannotStartIsCollectedAsAFailure) {
   EXPECT_TRUE(job.done.load(std::memory_order_acquire));
   EXPECT_FALSE(mxu_mods_loop_collect(&job, st.get(), false));
   EXPECT_EQ(st->page, MXU_PAGE_MODS);
-  EXPECT_NE(std::string(st->status_line).find("no thread"), std::string::npos) << st->status_line;
+  EXPECT_NE(std::string(st->status_text).find("no thread"), std::string::npos) << st->status_text;
   EXPECT_EQ(fake.calls("commit_selection"), 0);
 }
 

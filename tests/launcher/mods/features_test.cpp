@@ -121,12 +121,12 @@ TEST_F(Features, DisableAllRollsBackInReverseWhenOneRefuses) {
                                             "set_feature_enabled(palette,1)"}));
   EXPECT_EQ(feature(0).enabled, 1);
   EXPECT_EQ(feature(3).enabled, 1);
-  EXPECT_STREQ(st->status_line, "The remix cannot be turned off now.");
+  EXPECT_STREQ(st->status_text, "The remix cannot be turned off now.");
 
   feature(1).refuse_off.clear();
   EXPECT_TRUE(mxu_mods_set_all_features(st.get()));
   EXPECT_EQ(feature(0).enabled + feature(1).enabled + feature(3).enabled, 0);
-  EXPECT_STREQ(st->status_line, mxu_ui_tr("All mod features disabled. Changes apply on PLAY."));
+  EXPECT_STREQ(st->status_text, mxu_ui_tr("All mod features disabled. Changes apply on PLAY."));
 }
 
 TEST_F(Features, EnablingAsksForEachMissingRequiredFileInTurn) {
@@ -143,14 +143,14 @@ TEST_F(Features, EnablingAsksForEachMissingRequiredFileInTurn) {
   EXPECT_EQ(g_mxu_picker.filter_label, "NES images");
   answer("/roms/base.nes");
   EXPECT_EQ(f.resources[0].path, "/roms/base.nes");
-  EXPECT_EQ(st->status_line, tr_format("%s verified. Changes apply on PLAY.", "Base ROM"));
+  EXPECT_EQ(st->status_text, tr_format("%s verified. Changes apply on PLAY.", "Base ROM"));
   // The optional one is skipped; the folder comes next and is cancelled.
   ASSERT_TRUE(g_mxu_picker.active);
   EXPECT_STREQ(g_mxu_picker.title, "Soundtrack folder");
   EXPECT_EQ(g_mxu_picker.mode, MXU_PICKER_FOLDER);
   answer(nullptr);
   EXPECT_FALSE(g_mxu_picker.active);
-  EXPECT_EQ(st->status_line, tr_format("%s not selected. Select it under Files before PLAY.", "Soundtrack folder"));
+  EXPECT_EQ(st->status_text, tr_format("%s not selected. Select it under Files before PLAY.", "Soundtrack folder"));
 }
 
 TEST_F(Features, ARefusedPathStopsTheChainWithTheServiceText) {
@@ -165,7 +165,7 @@ TEST_F(Features, ARefusedPathStopsTheChainWithTheServiceText) {
   mxu_mods_prompt_missing_resource(st.get(), "vorn.hd", "remix", 0);
   answer("/bad.nes");
   EXPECT_FALSE(g_mxu_picker.active);
-  EXPECT_STREQ(st->status_line, "Wrong checksum.");
+  EXPECT_STREQ(st->status_text, "Wrong checksum.");
   // Without set_resource_path nothing opens at all.
   use(mods.without({"set_resource_path"}));
   mxu_mods_prompt_missing_resource(st.get(), "vorn.hd", "remix", 0);
@@ -210,20 +210,20 @@ TEST_F(Features, DetailShowsFilesValidationAndOnlyTheButtonsThatApply) {
   ASSERT_TRUE(click_id("##mod_feature_detail", 20, {"ost", mxu_ui_tr("Open folder")}));
   ASSERT_EQ(opened_urls().size(), 1u);
   EXPECT_EQ(opened_urls().front().rfind("file://", 0), 0u) << opened_urls().front();
-  EXPECT_EQ(st->status_line, tr_format("%s opened.", "Soundtrack folder"));
+  EXPECT_EQ(st->status_text, tr_format("%s opened.", "Soundtrack folder"));
 
   mxutest::opener_answer() = false;
   opened_urls().clear();
   ASSERT_TRUE(click_id("##mod_feature_detail", 20, {"ost", mxu_ui_tr("Open folder")}));
-  EXPECT_EQ(st->status_line, tr_format("Could not open folder: %s", mxu_ui_tr("The system folder opener failed.")));
+  EXPECT_EQ(st->status_text, tr_format("Could not open folder: %s", mxu_ui_tr("The system folder opener failed.")));
 
   // A folder that went away is not passed to the opener.
   rmdir(dir);
   opened_urls().clear();
   ASSERT_TRUE(click_id("##mod_feature_detail", 20, {"ost", mxu_ui_tr("Open folder")}));
   EXPECT_TRUE(opened_urls().empty());
-  EXPECT_EQ(std::string(st->status_line).rfind(tr_format("Could not open folder: %s", ""), 0), 0u) << st->status_line;
-  EXPECT_GT(strlen(st->status_line), tr_format("Could not open folder: %s", "").size()) << "with the reason";
+  EXPECT_EQ(std::string(st->status_text).rfind(tr_format("Could not open folder: %s", ""), 0), 0u) << st->status_text;
+  EXPECT_GT(strlen(st->status_text), tr_format("Could not open folder: %s", "").size()) << "with the reason";
 
   // An optional file with a path gets Clear selection.
   f.resources[1].path = "/art/cover.png";
@@ -231,7 +231,7 @@ TEST_F(Features, DetailShowsFilesValidationAndOnlyTheButtonsThatApply) {
   EXPECT_TRUE(shows("Clear selection")) << text;
   ASSERT_TRUE(click_id("##mod_feature_detail", 20, {"art", mxu_ui_tr("Clear selection")}));
   EXPECT_TRUE(f.resources[1].path.empty());
-  EXPECT_EQ(st->status_line, tr_format("%s selection cleared. Changes apply on PLAY.", "Cover art"));
+  EXPECT_EQ(st->status_text, tr_format("%s selection cleared. Changes apply on PLAY.", "Cover art"));
 }
 
 }  // namespace

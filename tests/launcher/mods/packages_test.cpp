@@ -114,11 +114,11 @@ TEST_F(Packages, TheSearchKeepsOptionsByLabelHelpOrGroupAndAllByIdOrAuthor) {
 
 TEST_F(Packages, InstallCompletionTellsTheResult) {
   mxu_cb_mod_installed(st.get(), nullptr);
-  EXPECT_STREQ(st->status_line, "");
+  EXPECT_STREQ(st->status_text, "");
   mxu_cb_mod_installed(st.get(), "/x/new.kelvar");
-  EXPECT_STREQ(st->status_line, "Package installed. Changes apply when you press PLAY.") << "not translated here";
+  EXPECT_STREQ(st->status_text, "Package installed. Changes apply when you press PLAY.") << "not translated here";
   mxu_cb_mod_installed(st.get(), "/x/new.zip");
-  EXPECT_STREQ(st->status_line, "That file is not a mod package.");
+  EXPECT_STREQ(st->status_text, "That file is not a mod package.");
 }
 
 TEST_F(Packages, EnabledToggleAndOptionEditsReachTheService) {

@@ -177,6 +177,22 @@ TEST_F(ModsPage, WithoutTheFeatureSlotsThereAreNoRadioButtonsAndThePackagesShow)
   EXPECT_TRUE(shows("[enabled]")) << text;
 }
 
+// Both views show the mods status line and never the netplay one.
+TEST_F(ModsPage, BothViewsShowTheirOwnStatusLine) {
+  use(mods.table());
+  snprintf(st->status_line, sizeof st->status_line, "Connecting to lobby server\xE2\x80\xA6");
+  for (const uint8_t v : {0, 1}) {
+    st->mods_view = v;
+    st->status_text[0] = 0;
+    draw();
+    EXPECT_FALSE(shows("Connecting to lobby server")) << int(v) << "\n" << text;
+    snprintf(st->status_text, sizeof st->status_text, "Missing remix folder");
+    draw();
+    EXPECT_TRUE(shows("Missing remix folder")) << int(v) << "\n" << text;
+    EXPECT_FALSE(shows("Connecting to lobby server")) << int(v);
+  }
+}
+
 TEST_F(ModsPage, MaturityTexts) {
   EXPECT_STREQ(mxu_mods_maturity_label(1), "EXPERIMENTAL");
   EXPECT_STREQ(mxu_mods_maturity_label(2), "DEVELOPER");

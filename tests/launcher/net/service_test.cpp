@@ -385,19 +385,22 @@ struct LaunchCase {
   MxuAction action;
   const char* status;
   const char* stderr_line;
+  const char* mods_status;  // the mods pages' line
 };
 
 TEST(NetService, MatchLaunchTable) {
   const LaunchCase cases[] = {
-      {false, true, -1, "", "", false, MXU_ACTION_CLOSED, "", ""},
+      {false, true, -1, "", "", false, MXU_ACTION_CLOSED, "", "", ""},
       {true, false, -1, "", "", true, MXU_ACTION_CLOSED, "Cannot start: select your ROM first.",
-       "netplay: launch refused: no verified ROM selected\n"},
+       "netplay: launch refused: no verified ROM selected\n", ""},
       {true, false, 1, "", "disc", true, MXU_ACTION_CLOSED, "Cannot start: select your disc first.",
-       "netplay: launch refused: no verified disc selected\n"},
-      {true, true, 0, "", "", false, MXU_ACTION_CLOSED, "Cannot start: The mod operation failed.", ""},
-      {true, true, 0, "Missing remix folder", "", false, MXU_ACTION_CLOSED, "Cannot start: Missing remix folder", ""},
-      {true, true, 1, "", "", true, MXU_ACTION_PLAY, "", ""},
-      {true, true, -1, "", "", true, MXU_ACTION_PLAY, "", ""},
+       "netplay: launch refused: no verified disc selected\n", ""},
+      {true, true, 0, "", "", false, MXU_ACTION_CLOSED, "Cannot start: The mod operation failed.", "",
+       "The mod operation failed."},
+      {true, true, 0, "Missing remix folder", "", false, MXU_ACTION_CLOSED, "Cannot start: Missing remix folder", "",
+       "Missing remix folder"},
+      {true, true, 1, "", "", true, MXU_ACTION_PLAY, "", "", ""},
+      {true, true, -1, "", "", true, MXU_ACTION_PLAY, "", "", ""},
   };
   for (const LaunchCase& c : cases) {
     Net n;
@@ -429,6 +432,7 @@ TEST(NetService, MatchLaunchTable) {
     EXPECT_EQ(n.st->action, c.action);
     EXPECT_STREQ(n.st->status_line, c.status);
     EXPECT_EQ(err, c.stderr_line);
+    EXPECT_STREQ(n.st->status_text, c.mods_status);
     if (c.action == MXU_ACTION_PLAY) {
       EXPECT_EQ(memcmp(&n.st->settings.launch_record, &n.fake.record, sizeof n.fake.record), 0);
     } else {
