@@ -530,6 +530,7 @@ struct IniBlock {
 struct IniText {
   char* data;
   char** line;
+  size_t* length;  // bytes of each line: a line may hold NUL bytes
   char** trimmed;
   size_t count;
   IniBlock* block;
@@ -545,6 +546,7 @@ void ini_free(IniText* t) {
   for (size_t i = 0; i < t->count; i++) free(t->trimmed[i]);
   free(t->trimmed);
   free(t->line);
+  free(t->length);
   free(t->block);
   free(t->data);
   *t = {};
@@ -558,16 +560,22 @@ bool ini_split(IniText* t, char* data, size_t n) {
   for (size_t i = 0; i < n; i++) lines += data[i] == '\n';
   if (n > 0 && data[n - 1] != '\n') lines++;
   t->line = (char**)calloc(lines + 1, sizeof(char*));
+  t->length = (size_t*)calloc(lines + 1, sizeof(size_t));
   t->trimmed = (char**)calloc(lines + 1, sizeof(char*));
   t->block = (IniBlock*)calloc(lines + 1, sizeof(IniBlock));
-  if (!t->line || !t->trimmed || !t->block) return false;
+  if (!t->line || !t->length || !t->trimmed || !t->block) return false;
   char* p = data;
-  if (!strncmp(p, "\xEF\xBB\xBF", 3)) p += 3;
-  while (t->count < lines) {
-    char* nl = strchr(p, '\n');
+  char* const end = data + n;
+  if (n >= 3 && !strncmp(p, "\xEF\xBB\xBF", 3)) p += 3;
+  while (t->count < lines && p <= end) {
+    char* nl = (char*)memchr(p, '\n', (size_t)(end - p));
+    const size_t len = (size_t)((nl ? nl : end) - p);
     if (nl) *nl = 0;
     t->line[t->count] = p;
-    t->trimmed[t->count] = strdup(p);
+    t->length[t->count] = len;
+    // A line holding a NUL byte is no key, comment or header of ours: its
+    // trimmed form is a text no rule matches, so it is carried as it stands.
+    t->trimmed[t->count] = strlen(p) == len ? strdup(p) : strdup("\x7F");
     if (!t->trimmed[t->count]) return false;
     trim_in_place(t->trimmed[t->count]);
     t->count++;
@@ -659,6 +667,12 @@ void write_generated_line(FILE* f, const IniText* gen, const IniBlock& g, size_t
   fprintf(f, "%s\n", line);
 }
 
+// A line of the old file as it stood, NUL bytes and all.
+void put_line(FILE* f, const IniText* t, size_t i) {
+  fwrite(t->line[i], 1, t->length[i], f);
+  fputc('\n', f);
+}
+
 // Old lines of block `b` that are not the runtime's own; trailing empty
 // lines of a section the runtime owns are left out.
 void write_carried(FILE* f, const IniText* gen, const IniText* old, const IniBlock& b, const IniBlock* g) {
@@ -667,7 +681,7 @@ void write_carried(FILE* f, const IniText* gen, const IniText* old, const IniBlo
   if (g)
     while (to > from && !*old->trimmed[to - 1]) to--;
   for (size_t j = from; j < to; j++)
-    if (!own_line(gen, g, b, old->trimmed[j])) fprintf(f, "%s\n", old->line[j]);
+    if (!own_line(gen, g, b, old->trimmed[j])) put_line(f, old, j);
 }
 
 void write_merged(FILE* f, const IniText* gen, const IniText* old) {
@@ -687,7 +701,7 @@ void write_merged(FILE* f, const IniText* gen, const IniText* old) {
   for (size_t j = 1; j < old->blocks; j++) {
     const IniBlock& b = old->block[j];
     if (matching_block(gen, b, false)) continue;
-    for (size_t i = b.first; i < b.end; i++) fprintf(f, "%s\n", old->line[i]);
+    for (size_t i = b.first; i < b.end; i++) put_line(f, old, i);
   }
 }
 

@@ -2,6 +2,7 @@
 // replacement and its failure paths.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -253,6 +254,28 @@ TEST(Config, ForeignLinesAreCarriedThrough) {
   EXPECT_EQ(text.find("WindowScale"), text.rfind("WindowScale"));
   ASSERT_TRUE(cyc_config_save_to(&s, path.c_str(), &hooks));
   EXPECT_EQ(read_text(path), text);
+}
+
+// A NUL byte inside a line ends neither the line nor the file: the line and
+// everything after it come through the rewrite byte for byte.
+TEST(Config, LineWithNulIsCarriedWhole) {
+  std::string dir = temp_dir();
+  const std::string path = dir + "/config.ini";
+  const std::string mine("[Mine]\nnote = a\0b\nafter = 1\n", 28);
+  const std::string nul_key("WindowScale = 3\0junk\n", 21);
+  write_file(path, "[Display]\n" + nul_key + "WindowScale = 5\n" + mine + "[Other]\ny = 2\n");
+  CycSettings s;
+  cyc_config_defaults(&s);
+  ASSERT_TRUE(cyc_config_load(&s, path.c_str(), nullptr, nullptr));
+  ASSERT_TRUE(cyc_config_save_to(&s, path.c_str(), nullptr));
+  const std::string text = read_text(path);
+  EXPECT_NE(text.find(nul_key), std::string::npos);
+  EXPECT_NE(text.find(mine + "[Other]\ny = 2\n"), std::string::npos);
+  EXPECT_EQ(text.find("WindowScale = 5\n"), text.rfind("WindowScale = 5\n"));
+  ASSERT_TRUE(cyc_config_save_to(&s, path.c_str(), nullptr));
+  EXPECT_EQ(read_text(path), text);
+  std::remove(path.c_str());
+  rmdir(dir.c_str());
 }
 
 TEST(Config, ByteOrderMarkAndLinkedFile) {
