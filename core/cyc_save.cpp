@@ -55,11 +55,12 @@ bool cyc_battery_load(const char* path, u32 kind) {
     fprintf(stderr, "save region %u has no nonvolatile storage\n", kind);
     return false;
   }
-  FILE* f = fopen(path, "rb");
+  // Never a FIFO or a folder: the first would hang the start.
+  FILE* f = cyc_os_open_regular(path, nullptr);
   if (!f) {
     if (errno == ENOENT) return true;
     // Going on would replace the unreadable save with power-on memory at the end.
-    fprintf(stderr, "cannot read save %s: %s\n", path, strerror(errno));
+    fprintf(stderr, "cannot read save %s: %s\n", path, cyc_os_error_text(errno));
     return false;
   }
   u8* buf = (u8*)malloc((size_t)total + 1);

@@ -5,6 +5,7 @@
 #include "host/cyc_runtime.h"
 
 #include <SDL.h>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -16,6 +17,7 @@
 #include "core/cyc_bus.h"
 #include "core/cyc_cpu.h"
 #include "core/cyc_event.h"
+#include "core/cyc_image.h"
 #include "core/cyc_machine.h"
 #include "core/cyc_run.h"
 #include "core/fds/cyc_disk_action_state.h"
@@ -137,37 +139,23 @@ int cyc_runtime_launcher_handoff(const char** image, const char* fds_bios, i8 hl
 
 // ---- image set-up --------------------------------------------------------------
 
-// Reads the whole image file. A path that is no readable file is named on
-// stderr; a cartridge file longer than the loader can use is refused before
+// Reads the whole image file. A path that is no readable regular file is
+// named on stderr; a file longer than any loader can use is refused before
 // it is read, since a huge one would take minutes and its size in memory.
 // Both give no data, so the loader's refusal follows.
 static u8* read_image(const char* path, size_t* size) {
   *size = 0;
-  FILE* f = fopen(path, "rb");
-  struct stat st;
-  if (!f || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    fprintf(stderr, "cannot read %s\n", path);
-    if (f) fclose(f);
+  u64 n = 0;
+  u8* data = cyc_image_read(path, &n);
+  if (!data) {
+    if (errno != EFBIG) fprintf(stderr, "cannot read %s\n", path);
     return nullptr;
   }
-  const u64 n = (u64)st.st_size;
-  u8 head[16];
-  const size_t got = fread(head, 1, sizeof head, f);
-  if (got == sizeof head && !memcmp(head, "NES\x1A", 4)) {
-    const u64 most = cyc_cart_image_size_max(head, sizeof head);
-    if (most == 0 || n > most) {
-      fclose(f);
-      return nullptr;
-    }
-  }
-  u8* data = n > 0 && fseek(f, 0, SEEK_SET) == 0 ? (u8*)malloc((size_t)n) : nullptr;
-  if (data && fread(data, 1, (size_t)n, f) != (size_t)n) {
-    fprintf(stderr, "cannot read %s\n", path);
+  if (n == 0) {
     free(data);
-    data = nullptr;
+    return nullptr;
   }
-  fclose(f);
-  if (data) *size = (size_t)n;
+  *size = (size_t)n;
   return data;
 }
 

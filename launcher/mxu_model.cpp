@@ -19,6 +19,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include "core/cyc_image.h"
 #include "launcher/mxu_job.h"
 #include "launcher/mxu_patch.h"
 #include "launcher/mxu_verify.h"
@@ -53,36 +54,16 @@ int32_t mxu_model_name_equal(const char* a, const char* b) {
 }
 
 bool mxu_model_file_readable(const char* path) {
-  if (empty(path)) return false;
-  FILE* f = fopen(path, "rb");
+  FILE* f = cyc_os_open_regular(path, nullptr);
   if (!f) return false;
   fclose(f);
   return true;
 }
 
 bool mxu_model_read_file(const char* path, uint8_t** data, uint64_t* size) {
-  *data = nullptr;
-  *size = 0;
-  if (empty(path)) return false;
-  FILE* f = fopen(path, "rb");
-  if (!f) return false;
-  bool ok = false;
-  off_t end = -1;
-  if (fseeko(f, 0, SEEK_END) == 0) end = ftello(f);
-  if (end >= 0 && fseeko(f, 0, SEEK_SET) == 0 && (uint64_t)end <= SIZE_MAX - 1) {
-    uint8_t* buf = (uint8_t*)std::malloc((size_t)end + 1);
-    if (buf) {
-      if (fread(buf, 1, (size_t)end, f) == (size_t)end) {
-        *data = buf;
-        *size = (uint64_t)end;
-        ok = true;
-      } else {
-        std::free(buf);
-      }
-    }
-  }
-  fclose(f);
-  return ok;
+  // Any console's file is hashed, whatever its header says.
+  *data = cyc_image_read(path, size, k_cyc_image_max);
+  return *data != nullptr;
 }
 
 // Full path of `path` when it fits the 259-character rule, else the text.

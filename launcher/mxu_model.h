@@ -109,8 +109,11 @@ bool mxu_model_copy_file(const char* source, const char* target);
 
 // ---- Small file helpers shared by the launcher's modules ----
 
-// True when the file opens for reading.
+// True when the path is a regular file that opens for reading (a folder or
+// a FIFO is not, and is never waited on).
 bool mxu_model_file_readable(const char* path);
 // Reads a whole file into a new buffer (free with std::free). 0-byte files
-// give a non-NULL buffer and size 0. False on any failure.
+// give a non-NULL buffer and size 0. False on any failure, with errno set
+// (EFBIG for a file larger than any image header can describe, refused
+// before it is read).
 bool mxu_model_read_file(const char* path, uint8_t** data, uint64_t* size);

@@ -43,6 +43,8 @@ const char* kRefusedText =
     "That file type is not allowed for this picker.\n"
     "Please choose a file matching the filter (for PlayStation discs, select the .cue sheet).";
 
+const char* kTooLongText = "That path is too long for the launcher (at most 511 bytes). Move the file to a shorter path.";
+
 void forget_listing();
 
 void reset_picker(MxuPickerState* p) {
@@ -115,8 +117,10 @@ bool display_set() {
 
 // Starts argv[0] through PATH with stdout into a pipe (when out is given)
 // and waits. Returns the exit status, or -1 when it could not start or did
-// not exit normally. out receives the first line, cut to size - 1 bytes.
-int run_program(const std::vector<std::string>& args, char* out, size_t size) {
+// not exit normally. out receives the first line, cut to size - 1 bytes;
+// *cut tells whether it was.
+int run_program(const std::vector<std::string>& args, char* out, size_t size, bool* cut = nullptr) {
+  if (cut) *cut = false;
   if (out && size) out[0] = 0;
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -150,6 +154,8 @@ int run_program(const std::vector<std::string>& args, char* out, size_t size) {
         line_done = true;
       } else if (out && kept + 1 < size) {
         out[kept++] = buf[i];
+      } else if (cut) {
+        *cut = true;
       }
     }
   }
@@ -211,7 +217,15 @@ MxuNativeAnswer mxu_picker_zenity(const char* title, int32_t mode, const char* c
     }
   }
   char answer[512];
-  const int code = run_program(args, answer, sizeof answer);
+  bool cut = false;
+  const int code = run_program(args, answer, sizeof answer, &cut);
+  if (code == 0 && cut) {
+    // A cut path names another file: refused, and said so.
+    const char* box_title = title && *title ? title : mxu_picker_default_title(mode);
+    if (!mxu_picker_zenity_warning(box_title, kTooLongText))
+      fprintf(stderr, "[launcher] %s: %s\n", box_title, kTooLongText);
+    return MXU_NATIVE_CANCELLED;
+  }
   if (code == 0 && answer[0]) {
     if (out && size) snprintf(out, size, "%s", answer);
     return MXU_NATIVE_CHOSEN;

@@ -4,6 +4,7 @@
 // serials; disc sets and sibling names.
 #include "launcher/mxu_verify.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include "launcher/mxu_hash.h"
 #include "launcher/mxu_model.h"
+#include "platform/cyc_os.h"
 
 const char* const kMxuDefaultDiscSerial = "SLUS-00000";
 
@@ -31,6 +33,14 @@ static const char* media(const MxuLauncherState* st) {
 }
 
 // ---- Selection ----------------------------------------------------------
+
+// The verdict text, with the reason the system gave on a line of its own.
+static void unreadable_text(MxuLauncherState* st, const char* text, int err) {
+  if (err)
+    snprintf(st->verdict_text, sizeof st->verdict_text, "%s\n%s", text, cyc_os_error_text(err));
+  else
+    mxu_model_copy_text(st->verdict_text, sizeof st->verdict_text, text);
+}
 
 void mxu_verify_select_file(MxuLauncherState* st, const char* path) {
   if (ends_with_sbi(path)) {  // 1: an SBI file pairs with the selected disc
@@ -68,16 +78,19 @@ void mxu_verify_select_file(MxuLauncherState* st, const char* path) {
   }
 
   bool opened = false;  // 3
+  int why = 0;           // the system's reason when the file cannot be opened or read
   if (st->game_selected) {
-    FILE* f = fopen(st->game_path, "rb");
+    uint64_t size = 0;
+    // A path the state cannot hold whole would name another file.
+    FILE* f = strlen(path) >= sizeof st->game_path ? (errno = ENAMETOOLONG, nullptr)
+                                                   : cyc_os_open_regular(st->game_path, &size);
+    if (!f) why = errno;
     if (f) {
       opened = true;
-      off_t size = -1;
-      if (fseeko(f, 0, SEEK_END) == 0) size = ftello(f);
       fclose(f);
       if (size > 0) {
         snprintf(st->file_size_text, sizeof st->file_size_text, "%.2f MB (%lld Mbit)",
-                 (double)size / 1048576.0, (long long)((uint64_t)size * 8 / 1048576));
+                 (double)size / 1048576.0, (long long)(size * 8 / 1048576));
         // An empty file is not hashed: it gets its own verdict below.
         if (!is_disc_console(st)) {
           uint8_t* data = nullptr;
@@ -86,8 +99,7 @@ void mxu_verify_select_file(MxuLauncherState* st, const char* path) {
             mxu_verify_image(st, data, got);
           } else {
             st->verdict = MXU_VERDICT_UNREADABLE;
-            mxu_model_copy_text(st->verdict_text, sizeof st->verdict_text,
-                                "This file could not be read.");
+            unreadable_text(st, "This file could not be read.", data ? 0 : errno);
           }
           std::free(data);
         }
@@ -96,10 +108,10 @@ void mxu_verify_select_file(MxuLauncherState* st, const char* path) {
   }
   if (st->game_selected && !is_disc_console(st) && st->verdict == MXU_VERDICT_NONE) {  // 4
     st->verdict = MXU_VERDICT_UNREADABLE;
-    mxu_model_copy_text(st->verdict_text, sizeof st->verdict_text,
-                        opened ? "This file is empty."
-                               : "This file could not be opened. It may have been moved or "
-                                 "deleted.");
+    if (opened)
+      mxu_model_copy_text(st->verdict_text, sizeof st->verdict_text, "This file is empty.");
+    else
+      unreadable_text(st, "This file could not be opened. It may have been moved or deleted.", why);
   }
   if (!st->file_size_text[0])  // 5
     mxu_model_copy_text(st->file_size_text, sizeof st->file_size_text, "--");

@@ -3,8 +3,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -179,12 +181,57 @@ static bool write_all(int fd, const unsigned char* p, size_t n) {
   return true;
 }
 
+// Splits "NAME.tmp-PID-N" after NAME's length: the process id, or 0 when
+// the rest is not exactly that form (N is a try number, 0-99).
+static unsigned long temp_pid(const char* rest) {
+  if (strncmp(rest, ".tmp-", 5) != 0) return 0;
+  rest += 5;
+  char* end = nullptr;
+  if (*rest < '1' || *rest > '9') return 0;
+  const unsigned long pid = strtoul(rest, &end, 10);
+  if (*end != '-' || end[1] < '0' || end[1] > '9') return 0;
+  const char* n = end + 1;
+  size_t digits = strspn(n, "0123456789");
+  if (digits == 0 || digits > 2 || n[digits] != 0 || (digits == 2 && n[0] == '0')) return 0;
+  return pid;
+}
+
+void cyc_os_remove_stale_temps(const char* target) {
+  if (!target || !*target) return;
+  const char* slash = strrchr(target, '/');
+  const char* name = slash ? slash + 1 : target;
+  char dir[4096];
+  const int dn = slash ? snprintf(dir, sizeof dir, "%.*s", (int)(slash == target ? 1 : slash - target), target)
+                       : snprintf(dir, sizeof dir, ".");
+  if (dn < 0 || (size_t)dn >= sizeof dir || !*name) return;
+  DIR* d = opendir(dir);
+  if (!d) return;
+  const size_t name_len = strlen(name);
+  const unsigned long self = (unsigned long)getpid();
+  while (struct dirent* e = readdir(d)) {
+    if (strncmp(e->d_name, name, name_len) != 0) continue;
+    const unsigned long pid = temp_pid(e->d_name + name_len);
+    // Only a writer that is gone: a live one may be about to rename its file.
+    if (pid == 0 || pid == self || pid > 0x7FFFFFFFul) continue;
+    if (kill((pid_t)pid, 0) == 0 || errno != ESRCH) continue;
+    struct stat st;
+    if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != geteuid())
+      continue;
+    unlinkat(dirfd(d), e->d_name, 0);
+  }
+  closedir(d);
+}
+
 bool cyc_file_write_atomic(const char* path, const void* data, size_t size) {
   if (!path || (!data && size)) return false;
+  char target[4096];
+  if (!cyc_os_link_target(path, target, sizeof target)) return false;
+  cyc_os_remove_stale_temps(target);
   char tmp[4200];
   int fd = -1;
   for (unsigned n = 0; n < 100; n++) {
-    int len = snprintf(tmp, sizeof tmp, "%s.tmp-%lu-%u", path, (unsigned long)getpid(), n);
+    int len = snprintf(tmp, sizeof tmp, "%s.tmp-%lu-%u", target, (unsigned long)getpid(), n);
     if (len < 0 || (size_t)len >= sizeof tmp) return false;
     fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) break;
@@ -194,10 +241,41 @@ bool cyc_file_write_atomic(const char* path, const void* data, size_t size) {
   bool ok = write_all(fd, (const unsigned char*)data, size);
   ok = ok && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
-  ok = ok && cyc_os_replace_file(tmp, path, true);
+  ok = ok && cyc_os_replace_file(tmp, target, true);
   if (!ok) unlink(tmp);
   return ok;
 }
+
+FILE* cyc_os_open_regular(const char* path, uint64_t* size) {
+  if (size) *size = 0;
+  if (!path || !*path) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  const int stat_err = fstat(fd, &st) != 0 ? errno : 0;
+  if (stat_err || !S_ISREG(st.st_mode)) {
+    const int err = stat_err ? stat_err : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    close(fd);
+    errno = err;
+    return nullptr;
+  }
+  // Reads of a regular file never wait; the flag only mattered for the open.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE* f = fdopen(fd, "rb");
+  if (!f) {
+    const int err = errno;
+    close(fd);
+    errno = err;
+    return nullptr;
+  }
+  if (size) *size = (uint64_t)st.st_size;
+  return f;
+}
+
+const char* cyc_os_error_text(int err) { return err == EINVAL ? "not a regular file" : strerror(err); }
 
 bool cyc_os_make_dir(const char* path) {
   if (!path || !*path) return false;

@@ -52,9 +52,26 @@ uint32_t cyc_os_pid();
 // Writes `size` bytes to `path` so that the file is either the old one or
 // the new one whole: a temporary "%s.tmp-%lu-%u" (path, process id, try
 // 0-99) created exclusively (mode 0600), written, synced, closed, renamed
-// over the target and the folder synced. On any failure the temporary file
-// is removed, the target is untouched and the result is false.
+// over the target and the folder synced. A symbolic link is followed: the
+// file it names is replaced and the link stays. On any failure the
+// temporary file is removed, the target is untouched and the result is
+// false. Temporaries of the same target left by a process that no longer
+// runs (a crash) are removed on each write.
 bool cyc_file_write_atomic(const char* path, const void* data, size_t size);
+
+// Removes "%s.tmp-PID-N" files beside `target` whose process id is not a
+// running process (and not this one): what a killed writer left behind.
+void cyc_os_remove_stale_temps(const char* target);
+
+// Opens `path` for reading only when it is a regular file, without ever
+// waiting (a FIFO would block the open). Null otherwise, with errno set:
+// EISDIR for a folder, EINVAL for another special file. The file's size
+// goes to *size when given.
+FILE* cyc_os_open_regular(const char* path, uint64_t* size);
+
+// Text of an open or read failure for the user: "not a regular file" for
+// the EINVAL of cyc_os_open_regular, else the system's text.
+const char* cyc_os_error_text(int err);
 
 // Creates the folder `path` (mode 0755); an existing folder is fine.
 bool cyc_os_make_dir(const char* path);

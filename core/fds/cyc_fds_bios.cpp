@@ -1,32 +1,16 @@
 // Finding and checking the disk system's BIOS; telling disk images from
 // cartridge images.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/cart/cyc_cart.h"
+#include "core/cyc_image.h"
 #include "core/fds/cyc_fds.h"
+#include "platform/cyc_os.h"
 
-// Opens a regular file for reading; folders, devices and pipes count as
-// unreadable (a pipe would block the start), so the check runs on the open
-// descriptor and the open itself never waits.
-static FILE* open_regular(const char* path) {
-  if (!path || !path[0]) return nullptr;
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return nullptr;
-  }
-  FILE* f = fdopen(fd, "rb");
-  if (!f) close(fd);
-  return f;
-}
+// Folders, devices and pipes count as unreadable (a pipe would block the start).
+static FILE* open_regular(const char* path) { return cyc_os_open_regular(path, nullptr); }
 
 // "<bios without extension>.toml": crc32 and size lines, the last match wins.
 static void read_side_file(const char* path, CycFdsBiosCheck* r) {
@@ -139,25 +123,17 @@ bool cyc_fds_path_is_qd(const char* path) {
 }
 
 bool cyc_file_is_disk_image(const char* path) {
-  FILE* f = open_regular(path);
-  if (!f) return false;
-  u8* data = nullptr;
-  long n = -1;
-  if (std::fseek(f, 0, SEEK_END) == 0) n = std::ftell(f);
-  if (n > 0 && std::fseek(f, 0, SEEK_SET) == 0) {
-    data = (u8*)std::malloc((size_t)n);
-    if (data && std::fread(data, 1, (size_t)n, f) != (size_t)n) {
-      std::free(data);
-      data = nullptr;
-    }
+  u64 n = 0;
+  u8* data = cyc_image_read(path, &n);
+  if (!data || n == 0) {
+    std::free(data);
+    return false;
   }
-  std::fclose(f);
-  if (!data) return false;
   CycCartInfo info;
   bool disk = false;
   if (!cyc_cart_parse_image(data, (size_t)n, &info)) {
     CycFdsProbe p;
-    disk = cyc_fds_image_probe(data, (u64)n, cyc_fds_path_is_qd(path) ? 3 : 0, &p);
+    disk = cyc_fds_image_probe(data, n, cyc_fds_path_is_qd(path) ? 3 : 0, &p);
   }
   std::free(data);
   return disk;

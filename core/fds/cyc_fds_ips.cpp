@@ -146,7 +146,7 @@ static i64 put_back(const std::vector<u8>& patched) {
 
 bool cyc_fds_ips_import(const char* path) {
   CycFdsDiskSave& c = g_fds_disksave;
-  FILE* f = fopen(path, "rb");
+  FILE* f = cyc_os_open_regular(path, nullptr);
   std::vector<u8> ips;
   bool read = f != nullptr;
   if (f) {

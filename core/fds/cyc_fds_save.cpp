@@ -140,13 +140,13 @@ static const char* check_file(const u8* f, u64 n, const CycFdsIdentity& id) {
 
 // Reads and applies the disk save; false ends the start.
 static bool load_save_file(const char* path) {
-  FILE* f = fopen(path, "rb");
+  FILE* f = cyc_os_open_regular(path, nullptr);
   if (!f) {
     if (errno == ENOENT) {
       printf("fds: no disk save yet at %s; writes will be saved there\n", path);
       return true;
     }
-    fprintf(stderr, "cannot read disk save %s: %s\n", path, strerror(errno));
+    fprintf(stderr, "cannot read disk save %s: %s\n", path, cyc_os_error_text(errno));
     return false;
   }
   struct stat st;

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "tests/host/program_run.h"
@@ -19,6 +23,11 @@ namespace {
   const std::string d = progrun::disk_material();                              \
   ASSERT_FALSE(d.empty()) << "tests/tools/make_disk did not run"; \
   const std::string bios = d + "/bios.rom"
+
+bool touch(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  return f && std::fclose(f) == 0;
+}
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -127,6 +136,45 @@ TEST(FdsSaves, BatteryCartridgeSave) {
     EXPECT_EQ(slurp(save).size(), 8192u);
     EXPECT_EQ(ram10(slurp(mem)), i);
   }
+}
+
+// The battery save read from a FIFO or a folder is refused without waiting;
+// a linked save stays a link (the file it names is replaced); temporaries of
+// the save that a killed run left are removed when the save is next
+// written, a live writer's are not.
+TEST(FdsSaves, BatterySaveFilesAndLinks) {
+  REQUIRE_MATERIAL();
+  const std::string out = progrun::temp_dir();
+  ASSERT_EQ(mkfifo((out + "/pipe.sav").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir((out + "/folder.sav").c_str(), 0700), 0);
+  const std::pair<std::string, std::string> refused[] = {{"pipe.sav", "not a regular file"},
+                                                         {"folder.sav", "Is a directory"}};
+  for (const auto& [name, why] : refused) {
+    auto r = run({d + "/battery.nes", "--frames", "5", "--save-file", out + "/" + name}, 20);
+    EXPECT_EQ(r.rc, 2) << name;
+    EXPECT_EQ(r.err, "cannot read save " + out + "/" + name + ": " + why + "\n") << name;
+  }
+  ASSERT_EQ(mkdir((out + "/real").c_str(), 0700), 0);
+  ASSERT_EQ(symlink("real/b.sav", (out + "/link.sav").c_str()), 0);
+  // A process id that no longer runs: a child that has been waited for.
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string stale = out + "/real/b.sav.tmp-" + std::to_string(gone) + "-0";
+  const std::string live = out + "/real/b.sav.tmp-" + std::to_string(getpid()) + "-0";
+  const std::string other = out + "/real/b.sav.tmp-" + std::to_string(gone) + "-0.mine";
+  for (const std::string& p : {stale, live, other}) ASSERT_TRUE(touch(p)) << p;
+  auto r = run({d + "/battery.nes", "--frames", "5", "--save-file", out + "/link.sav"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  struct stat st;
+  ASSERT_EQ(lstat((out + "/link.sav").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(slurp(out + "/real/b.sav").size(), 8192u);
+  EXPECT_NE(access(stale.c_str(), F_OK), 0);
+  EXPECT_EQ(access(live.c_str(), F_OK), 0);
+  EXPECT_EQ(access(other.c_str(), F_OK), 0);
+  EXPECT_EQ(std::system(("rm -rf '" + out + "'").c_str()), 0);
 }
 
 }  // namespace

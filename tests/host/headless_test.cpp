@@ -291,6 +291,28 @@ TEST(Headless, ImageFilesTheLoaderCannotUse) {
   img.pop_back();
   write_bytes(dir + "/exact.nes", img);
   EXPECT_EQ(run({dir + "/exact.nes", "--frames", "1"}).rc, 0);
+  // A FIFO is never opened for a blocking read; files without a cartridge
+  // header past the largest disk image are refused unread, as is an empty one.
+  ASSERT_EQ(mkfifo((dir + "/pipe.nes").c_str(), 0600), 0);
+  write_bytes(dir + "/huge.bin", {1, 2, 3});
+  ASSERT_EQ(truncate((dir + "/huge.bin").c_str(), 3LL << 30), 0);
+  write_bytes(dir + "/huge.fds", {'F', 'D', 'S', 0x1A, 1});
+  ASSERT_EQ(truncate((dir + "/huge.fds").c_str(), 256LL << 20), 0);
+  write_bytes(dir + "/empty.nes", {});
+  const struct {
+    std::string name, err;
+  } rows[] = {
+      {"pipe.nes", "cannot read " + dir + "/pipe.nes\n" + refused},
+      {"huge.bin", refused},
+      {"huge.fds", refused},
+      {"empty.nes", refused},
+  };
+  for (const auto& r : rows) {
+    Result o = run({dir + "/" + r.name, "--frames", "1"}, 20);
+    EXPECT_EQ(o.rc, 2) << r.name;
+    EXPECT_EQ(o.err, r.err) << r.name;
+  }
+  EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 // SIGTERM ends the loop at a frame's end: the outputs are finished (a WAV

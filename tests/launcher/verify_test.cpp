@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -152,7 +154,50 @@ TEST_F(Verify, VerdictsAndTheirTexts) {
   select(&d4, "gone.sfc");
   EXPECT_EQ(state_->verdict, MXU_VERDICT_UNREADABLE);
   EXPECT_STREQ(state_->verdict_text,
-               "This file could not be opened. It may have been moved or deleted.");
+               "This file could not be opened. It may have been moved or deleted.\nNo such file or directory");
+}
+
+// Files no image can come from are refused before they are read, each with
+// the system's reason under the text: a FIFO (which would block the open),
+// a folder, files larger than any image the program loads (sparse, so no
+// disk space is used), and a path too long for the state to hold.
+TEST_F(Verify, SpecialAndOversizedFiles) {
+  MxuLauncherDesc d4{};
+  d4.has_expected_crc32 = 1;
+  d4.expected_crc32 = 0xCAFEBABE;
+  const std::string opened = "This file could not be opened. It may have been moved or deleted.\n";
+  const std::string unread = "This file could not be read.\n";
+  ASSERT_EQ(mkfifo("pipe.nes", 0600), 0);
+  ASSERT_EQ(mkdir("folder.nes", 0700), 0);
+  std::vector<uint8_t> nes(16 + 16384 + 8192, 0);
+  memcpy(nes.data(), "NES\x1A\x01\x01", 6);
+  write_bytes("huge.nes", nes);
+  ASSERT_EQ(truncate("huge.nes", 200LL << 20), 0);
+  write_bytes("huge.bin", {1, 2, 3});
+  ASSERT_EQ(truncate("huge.bin", 3LL << 30), 0);
+  write_bytes("exact.nes", nes);
+  const std::string long_path = std::string(600, 'x') + ".nes";
+  const struct {
+    std::string path, text;
+  } rows[] = {
+      {"pipe.nes", opened + "not a regular file"},
+      {"folder.nes", opened + "Is a directory"},
+      {"huge.nes", unread + "File too large"},
+      {"huge.bin", unread + "File too large"},
+      {long_path, opened + "File name too long"},
+  };
+  for (const auto& r : rows) {
+    select(&d4, r.path.c_str());
+    EXPECT_EQ(state_->verdict, MXU_VERDICT_UNREADABLE) << r.path;
+    EXPECT_EQ(state_->verdict_text, r.text) << r.path;
+    EXPECT_STREQ(state_->file_sha1, "") << r.path;
+  }
+  select(&d4, "exact.nes");
+  EXPECT_NE(state_->verdict, MXU_VERDICT_UNREADABLE);
+  EXPECT_STRNE(state_->file_sha1, "");
+  EXPECT_FALSE(mxu_model_file_readable("pipe.nes"));
+  EXPECT_FALSE(mxu_model_file_readable("folder.nes"));
+  EXPECT_TRUE(mxu_model_file_readable("exact.nes"));
 }
 
 TEST_F(Verify, KnownDumpRowsKeptAndReplaced) {
