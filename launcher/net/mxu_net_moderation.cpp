@@ -6,8 +6,12 @@
 
 #include <imgui.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "launcher/mxu_model.h"
 #include "launcher/mxu_state.h"
@@ -72,6 +76,9 @@ bool id_reads_back(const char* id) {
   return true;
 }
 
+// True when the line holds only blanks.
+bool blank_text(const std::string& l) { return l.find_first_not_of(" \t\r") == std::string::npos; }
+
 void remove_row(int i) {
   g_mxu_moderation[i] = g_mxu_moderation[g_mxu_moderation_count - 1];
   g_mxu_moderation_count--;
@@ -87,6 +94,42 @@ void mxu_net_moderation_trim(char* text) {
   while (n > 0 && (is_blank(text[n - 1]) || text[n - 1] == '\r' || text[n - 1] == '\n')) text[--n] = 0;
 }
 
+namespace {
+
+// The user's own lines, kept so a rewrite loses nothing: lines before the
+// first section that are not the header, each list section's lines that
+// are no row of the table (comments, rows the table cannot take), and every
+// other section whole, in file order.
+std::vector<std::string> s_preamble, s_section_lines[2], s_section_overflow[2];
+std::vector<std::vector<std::string>> s_other_sections;
+
+bool header_line(const char* trimmed) {
+  const size_t n = strlen(trimmed);
+  for (const char* at = kHeader; *at;) {
+    const char* end = strchr(at, '\n');
+    if ((size_t)(end - at) == n && !memcmp(at, trimmed, n)) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+void forget_lines() {
+  s_preamble.clear();
+  s_section_lines[0].clear();
+  s_section_lines[1].clear();
+  s_section_overflow[0].clear();
+  s_section_overflow[1].clear();
+  s_other_sections.clear();
+}
+
+bool put_lines(FILE* f, const std::vector<std::string>& lines) {
+  bool ok = true;
+  for (const std::string& l : lines) ok = ok && fwrite(l.data(), 1, l.size(), f) == l.size() && fputc('\n', f) != EOF;
+  return ok;
+}
+
+}  // namespace
+
 void mxu_net_moderation_reset() {
   memset(g_mxu_moderation, 0, sizeof g_mxu_moderation);
   g_mxu_moderation_count = 0;
@@ -94,52 +137,103 @@ void mxu_net_moderation_reset() {
   g_mxu_moderation_loaded = false;
   g_mxu_block_list_sent[0] = 0;
   g_mxu_block_list_published = false;
+  forget_lines();
 }
 
 void mxu_net_moderation_load(const char* folder) {
   g_mxu_moderation_loaded = true;
   g_mxu_moderation_count = 0;
+  forget_lines();
   snprintf(g_mxu_moderation_path, sizeof g_mxu_moderation_path, "%s/moderation.ini",
            folder && *folder ? folder : ".");
-  FILE* f = fopen(g_mxu_moderation_path, "rb");
+  FILE* f = cyc_os_open_regular(g_mxu_moderation_path, nullptr);
   if (!f) return;
-  char line[512];
-  int section = 0;
-  // A line longer than the buffer goes on as a further line.
-  while (fgets(line, sizeof line, f)) {
+  char* raw = nullptr;
+  size_t cap = 0;
+  ssize_t got;
+  int section = 0, past_limit = 0;
+  std::vector<std::string>* other = nullptr;
+  // Lines are read whole, however long.
+  while ((got = getline(&raw, &cap, f)) >= 0) {
+    std::string whole(raw, (size_t)got);
+    while (!whole.empty() && (whole.back() == '\n' || whole.back() == '\r')) whole.pop_back();
+    std::string text(whole.c_str());  // what the rules read: up to a NUL byte
+    std::vector<char> buf(text.begin(), text.end());
+    buf.push_back(0);
+    char* line = buf.data();
     mxu_net_moderation_trim(line);
-    if (!line[0] || line[0] == '#' || line[0] == ';') continue;
     if (line[0] == '[') {
       section = !strcmp(line, "[ignored]") ? 1 : !strcmp(line, "[blocked]") ? 2 : 0;
+      other = nullptr;
+      if (section == 0) {
+        s_other_sections.emplace_back();
+        other = &s_other_sections.back();
+        other->push_back(whole);
+      }
       continue;
     }
-    if (section == 0) continue;
-    if (g_mxu_moderation_count >= kRows) break;
+    if (other) {
+      other->push_back(whole);
+      continue;
+    }
+    if (!line[0]) continue;
+    std::vector<std::string>& kept = section ? s_section_lines[section - 1] : s_preamble;
+    if (line[0] == '#' || line[0] == ';' || section == 0 || text.size() != whole.size()) {
+      if (section || !header_line(line)) kept.push_back(whole);
+      continue;
+    }
     char* label = strchr(line, '=');
     if (label) *label++ = 0;
     mxu_net_moderation_trim(line);
     if (label) mxu_net_moderation_trim(label);
     const size_t id_len = strlen(line);
-    if (id_len == 0 || id_len > 39) continue;
+    if (id_len == 0 || id_len > 39) {
+      kept.push_back(whole);  // no row: the file keeps it as it stands
+      continue;
+    }
+    if (g_mxu_moderation_count >= kRows) {
+      // Written back after the table's rows, so the same rows come first next time.
+      past_limit++;
+      s_section_overflow[section - 1].push_back(whole);
+      continue;
+    }
     MxuModerationEntry& row = g_mxu_moderation[g_mxu_moderation_count++];
     memset(&row, 0, sizeof row);
     table_id(line, row.account_id);
     store_label(&row, label);
     row.kind = section;
   }
+  free(raw);
   fclose(f);
+  for (std::vector<std::string>& block : s_other_sections)
+    while (block.size() > 1 && blank_text(block.back())) block.pop_back();
+  if (past_limit)
+    fprintf(stderr, "[mxu] moderation.ini: %d row%s past the first %d kept in the file but not applied\n", past_limit,
+            past_limit == 1 ? "" : "s", kRows);
 }
 
 int mxu_net_moderation_save() {
   if (!g_mxu_moderation_loaded) return -1;
-  char tmp[sizeof g_mxu_moderation_path + 8];
-  snprintf(tmp, sizeof tmp, "%s.tmp", g_mxu_moderation_path);
-  FILE* f = fopen(tmp, "wb");
-  if (!f) return -1;
-  bool ok = fputs(kHeader, f) >= 0;
+  // A linked file stays a link: the file it names is replaced.
+  char target[sizeof g_mxu_moderation_path + 3072];
+  char tmp[sizeof target + 8];
+  bool ok = cyc_os_link_target(g_mxu_moderation_path, target, sizeof target) &&
+            snprintf(tmp, sizeof tmp, "%s.tmp", target) < (int)sizeof tmp;
+  FILE* f = ok ? fopen(tmp, "wb") : nullptr;
+  if (!f) {
+    fprintf(stderr, "[mxu] cannot write %s: %s; the change is kept for this run only\n", g_mxu_moderation_path,
+            ok ? strerror(errno) : "name too long");
+    return -1;
+  }
+  ok = fputs(kHeader, f) >= 0 && put_lines(f, s_preamble);
   int left_out = 0;
   for (int kind = 1; kind <= 2; kind++) {
+    const std::vector<std::string>& kept = s_section_lines[kind - 1];
     bool section = false;
+    if (!kept.empty() || !s_section_overflow[kind - 1].empty()) {
+      ok = ok && fputs(kind == 1 ? "\n[ignored]\n" : "\n[blocked]\n", f) >= 0 && put_lines(f, kept);
+      section = true;
+    }
     for (int i = 0; i < g_mxu_moderation_count; i++) {
       const MxuModerationEntry& row = g_mxu_moderation[i];
       if (row.kind != kind) continue;
@@ -151,10 +245,15 @@ int mxu_net_moderation_save() {
       section = true;
       ok = ok && fprintf(f, "%s = %s\n", row.account_id, row.label) > 0;
     }
+    ok = ok && put_lines(f, s_section_overflow[kind - 1]);
   }
+  for (const std::vector<std::string>& block : s_other_sections) ok = ok && fputc('\n', f) != EOF && put_lines(f, block);
   ok = cyc_os_commit_file(f) && ok;
+  const int err = errno;
   ok = fclose(f) == 0 && ok;
-  if (!ok || !cyc_os_replace_file(tmp, g_mxu_moderation_path, true)) {
+  if (!ok || !cyc_os_replace_file(tmp, target, true)) {
+    fprintf(stderr, "[mxu] cannot write %s: %s; the change is kept for this run only\n", g_mxu_moderation_path,
+            strerror(ok ? errno : err));
     remove(tmp);
     return -1;
   }

@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "tests/launcher/imgui_fixture.h"
 #include "tests/launcher/launcher_fixture.h"
 #include "tests/support/fake_net.h"
+#include "tests/support/full_disk.h"
 
 namespace {
 
@@ -63,12 +65,73 @@ TEST_F(ModerationFile, ReadsLenientlyAndWritesByteExact) {
   EXPECT_STREQ(g_mxu_moderation[1].account_id, "def");
   EXPECT_STREQ(g_mxu_moderation[1].label, "");
   ASSERT_EQ(mxu_net_moderation_save(), 0);
-  EXPECT_EQ(mxutest::read_text(file()), std::string(kHeader) + "\n[blocked]\nabc = Name\ndef = \n");
+  // The user's comment and other section are kept.
+  EXPECT_EQ(mxutest::read_text(file()),
+            std::string(kHeader) + "; a comment\n\n[blocked]\nabc = Name\ndef = \n\n[other]\nzzz = skipped\n");
   EXPECT_FALSE(mxutest::exists(file() + ".tmp"));
   // Both sections, ignored first.
   mxu_net_moderation_set("ign", "Quiet One", 1);
-  EXPECT_EQ(mxutest::read_text(file()),
-            std::string(kHeader) + "\n[ignored]\nign = Quiet One\n\n[blocked]\nabc = Name\ndef = \n");
+  EXPECT_EQ(mxutest::read_text(file()), std::string(kHeader) +
+                                            "; a comment\n\n[ignored]\nign = Quiet One\n\n[blocked]\nabc = Name\n"
+                                            "def = \n\n[other]\nzzz = skipped\n");
+}
+
+// What the user wrote by hand survives every rewrite: comments in and out
+// of the sections, other sections, rows past the table's 512 (kept in the
+// file, after the table's rows) and lines of any length, whose tail is
+// never read as a row; a linked file stays a link.
+TEST_F(ModerationFile, HandWrittenLinesSurviveTheRewrite) {
+  std::string text = "# mine\n[blocked]\n; the spammers\n";
+  for (int i = 0; i < 600; i++) text += "id" + std::to_string(i) + " = n\n";
+  text += std::string(600, 'x') + "tail = not a row\n";
+  text += "\n[notes]\nfriend = keep\n\n[ignored]\nq = Q\n";
+  mkdir((dir + "/real").c_str(), 0700);
+  mxutest::write_text(dir + "/real/m.ini", text);
+  ASSERT_EQ(symlink("real/m.ini", file().c_str()), 0);
+  testing::internal::CaptureStderr();
+  mxu_net_moderation_load(dir.c_str());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[mxu] moderation.ini: 89 rows past the first 512 kept in the file but not applied\n");
+  EXPECT_EQ(g_mxu_moderation_count, 512);
+  EXPECT_EQ(mxu_net_moderation_kind("tail"), 0);
+  mxu_net_moderation_set("id3", nullptr, 0);
+  const std::string saved = mxutest::read_text(dir + "/real/m.ini");
+  struct stat st;
+  ASSERT_EQ(lstat(file().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(saved.rfind(std::string(kHeader) + "# mine\n\n[ignored]\nq = Q\n\n[blocked]\n; the spammers\n", 0), 0u)
+      << saved.substr(0, 1200);
+  for (int i = 0; i < 600; i++)
+    EXPECT_EQ(saved.find("\nid" + std::to_string(i) + " = n\n") != std::string::npos, i != 3) << i;
+  EXPECT_NE(saved.find("\n" + std::string(600, 'x') + "tail = not a row\n"), std::string::npos);
+  EXPECT_NE(saved.find("\n\n[notes]\nfriend = keep\n"), std::string::npos);
+  // Read again, the same rows come first and the text stays as it is.
+  testing::internal::CaptureStderr();
+  mxu_net_moderation_load(dir.c_str());
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(g_mxu_moderation_count, 512);
+  EXPECT_EQ(mxu_net_moderation_kind("id511"), 2);
+  ASSERT_EQ(mxu_net_moderation_save(), 0);
+  EXPECT_EQ(mxutest::read_text(dir + "/real/m.ini"), saved);
+}
+
+// A save that fails on a full disk says so and keeps the old file whole.
+TEST_F(ModerationFile, FullDiskIsReported) {
+  cyctest::FullDisk disk;
+  REQUIRE_FULL_DISK(disk);
+  mxutest::write_text(disk.dir + "/moderation.ini", "[ignored]\nold = Old\n");
+  disk.fill();
+  mxu_net_moderation_load(disk.dir.c_str());
+  testing::internal::CaptureStderr();
+  mxu_net_moderation_set("new", "New", 1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "[mxu] cannot write " + disk.dir +
+                     "/moderation.ini: No space left on device; the change is kept for this run only\n");
+  EXPECT_EQ(mxutest::read_text(disk.dir + "/moderation.ini"), "[ignored]\nold = Old\n");
+  EXPECT_FALSE(mxutest::exists(disk.dir + "/moderation.ini.tmp"));
+  EXPECT_EQ(mxu_net_moderation_kind("new"), 1);
+  remove((disk.dir + "/moderation.ini").c_str());
+  remove((disk.dir + "/.fill").c_str());
 }
 
 TEST_F(ModerationFile, TrimTable) {
