@@ -8,9 +8,12 @@
 #include <imgui.h>
 
 #include <cassert>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "launcher/mods/mxu_mods_page.h"
 #include "launcher/mods/mxu_mods_service.h"
@@ -219,21 +222,34 @@ bool has_control(const char* s) {
 
 void mxu_net_settings_path(char* out, size_t size) { under_base(kSettingsFile, out, size); }
 
+namespace {
+
+// A value in the file longer than its field is not used, and kept whole:
+// while the field still holds what it held after the load, the writer puts
+// the file's own line back instead of a cut or other value.
+struct KeptLong {
+  std::string line;   // "key=value", whole
+  std::string field;  // the field's text when the load refused the value
+};
+KeptLong s_kept_long[3];
+
+const char* const kSettingKeys[3] = {"lobby_url", "preferred_ip", "preferred_port"};
+
+}  // namespace
+
 void mxu_net_settings_load(MxuLauncherState* st) {
   MxuNetService* ns = mxu_net_ready(st);
   if (!ns) return;
   char path[1024];
   mxu_net_settings_path(path, sizeof path);
-  FILE* f = fopen(path, "rb");
+  FILE* f = cyc_os_open_regular(path, nullptr);
   if (!f) return;
-  char line[320];
-  while (fgets(line, sizeof line, f)) {
-    // A line longer than the buffer keeps its start; its tail is no line of its own.
-    if (!strchr(line, '\n')) {
-      int c;
-      while ((c = fgetc(f)) != EOF && c != '\n') {
-      }
-    }
+  for (KeptLong& k : s_kept_long) k = {};
+  char* raw = nullptr;
+  size_t cap = 0;
+  // Lines are read whole, however long.
+  while (getline(&raw, &cap, f) >= 0) {
+    char* line = raw;
     line[strcspn(line, "\n")] = 0;
     line[strcspn(line, "\r")] = 0;
     char* eq = strchr(line, '=');
@@ -242,16 +258,28 @@ void mxu_net_settings_load(MxuLauncherState* st) {
     const char* key = line;
     const char* value = eq + 1;
     if (!*value) continue;
-    if (!strcmp(key, "lobby_url")) {
-      mxu_model_copy_text(st->lobby_url, sizeof st->lobby_url, value);
-    } else if (!strcmp(key, "preferred_ip")) {
-      mxu_model_copy_text(st->host_ip, sizeof st->host_ip, value);
-      mxu_model_copy_text(st->preferred_ip, sizeof st->preferred_ip, value);
-    } else if (!strcmp(key, "preferred_port")) {
-      mxu_model_copy_text(st->preferred_port, sizeof st->preferred_port, value);
+    char* fields[3] = {st->lobby_url, st->preferred_ip, st->preferred_port};
+    const size_t sizes[3] = {sizeof st->lobby_url, sizeof st->preferred_ip, sizeof st->preferred_port};
+    for (int k = 0; k < 3; k++) {
+      if (strcmp(key, kSettingKeys[k]) != 0) continue;
+      if (strlen(value) >= sizes[k]) {
+        fprintf(stderr, "[launcher] network settings: %s is longer than %zu bytes; not used, kept in the file\n", key,
+                sizes[k] - 1);
+        s_kept_long[k].line = std::string(key) + "=" + value;
+        s_kept_long[k].field = fields[k];
+        break;
+      }
+      s_kept_long[k] = {};
+      mxu_model_copy_text(fields[k], sizes[k], value);
+      if (k == 1) mxu_model_copy_text(st->host_ip, sizeof st->host_ip, value);
     }
   }
+  free(raw);
   fclose(f);
+  // The refused values' fields as they stand once the whole file is read.
+  const char* now[3] = {st->lobby_url, st->preferred_ip, st->preferred_port};
+  for (int k = 0; k < 3; k++)
+    if (!s_kept_long[k].line.empty()) s_kept_long[k].field = now[k];
   if (st->lobby_url[0] && ns->set_lobby_url) ns->set_lobby_url(ns->user_data, st->lobby_url);
 }
 
@@ -264,26 +292,33 @@ void mxu_net_settings_save(MxuLauncherState* st) {
   cyc_os_make_dir(dir);
   mxu_net_settings_path(path, sizeof path);
   snprintf(tmp, sizeof tmp, "%s.tmp", path);
-  const struct {
-    const char* key;
-    const char* value;
-  } rows[] = {{"lobby_url", st->lobby_url},
-              {"preferred_ip", st->preferred_ip[0] ? st->preferred_ip : st->host_ip},
-              {"preferred_port", st->preferred_port}};
+  const char* values[3] = {st->lobby_url, st->preferred_ip[0] ? st->preferred_ip : st->host_ip, st->preferred_port};
+  const char* fields[3] = {st->lobby_url, st->preferred_ip, st->preferred_port};
   FILE* f = fopen(tmp, "wb");
-  if (!f) return;
-  bool ok = true;
-  for (const auto& r : rows) {
-    // A line feed inside a value would write key lines of its own.
-    if (has_control(r.value)) {
-      fprintf(stderr, "[launcher] network settings: %s holds a control character; left out\n", r.key);
-      continue;
+  int err = f ? 0 : errno;
+  if (f) {
+    bool ok = true;
+    for (int k = 0; k < 3; k++) {
+      const KeptLong& kept = s_kept_long[k];
+      if (!kept.line.empty() && kept.field == fields[k]) {
+        ok = ok && fprintf(f, "%s\n", kept.line.c_str()) > 0;
+        continue;
+      }
+      // A line feed inside a value would write key lines of its own.
+      if (has_control(values[k])) {
+        fprintf(stderr, "[launcher] network settings: %s holds a control character; left out\n", kSettingKeys[k]);
+        continue;
+      }
+      ok = ok && fprintf(f, "%s=%s\n", kSettingKeys[k], values[k]) > 0;
     }
-    ok = ok && fprintf(f, "%s=%s\n", r.key, r.value) > 0;
+    errno = 0;
+    ok = cyc_os_commit_file(f) && ok;
+    if (!ok) err = errno ? errno : EIO;
+    if (fclose(f) != 0 && !err) err = errno ? errno : EIO;
+    if (!err && !cyc_os_replace_file(tmp, path, true)) err = errno ? errno : EIO;
+    if (err) remove(tmp);
   }
-  ok = cyc_os_commit_file(f) && ok;
-  ok = fclose(f) == 0 && ok;
-  if (!ok || !cyc_os_replace_file(tmp, path, true)) remove(tmp);
+  if (err) fprintf(stderr, "[launcher] cannot write the network settings %s: %s\n", path, strerror(err));
 }
 
 // ---- server messages -------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "tests/launcher/launcher_fixture.h"
 #include "tests/launcher/net/lobby_fixture.h"
 #include "tests/support/fake_net.h"
+#include "tests/support/full_disk.h"
 
 namespace {
 
@@ -61,8 +62,11 @@ TEST_F(NetSettingsFile, ReaderTable) {
       {"lobby_url=\npreferred_port=\n", "old-url", "", "7777"},
       {" lobby_url = x\nlobby_url =y\nLOBBY_URL=z\n", "old-url", "", "7777"},
       {"lobby_url=first\nnoise\n=value\nlobby_url=second", "second", "", "7777"},
-      {"preferred_port=12345678901234567890\n", "old-url", "", "123456789012345"},
-      {"lobby_url=" + std::string(400, 'u') + "preferred_port=1\n", nullptr, "", "7777"},
+      // Values longer than their fields are not used (and not cut).
+      {"preferred_port=12345678901234567890\n", "old-url", "", "7777"},
+      {"lobby_url=" + std::string(400, 'u') + "preferred_port=1\n", "old-url", "", "7777"},
+      // A line longer than any buffer is read whole: its tail is no line of its own.
+      {"lobby_url=wss://b?" + std::string(400, 'q') + "\npreferred_port=2\n", "old-url", "", "2"},
   };
   for (const Case& c : cases) {
     memset(st_->lobby_url, 0, sizeof st_->lobby_url);
@@ -71,12 +75,11 @@ TEST_F(NetSettingsFile, ReaderTable) {
     st_->preferred_ip[0] = 0;
     write_file(c.text);
     fake_.log.clear();
+    testing::internal::CaptureStderr();
     mxu_net_settings_load(st_.get());
+    testing::internal::GetCapturedStderr();
     SCOPED_TRACE(c.text.substr(0, 60));
-    if (c.url)
-      EXPECT_STREQ(st_->lobby_url, c.url);
-    else
-      EXPECT_EQ(std::string(st_->lobby_url), std::string(255, 'u')) << "a 320-byte buffer, the URL cut at 255";
+    EXPECT_STREQ(st_->lobby_url, c.url);
     EXPECT_STREQ(st_->preferred_ip, c.ip);
     if (*c.ip) {
       EXPECT_STREQ(st_->host_ip, c.ip);
@@ -84,6 +87,43 @@ TEST_F(NetSettingsFile, ReaderTable) {
     EXPECT_STREQ(st_->preferred_port, c.port) << "the tail of a long line is no line of its own";
     EXPECT_EQ(fake_.calls("set_lobby_url"), 1);
   }
+}
+
+// A lobby address of 419 characters is refused with a word and never
+// written back cut: the file keeps it whole until the user sets another.
+TEST_F(NetSettingsFile, LongAddressIsKeptWholeUntilChanged) {
+  const std::string url = "wss://" + std::string(413, 'l');
+  write_file("lobby_url=" + url + "\npreferred_port=9000\n");
+  snprintf(st_->lobby_url, sizeof st_->lobby_url, "wss://default");
+  testing::internal::CaptureStderr();
+  mxu_net_settings_load(st_.get());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[launcher] network settings: lobby_url is longer than 255 bytes; not used, kept in the file\n");
+  EXPECT_STREQ(st_->lobby_url, "wss://default");
+  mxu_net_settings_save(st_.get());
+  EXPECT_EQ(mxutest::read_text(path_), "lobby_url=" + url + "\npreferred_ip=\npreferred_port=9000\n");
+  snprintf(st_->lobby_url, sizeof st_->lobby_url, "wss://mine");
+  mxu_net_settings_save(st_.get());
+  EXPECT_EQ(mxutest::read_text(path_), "lobby_url=wss://mine\npreferred_ip=\npreferred_port=9000\n");
+}
+
+// On a full disk the old file stays whole and the failure is told.
+TEST_F(NetSettingsFile, FullDiskIsReported) {
+  cyctest::FullDisk disk;
+  REQUIRE_FULL_DISK(disk);
+  snprintf(g_mxu_net_settings_base, sizeof g_mxu_net_settings_base, "%s", disk.dir.c_str());
+  const std::string path = disk.dir + "/saves/netplay/network settings";
+  mkdir((disk.dir + "/saves").c_str(), 0755);
+  mkdir((disk.dir + "/saves/netplay").c_str(), 0755);
+  mxutest::write_text(path, "lobby_url=wss://old\n");
+  disk.fill();
+  snprintf(st_->lobby_url, sizeof st_->lobby_url, "wss://new");
+  testing::internal::CaptureStderr();
+  mxu_net_settings_save(st_.get());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[launcher] cannot write the network settings " + path + ": No space left on device\n");
+  EXPECT_EQ(mxutest::read_text(path), "lobby_url=wss://old\n");
+  EXPECT_FALSE(mxutest::exists(path + ".tmp"));
 }
 
 TEST_F(NetSettingsFile, MissingFileCallsNothing) {
