@@ -4,6 +4,7 @@
 // Updates happen under an exclusive lock on the ".lock" file and re-read the
 // file first, so two copies of the program never lower a stored score. The
 // lock is only tried, never waited for: the frame loop must not block.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -39,21 +40,34 @@ uint32_t arcade_record_read() {
 }
 
 // Writes the best score through the temporary file; true when it replaced
-// the record.
+// the record. A linked record stays a link: the file it names is replaced,
+// through a temporary beside that file. A failure is told once until a
+// write succeeds again (it is retried every second).
 static bool record_write(uint32_t best) {
-  FILE* f = fopen(g_arcade_record_tmp_path, "wb");
-  if (!f) return false;
-  if (fprintf(f, "ARCADE_VORN_TOP_V1\n%u\n", best) <= 0) {
-    fclose(f);
-    remove(g_arcade_record_tmp_path);
+  static bool told;
+  char target[4096], tmp[4100];
+  const char* to = g_arcade_record_path;
+  const char* through = g_arcade_record_tmp_path;
+  if (cyc_os_link_target(g_arcade_record_path, target, sizeof target) && strcmp(target, g_arcade_record_path) != 0 &&
+      snprintf(tmp, sizeof tmp, "%s.tmp", target) < (int)sizeof tmp) {
+    to = target;
+    through = tmp;
+  }
+  FILE* f = fopen(through, "wb");
+  int err = f ? 0 : errno;
+  if (f) {
+    errno = 0;
+    if (fprintf(f, "ARCADE_VORN_TOP_V1\n%u\n", best) <= 0 || !cyc_os_commit_file(f)) err = errno ? errno : EIO;
+    if (fclose(f) != 0 && !err) err = errno ? errno : EIO;
+    if (!err && !cyc_os_replace_file(through, to, true)) err = errno ? errno : EIO;
+    if (err) remove(through);
+  }
+  if (err) {
+    if (!told) fprintf(stderr, "cannot write the best-score record %s: %s\n", g_arcade_record_path, strerror(err));
+    told = true;
     return false;
   }
-  bool committed = cyc_os_commit_file(f);
-  committed = fclose(f) == 0 && committed;
-  if (!committed || !cyc_os_replace_file(g_arcade_record_tmp_path, g_arcade_record_path, true)) {
-    remove(g_arcade_record_tmp_path);
-    return false;
-  }
+  told = false;
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include "game/arcade_smooth.h"
 #include "game/shared/arcade_shared.h"
 #include "tests/game/synth.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/romrun.h"
 
 namespace {
@@ -142,6 +143,37 @@ TEST_F(Hooks, HigherStoredScoreIsNeverLowered) {
   EXPECT_EQ(g_arcade_record_saved, 5000u);
   EXPECT_EQ(ram()[0x22], 0x50);
   EXPECT_EQ(ram()[0x23], 0x00);
+}
+
+// A linked record stays a link and its file gets the score; on a full disk
+// the old record stays whole, the failure is told once on stderr, and the
+// write is tried again 60 frames later.
+TEST_F(Hooks, LinkedRecordAndFullDisk) {
+  cyctest::FullDisk disk;
+  REQUIRE_FULL_DISK(disk);
+  const std::string real = disk.dir + "/record.dat";
+  ASSERT_TRUE(cyctest::write_file(real, "ARCADE_VORN_TOP_V1\n10\n"));
+  ASSERT_EQ(symlink(real.c_str(), record.c_str()), 0);
+  arcade_game_init(nullptr);
+  scoring(0, 0, 0, 0x00, 0x00, 0x20);
+  arcade_record_update();
+  struct stat st;
+  ASSERT_EQ(lstat(record.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(cyctest::read_text(real), "ARCADE_VORN_TOP_V1\n20\n");
+  disk.fill();
+  scoring(0, 0, 0, 0x00, 0x00, 0x30);
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 61; i++) arcade_record_update();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "cannot write the best-score record " + record + ": No space left on device\n");
+  EXPECT_EQ(cyctest::read_text(real), "ARCADE_VORN_TOP_V1\n20\n");
+  EXPECT_EQ(access((real + ".tmp").c_str(), F_OK), -1);
+  EXPECT_EQ(g_arcade_record_saved, 20u);
+  EXPECT_EQ(g_arcade_record_retry, 60);
+  unlink((disk.dir + "/.fill").c_str());
+  unlink(real.c_str());
+  unlink(record.c_str());
 }
 
 TEST_F(Hooks, HeldLockWaitsSixtyFrames) {
