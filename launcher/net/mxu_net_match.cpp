@@ -150,7 +150,11 @@ void connection_type_combo(MxuNetService* ns) {
     const char* name = ns->get_connection_type_name(ud, i, &type);
     if (name && type == current) mxu_net_shown(name, preview, sizeof preview);
   }
-  if (!ImGui::BeginCombo(mxu_ui_tr("Connection type"), preview)) return;
+  // Narrow enough that its label stays inside the dialog.
+  const char* label = mxu_ui_tr("Connection type");
+  const float label_w = ImGui::CalcTextSize(label, nullptr, true).x + ImGui::GetStyle().ItemInnerSpacing.x;
+  ImGui::SetNextItemWidth(std::max(1.0f, std::min(ImGui::CalcItemWidth(), ImGui::GetContentRegionAvail().x - label_w)));
+  if (!ImGui::BeginCombo(label, preview)) return;
   for (int i = 0; i < count; i++) {
     int type = 0;
     const char* name = ns->get_connection_type_name(ud, i, &type);
@@ -198,15 +202,15 @@ const char kMultitapTip[] =
     "Host-enforced DualShock sticks on multitap tap seats for this match (match_caps.multitap_analog). Off = "
     "faithful digital taps. Peers apply the host setting at launch.";
 
-// "<label> (frames)", the manual checkbox, the field (enabled while manual
-// is on) and the help button.
+// "<label> (frames)", then below it the manual checkbox, the field (enabled
+// while manual is on) and the help button: the dialog is 520 wide, and on
+// one line the longer label pushed the help button past its edge.
 void frames_row(const MxuTheme* t, const char* label, const char* check_id, uint8_t* manual, const char* check_tip,
                 const char* field_id, int32_t* value, int hi, MxuNetService* ns,
                 void (*MxuNetService::*slot)(void*, int), const char* help_id, const char* help) {
   ImGui::TextUnformatted(mxu_ui_tr(label));
   ImGui::SameLine();
   ImGui::TextColored(mxu_net_color(t, 12), "%s", mxu_ui_tr("(frames)"));
-  ImGui::SameLine();
   bool on = *manual != 0;
   if (ImGui::Checkbox(check_id, &on)) *manual = on;
   help_tooltip(check_tip);

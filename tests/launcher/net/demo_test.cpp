@@ -2,11 +2,11 @@
 // test's own: the LOBBIES page over an all-NULL table, the Network
 // Settings modal opened by a click on the footer, showing the fake's URL,
 // the LOBBIES page of a connected server (two readable rows of three, the
-// blocked player left out), Host Lobby opened from the footer, the queue
-// dialog leading to the Match found popup of an automatch offer, the NETPLAY
-// mode page's two cards, the SIGN IN page waiting, the lobby room (its
-// pictures, Leave Lobby and the host's PLAY), the mods page's two views, and
-// a slow commit reached through PLAY.
+// blocked player left out), Host Lobby opened from the footer, the room's
+// Lobby Settings, the queue dialog leading to the Match found popup of an
+// automatch offer, the NETPLAY mode page's two cards, the SIGN IN page
+// waiting, the lobby room (its pictures, Leave Lobby and the host's PLAY),
+// the mods page's two views, and a slow commit reached through PLAY.
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <sys/stat.h>
@@ -162,6 +162,17 @@ TEST_F(NetDemo, LeaveLobbyEndsOnTheLobbies) {
   ASSERT_EQ(run("room-host", "wait:10;click:98,811;wait:10;shot:" + png + ";quit", &log, "leave"), 0) << log;
   EXPECT_NE(log.find("page=3 "), std::string::npos) << log;
   EXPECT_NE(log.find("leaves=1 "), std::string::npos) << log;
+}
+
+// The room footer's Lobby Settings: at 520 wide, the prediction row's help
+// button lies inside the dialog (its box is lit, the body right of it dark).
+TEST_F(NetDemo, LobbySettingsShowsEveryControl) {
+  std::string log;
+  const std::string png = shots() + "/net-lobby-settings.png";
+  remove(png.c_str());
+  ASSERT_EQ(run("room-host", "wait:10;click:248,811;wait:10;shot:" + png + ";quit", &log, "lobby-settings"), 0) << log;
+  const double help = brightness(png, 519, 588, 551, 620), body = brightness(png, 600, 588, 780, 620);
+  EXPECT_GT(help, body + 8) << help << " " << body;
 }
 
 TEST_F(NetDemo, PlayInAReadyRoomLaunchesTheMatch) {

@@ -337,6 +337,44 @@ TEST_F(Room, TheRootWindowFollowsTheRoom) {
 }
 
 // The figure the room page costs: 8 seats, 4 spectators, 2,000 chat lines.
+// The Lobby Settings dialog is 520 wide: nothing of it reaches past its
+// content edge, in an online room and a LAN room, and both help buttons
+// show their tooltips under the mouse.
+TEST_F(Room, LobbySettingsKeepsEveryControlInsideAndItsHelpInReach) {
+  room(true, {member("You"), member("Berta")}, 0);
+  st->manual_delay = 1;
+  st->manual_prediction = 1;
+  for (const bool lan : {false, true}) {
+    SCOPED_TRACE(lan ? "LAN room" : "online room");
+    st->lan_room = lan;
+    snprintf(st->start_lobby, sizeof st->start_lobby, "%s", "192.168.1.20:7790");
+    st->room_settings_dialog = 1;
+    settle([&] { page(); }, 4);
+    ImGuiWindow* w = ImGui::FindWindowByName("Lobby Settings");
+    ASSERT_TRUE(w && w->Active);
+    EXPECT_EQ(w->Size.x, 520);
+    EXPECT_LE(w->ContentSize.x, w->ContentRegionRect.GetWidth() + 0.5f);
+    // (A modal's End closes ImGui's text log: the tooltip is found as a window.)
+    for (const char* help : {"?##input_delay_help", "?##input_prediction_help"}) {
+      const ImGuiID id = id_in(w, help);
+      bool hovered = false;
+      const ImRect r = w->InnerClipRect;
+      for (float y = r.Min.y + 2; y < r.Max.y && !hovered; y += 6)
+        for (float x = r.Min.x + 2; x < r.Max.x && !hovered; x += 8) {
+          page_frame([&] { page(); }, ImVec2(x, y));
+          hovered = ImGui::GetCurrentContext()->HoveredId == id;
+        }
+      ASSERT_TRUE(hovered) << help;
+      const ImVec2 at = ImGui::GetIO().MousePos;
+      page_frame([&] { page(); }, at);
+      ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+      EXPECT_TRUE(tip && tip->Active) << help;
+    }
+    st->room_settings_dialog = 0;
+    settle([&] { page(); }, 2);
+  }
+}
+
 TEST_F(Room, FrameCostOfAFullRoom) {
   std::vector<FakeNet::Member> seats;
   for (int i = 0; i < 8; i++) seats.push_back(member(("Player " + std::to_string(i + 1)).c_str()));
