@@ -321,7 +321,9 @@ void host_address_rows(MxuLauncherState* st, const MxuTheme* t) {
     };
     char preview[320];
     entry(current, preview, sizeof preview);
-    *strstr(preview, "##host_ip_") = 0;  // a preview shows the text only
+    // A preview shows the text only: cut at the id's "###" (the label's own
+    // "##" runs were broken up, so the first "###" is the id's).
+    if (char* id = strstr(preview, "###host_ip_")) *id = 0;
     if (ImGui::BeginCombo("##host_ip", preview)) {
       for (int k = 0; k < st->adapter_count; k++) {
         char label[320];

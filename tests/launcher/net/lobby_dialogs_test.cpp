@@ -127,6 +127,32 @@ TEST_F(Dialogs, CreateLobbyAnswers) {
   EXPECT_STREQ(st->lobby_name_message, "That lobby name can't be used. Please rename the lobby.");
 }
 
+// With two adapters the address is a combo; its preview is the entry's text
+// alone, whatever the label holds.
+TEST_F(Dialogs, HostAddressComboPreviewsTheEntryOnly) {
+  const struct {
+    const char* label;
+    const char* shown;
+  } cases[] = {{"Ethernet", "Ethernet (192.168.1.20)"}, {"Wi-Fi #2", "Wi-Fi #2 (192.168.1.20)"}, {"", "192.168.1.20"}};
+  for (const auto& c : cases) {
+    snprintf(fake.adapters[0].label, sizeof fake.adapters[0].label, "%s", c.label);
+    mxu_net_adapters_refresh(st.get());
+    ASSERT_EQ(st->adapter_count, 2);
+    st->host_dialog = 1;
+    auto dialog = [&] { mxu_net_dialog_host_lobby(st.get(), &theme); };
+    frame(0, 0, false, dialog);
+    frame(0, 0, false, dialog);
+    ASSERT_TRUE(open("Host Lobby"));
+    const size_t at = drawn.find(c.shown);
+    ASSERT_NE(at, std::string::npos) << c.label << "\n" << drawn;
+    const char after = drawn[at + strlen(c.shown)];
+    EXPECT_TRUE(after == ' ' || after == '\n' || after == '\r' || after == 0) << c.label << ": [" << after << "]";
+    EXPECT_EQ(drawn.find("host_ip"), std::string::npos) << drawn;
+    st->host_dialog = 0;
+    frame(0, 0, false, dialog);
+  }
+}
+
 TEST_F(Dialogs, PasswordAndDirectJoins) {
   // Join Lobby with the password of the locked row.
   st->lobby_sel = 1;
