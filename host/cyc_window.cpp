@@ -225,8 +225,9 @@ static void handle_events(WindowLoop* L) {
         break;
       case SDL_CONTROLLERDEVICEADDED:
       case SDL_CONTROLLERDEVICEREMOVED: cyc_input_open_controllers(); break;
+      // While the overlay holds the input (text field, colour editor) its keys are its own.
       case SDL_KEYDOWN:
-        if (menu_open) {
+        if (menu_open && !captured) {
           SDL_Scancode sc = e.key.keysym.scancode;
           int cmd = -1;
           if (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_SPACE || sc == SDL_SCANCODE_KP_ENTER) cmd = 6;
@@ -241,7 +242,7 @@ static void handle_events(WindowLoop* L) {
         }
         break;
       case SDL_CONTROLLERBUTTONDOWN:
-        if (menu_open && in.shortcut[CYC_SHORTCUT_MENU].pad != e.cbutton.button + 1) {
+        if (menu_open && !captured && in.shortcut[CYC_SHORTCUT_MENU].pad != e.cbutton.button + 1) {
           int cmd = -1;
           switch (e.cbutton.button) {
             case SDL_CONTROLLER_BUTTON_A: cmd = 6; break;

@@ -974,6 +974,73 @@ TEST_F(LoopTest, ShortcutWhileTheEditorHoldsTheKeyboardDoesNothing) {
   EXPECT_EQ(0, g_cyc_settings.Fullscreen);
 }
 
+namespace {
+
+void post_key(SDL_Scancode sc, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.scancode = sc;
+  e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+  SDL_PushEvent(&e);
+}
+void post_button(u8 button) {
+  SDL_Event e{};
+  e.type = SDL_CONTROLLERBUTTONDOWN;
+  e.cbutton.button = button;
+  e.cbutton.state = SDL_PRESSED;
+  SDL_PushEvent(&e);
+}
+
+u32 g_frame_colour;
+int g_filter, g_row_at_enter;
+
+}  // namespace
+
+// The editor's keys and pad buttons are its own: they never move or press the
+// page behind it (Down there is "Filtro visual", Right would switch it).
+TEST_F(LoopTest, EditorKeysAndButtonsLeaveThePageBehindAlone) {
+  g_editor_seen = false;
+  g_row_at_enter = -1;
+  g_step = [](int it) {
+    CycMenu* m = g_cyc_ui_menu;
+    if (it == 2) {
+      g_cyc_settings.FrameColor = 0xFF0000;
+      g_cyc_settings.VisualFilter = 0;
+      cyc_ui_toggle_menu();
+      ASSERT_TRUE(cyc_menu_enter(m, 1));  // Opciones
+      ASSERT_TRUE(cyc_menu_enter(m, 2));  // Gráficos
+      m->current_row = 7;                 // Color del marco
+      ASSERT_EQ(1, cyc_menu_activate(m, 1, true, false));
+    }
+    if (it == 4) g_editor_seen = m->colour_editor != 0;
+    const SDL_Scancode keys[] = {SDL_SCANCODE_DOWN, SDL_SCANCODE_LEFT, SDL_SCANCODE_RIGHT, SDL_SCANCODE_LEFT};
+    if (it >= 5 && it < 13) post_key(keys[(it - 5) / 2], it % 2 == 1);
+    if (it == 13) {
+      post_button(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+      post_button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+      post_button(SDL_CONTROLLER_BUTTON_A);
+    }
+    if (it == 15) {
+      g_row_at_enter = m->current_row;
+      post_key(SDL_SCANCODE_RETURN, true);
+    }
+    if (it == 16) post_key(SDL_SCANCODE_RETURN, false);
+    if (it == 18) {
+      g_frame_colour = g_cyc_settings.FrameColor;
+      g_filter = g_cyc_settings.VisualFilter;
+      g_editor_seen = g_editor_seen && !m->colour_editor;
+      g_cyc_window_running = 0;
+    }
+  };
+  EXPECT_EQ(CYC_WINDOW_CLOSED, run());
+  EXPECT_TRUE(g_editor_seen) << "the editor opened, and Enter closed it";
+  EXPECT_EQ(7, g_row_at_enter);
+  EXPECT_EQ(0, g_filter);
+  // Saturation: down, up, down (pure red at 0.95: 255 * 0.05 rounded).
+  EXPECT_EQ(0xFF0D0Du, g_frame_colour);
+}
+
 // ------------------------------------------------- captures under Xvfb
 
 // The captures run in a child of this test on its own X server: a windowed
