@@ -212,7 +212,13 @@ void cyc_overlay_pause_menu(CycMenu* m, CycMenuTheme* t, ImVec2 display, ImVec2 
                                  ImGuiWindowFlags_NoNavFocus;
   const bool shown = ImGui::Begin("##arcade-pause", nullptr, flags);
   c.draw_list = ImGui::GetWindowDrawList();
-  if (shown && !m->colour_editor && c.scale > 0) paint_pause(m, c);
+  if (shown && !m->colour_editor && c.scale > 0) {
+    // The panel may reach into the window's padding (the wide Gráficos panel
+    // does when the picture fills the window): clip to the display instead.
+    c.draw_list->PushClipRect(ImVec2(0, 0), display, false);
+    paint_pause(m, c);
+    c.draw_list->PopClipRect();
+  }
   ImGui::End();
   cyc_overlay_color_editor(m, t, &c);
   ImGui::PopStyleColor(11);
@@ -260,6 +266,9 @@ void cyc_overlay_color_editor(CycMenu* m, const CycMenuTheme* theme, ArcadeCanva
 
   ImGui::SetNextWindowPos(a, ImGuiCond_Always, ImVec2(0, 0));
   ImGui::SetNextWindowSize(ImVec2(b.x - a.x, b.y - a.y), ImGuiCond_Always);
+  // ImGui paints the modal's dim in Render, after the pop at the end of this
+  // call: the style's own colour goes transparent too, or a veil greys the game.
+  ImGui::GetStyle().Colors[ImGuiCol_ModalWindowDimBg] = ImVec4(0, 0, 0, 0);
   ImGui::PushStyleColor(ImGuiCol_ModalWindowDimBg, ImVec4(0, 0, 0, 0));
   ImGui::PushStyleVar(ImGuiStyleVar_PopupRounding, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, 0.0f);

@@ -658,6 +658,24 @@ TEST_F(PauseTest, TopPageOpcionesAndGraficosRows) {
   EXPECT_TRUE(cyc_ui_menu_open());
 }
 
+// The window's own padding never cuts the panel: at 768 x 720 the Gráficos
+// panel's borders lie 6 to 10 pixels from the window's edges.
+TEST_F(PauseTest, GraficosBordersWholeWhenThePictureFillsTheWindow) {
+  start(768, 720);
+  cyc_ui_toggle_menu();
+  CycMenu* m = g_cyc_ui_menu;
+  ASSERT_TRUE(cyc_menu_enter(m, 1));
+  ASSERT_TRUE(cyc_menu_enter(m, 2));
+  frame();
+  int w = 0, h = 0;
+  const std::vector<u32> px = read_pixels(win.renderer, &w, &h);
+  for (int y : {130, 300, 590}) {
+    EXPECT_EQ(0xFFFFFFu, px[(size_t)y * w + 8] & 0xFFFFFF) << y;
+    EXPECT_EQ(0xFFFFFFu, px[(size_t)y * w + 760] & 0xFFFFFF) << y;
+  }
+  EXPECT_EQ(0u, px[(size_t)300 * w + 5] & 0xFFFFFF);
+}
+
 TEST_F(PauseTest, FirstShownIndexStatusAndLeavingCloses) {
   start(960, 900);
   std::vector<std::string> labels;
@@ -795,6 +813,18 @@ TEST_F(EditorTest, FailingSetKeepsTheEditorOpenAndConfirmSaves) {
   EXPECT_EQ((int)m->working[0], g_fake.values[0]);
   EXPECT_STREQ("Saved", m->status_text);
   EXPECT_EQ(0xFF0D0D, g_fake.values[0]) << "saturation 0.95 of pure red: 255 * 0.05 rounded";
+}
+
+TEST_F(EditorTest, NoVeilOverTheGame) {
+  make(CYC_MENU_COLOUR);
+  push_key(SDL_SCANCODE_RETURN, false);
+  for (int i = 0; i < 20; i++) frame();  // ImGui's dim fades in over a few frames
+  ASSERT_TRUE(m->colour_editor);
+  int w = 0, h = 0;
+  const std::vector<u32> px = read_pixels(win.renderer, &w, &h);
+  // Outside the panel (x 176..784 at scale 1) the cleared black shows through.
+  EXPECT_EQ(0u, px[(size_t)450 * w + 60] & 0xFFFFFF);
+  EXPECT_EQ(0u, px[(size_t)40 * w + 900] & 0xFFFFFF);
 }
 
 TEST(MenuOverlayPreview, BadSizeShowsTheCheckerboardOnly) {
@@ -1100,6 +1130,7 @@ TEST(MenuOverlayXvfb, CapturesOfEveryScreen) {
 
   cyc_ui_toggle_menu();
   shot("pause.png");
+  const u32 game_left = canvas_px(60, 300), game_right = canvas_px(900, 60);
   EXPECT_EQ(0xFFFFFFu, canvas_px(480 - 304 + 2, 300)) << "the panel's white border";
   EXPECT_EQ(0x000000u, canvas_px(480 - 304 + 20, 160)) << "the panel's black inside";
   ASSERT_TRUE(cyc_menu_command(CYC_MENU_CMD_DOWN, false));
@@ -1113,8 +1144,25 @@ TEST(MenuOverlayXvfb, CapturesOfEveryScreen) {
   g_cyc_ui_menu->current_row = 7;
   ASSERT_TRUE(cyc_menu_command(CYC_MENU_CMD_ACCEPT, false));
   ASSERT_TRUE(g_cyc_ui_menu->colour_editor);
-  shot("colour_pick.png");
+  for (int i = 0; i < 10; i++) shot("colour_pick.png");  // past ImGui's dim fade-in
   EXPECT_EQ(0xFFFFFFu, canvas_px(480 - 304 + 2, 300));
+  EXPECT_EQ(game_left, canvas_px(60, 300)) << "no veil over the game";
+  EXPECT_EQ(game_right, canvas_px(900, 60)) << "no veil over the game";
+  cyc_menu_close(g_cyc_ui_menu);
+
+  // The default window (three times the picture): the picture fills it, and
+  // the Gráficos panel's borders lie inside the window's padding.
+  SDL_SetWindowSize(win.window, 768, 720);
+  cyc_ui_toggle_menu();
+  ASSERT_TRUE(cyc_menu_enter(g_cyc_ui_menu, 1));
+  ASSERT_TRUE(cyc_menu_enter(g_cyc_ui_menu, 2));
+  shot("graficos_768.png");
+  ASSERT_EQ(768, w);
+  for (int y : {130, 300, 590}) {
+    EXPECT_EQ(0xFFFFFFu, rgb(8, y)) << y;
+    EXPECT_EQ(0xFFFFFFu, rgb(760, y)) << y;
+  }
+  SDL_SetWindowSize(win.window, 1280, 720);
 
   // The customise row with a sprite preview (fake callbacks).
   CycMenuSetting rows[2] = {cyc_menu_row("c.set", "Pausa", "Colores", CYC_MENU_CUSTOMISE, 0, 0, 0),
