@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/cyc_window_standins.h"
+#include "host/cyc_tcp.h"
 
 CycPadTable g_cyc_pads;
 u8 g_cyc_input_keys[CYC_INPUT_KEYS];

@@ -18,8 +18,9 @@
 #include "host/cyc_config.h"
 #include "host/cyc_png.h"
 #include "host/cyc_present.h"
+#include "host/cyc_tcp.h"
 #include "host/cyc_window.h"
-#include "host/cyc_window_standins.h"
+#include "host/menu/cyc_ui.h"
 #include "core/fds/cyc_disk_control.h"
 
 u8 g_cyc_screenshot_request;

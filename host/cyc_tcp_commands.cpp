@@ -29,7 +29,7 @@
 #include "host/cyc_state.h"
 #include "host/cyc_tcp.h"
 #include "host/cyc_window.h"
-#include "host/cyc_window_standins.h"
+#include "host/menu/cyc_ui.h"
 #include "host/menu/cyc_menu.h"
 #include "core/fds/cyc_disk_control.h"
 #include "core/fds/cyc_fds_hle.h"

@@ -31,11 +31,12 @@
 #include "host/cyc_script.h"
 #include "host/cyc_state.h"
 #include "host/cyc_tcp.h"
-#include "host/cyc_window_standins.h"
 #include "core/fds/cyc_disk_control.h"
 #include "core/fds/cyc_fds_hle.h"
 #include "core/fds/cyc_fds_save.h"
 #include "host/menu/cyc_menu.h"
+#include "host/menu/cyc_ui.h"
+#include "host/menu/cyc_ui_menu.h"
 
 u8 g_cyc_window_running;
 i32 g_cyc_shown_frame;

@@ -21,7 +21,6 @@
 #include "game/arcade_draw.h"
 #include "host/cyc_overlay.h"
 #include "host/cyc_window.h"
-#include "host/cyc_window_standins.h"
 #include "host/menu/cyc_overlay_menu.h"
 #include "host/menu/cyc_ui_menu.h"
 

@@ -1,10 +1,11 @@
 // The in-game menu's overlay: a Dear ImGui context of its own on the game
-// window's SDL renderer (init, one frame per present, events, shutdown; the
-// entry points the window calls are declared in host/cyc_window_standins.h).
+// window's SDL renderer (init, one frame per present, events, shutdown).
 #pragma once
 
 #include "core/cyc_types.h"
 
+union SDL_Event;
+struct CycUiConfig;
 struct ImGuiContext;
 struct ImFont;
 struct ImFontAtlas;
@@ -13,7 +14,19 @@ struct SDL_Renderer;
 extern ImGuiContext* g_cyc_ui_imgui;
 extern SDL_Renderer* g_cyc_ui_renderer;
 extern ImFont* g_cyc_ui_pause_font;
-extern u8 g_cyc_ui_ready;
+extern u8 g_cyc_ui_ready;  // the context and both backends are up (the menu can be driven)
+
+// The window loop's entry points: once per run after the window and its
+// renderer exist (false: no menu this run); once per presented frame; when
+// the loop ends, only after a successful init.
+bool cyc_ui_init(const CycUiConfig* config);
+void cyc_ui_frame(bool start_pending, bool english);
+void cyc_ui_shutdown();
+// Gives an event to the overlay's ImGui context.
+void cyc_ui_process_event(const SDL_Event* e);
+// The overlay holds the input: its text field or colour editor is active, or
+// its ImGui context wants the keyboard or the mouse.
+bool cyc_ui_wants_input();
 // Tests: a fixed positive frame time in seconds (0 = real time).
 extern float g_cyc_ui_fixed_delta;
 // Tests: the folder the fonts are read from ("<folder>assets/fonts/"); null =

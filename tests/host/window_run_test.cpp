@@ -28,8 +28,8 @@
 #include "host/cyc_options.h"
 #include "host/cyc_overlay.h"
 #include "host/cyc_state.h"
+#include "host/cyc_tcp.h"
 #include "host/cyc_window.h"
-#include "host/cyc_window_standins.h"
 #include "tests/host/tiny_cart.h"
 #include "tests/support/testroms.h"
 

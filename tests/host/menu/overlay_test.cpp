@@ -27,7 +27,7 @@
 #include "host/cyc_options.h"
 #include "host/cyc_overlay.h"
 #include "host/cyc_window.h"
-#include "host/cyc_window_standins.h"
+#include "host/cyc_tcp.h"
 #include "host/menu/cyc_overlay_menu.h"
 #include "host/menu/cyc_ui.h"
 #include "tests/host/menu/ui_fixture.h"
