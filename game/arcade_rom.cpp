@@ -6,9 +6,11 @@
 #include "game/arcade_main.h"
 #include "game/shared/arcade_shared.h"
 #include "launcher/mxu_hash.h"
+#include "platform/cyc_os.h"
 
 bool arcade_rom_read_checked(const char* path, uint8_t* buffer) {
-  FILE* f = fopen(path, "rb");
+  // Never a FIFO or a folder: the open itself would wait.
+  FILE* f = cyc_os_open_regular(path, nullptr);
   if (!f) return false;
   bool whole = fread(buffer, 1, k_arcade_rom_size, f) == k_arcade_rom_size && fgetc(f) == EOF && !ferror(f);
   fclose(f);
