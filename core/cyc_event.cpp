@@ -3,11 +3,13 @@
 // Sections: globals and tables; recording; detail text; dump; bus trace.
 #include "core/cyc_event.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "core/cyc_bus.h"
 #include "core/cyc_cpu.h"
 #include "core/cyc_run.h"
+#include "platform/cyc_os.h"
 
 CycEvent* g_cyc_events;
 u64 g_cyc_events_total;
@@ -205,10 +207,10 @@ void cyc_ring_dump_at_exit() {
   const char* path = g_cyc_ring_dump_path;
   if (!path) path = getenv("VADOROVOV_CYC_RING_DUMP");
   if (!path || !*path) return;
-  FILE* f = fopen(path, "w");
-  if (!f) return;
-  cyc_ring_dump(f, 0, 0xFFFFFFFFu);
-  fclose(f);
+  CycOsOutput out;
+  FILE* f = cyc_os_output_open(&out, path, "w");
+  if (f) cyc_ring_dump(f, 0, 0xFFFFFFFFu);
+  if (!f || !cyc_os_output_close(&out)) fprintf(stderr, "cannot write %s\n", path);
 }
 
 // ---- bus trace -------------------------------------------------------------

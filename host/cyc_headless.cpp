@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/cart/cyc_barcode.h"
 #include "core/cart/cyc_cart.h"
@@ -443,13 +445,17 @@ static bool open_output(FILE** f, const char* path, const char* mode) {
 }
 
 // Closes an output; false (after "cannot write") when a write, the flush or
-// the close failed, since the file is then cut short. `quiet` leaves out the
-// line for an output already reported.
-static bool close_output(FILE** f, const char* path, bool quiet = false) {
+// the close failed, since the file is then cut short: a cut regular file is
+// removed, so no part of an output passes for the whole (the name held no
+// older file any more since the open). `quiet` leaves out the line for an
+// output already reported; `failed` tells of a write that failed before.
+static bool close_output(FILE** f, const char* path, bool quiet = false, bool failed = false) {
   if (!*f) return true;
-  bool ok = fflush(*f) == 0 && !ferror(*f);
+  bool ok = fflush(*f) == 0 && !ferror(*f) && !failed;
   ok = fclose(*f) == 0 && ok;
   *f = nullptr;
+  struct stat st;
+  if (!ok && lstat(path, &st) == 0 && S_ISREG(st.st_mode)) unlink(path);
   if (!ok && !quiet) fprintf(stderr, "cannot write %s\n", path);
   return ok;
 }
@@ -532,6 +538,7 @@ int cyc_headless_run(const CycRunOptions* o, const CycStartInfo* start) {
       if (!open_output(&wav, o->wav_out, "wb")) return 2;
       if (!cyc_capture_write_wav_header(wav, (u32)rate, 0)) {
         fprintf(stderr, "cannot write %s\n", o->wav_out);
+        close_output(&wav, o->wav_out, true, true);
         return 2;
       }
       u16 m = g_cyc_cart.mapper;
@@ -784,7 +791,7 @@ int cyc_headless_run(const CycRunOptions* o, const CycStartInfo* start) {
   if (s_frame_log) {
     g_cyc_line_callback = nullptr;
     g_cyc_line_callback_line = -1;
-    outputs_ok &= close_output(&s_frame_log, o->frame_log, write_failed == o->frame_log);
+    outputs_ok &= close_output(&s_frame_log, o->frame_log, write_failed == o->frame_log, write_failed == o->frame_log);
   }
   if (o->miss_log && cyc_miss_log_write(o->miss_log) < 0) {
     fprintf(stderr, "cannot write %s\n", o->miss_log);
@@ -825,7 +832,7 @@ int cyc_headless_run(const CycRunOptions* o, const CycStartInfo* start) {
     outputs_ok = false;
   }
   for (const OpenOutput& out : outs)
-    if (*out.f) outputs_ok &= close_output(out.f, out.path, write_failed == out.path);
+    if (*out.f) outputs_ok &= close_output(out.f, out.path, write_failed == out.path, write_failed == out.path);
   if (o->screenshot && !cyc_png_write(o->screenshot, cyc_ppu_frame_rgba(), 256, 240)) {
     fprintf(stderr, "cannot write %s\n", o->screenshot);
     png_failed = true;

@@ -483,6 +483,7 @@ void cyc_present_draw_overlays() {
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(r, &ow, &oh);
     bool ok = cyc_present_read_back_png(g_cyc_screenshot_path, ow, oh);
+    if (!ok) fprintf(stderr, "cannot write %s\n", g_cyc_screenshot_path);
     cyc_tcp_reply_screenshot(g_cyc_screenshot_reply_id, ok, g_cyc_screenshot_path, ow, oh, SDL_GetError());
     g_cyc_screenshot_reply_id = -1;
   }

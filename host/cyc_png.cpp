@@ -2,6 +2,8 @@
 // chunks with CRC-32.
 #include "host/cyc_png.h"
 
+#include "platform/cyc_os.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -92,7 +94,9 @@ bool cyc_png_write(const char* path, const u32* pixels, int width, int height) {
   put_be32(z + pos, (s2 << 16) | s1);
   pos += 4;
 
-  FILE* f = fopen(path, "wb");
+  // Under its name only whole: a failed write leaves the old file, if any.
+  CycOsOutput out;
+  FILE* f = cyc_os_output_open(&out, path, "wb");
   if (!f) {
     free(z);
     return false;
@@ -109,6 +113,5 @@ bool cyc_png_write(const char* path, const u32* pixels, int width, int height) {
   ok = ok && cyc_png_write_chunk(f, "IDAT", z, (u32)pos);
   ok = ok && cyc_png_write_chunk(f, "IEND", nullptr, 0);
   free(z);
-  if (fclose(f) != 0) ok = false;
-  return ok;
+  return cyc_os_output_close(&out, ok) && ok;
 }

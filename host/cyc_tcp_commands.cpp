@@ -34,6 +34,7 @@
 #include "core/fds/cyc_disk_control.h"
 #include "core/fds/cyc_fds_hle.h"
 #include "host/menu/cyc_ui_menu.h"
+#include "platform/cyc_os.h"
 
 extern u64 g_cyc_tcp_client_serial;
 
@@ -328,6 +329,7 @@ void cyc_tcp_cmd_screenshot(i32 id, const char* line) {
   int w = 0, h = 0;
   const u32* px = cyc_present_frame_picture(&w, &h);
   if (!px || !cyc_png_write(full, px, w, h)) {
+    fprintf(stderr, "cannot write %s\n", full);
     cyc_tcp_reply_error(id, "cannot write the file");
     return;
   }
@@ -369,14 +371,12 @@ void cyc_tcp_cmd_ring_dump(i32 id, const char* line) {
     cyc_tcp_reply_error(id, err);
     return;
   }
-  FILE* f = fopen(full, "w");
-  if (!f) {
-    cyc_tcp_reply_error(id, "cannot write the file");
-    return;
-  }
-  cyc_ring_dump(f, (u32)first, last < 0 ? 0xFFFFFFFFu : (u32)last);
-  bool ok = fclose(f) == 0;
-  if (!ok) {
+  // Under its name only whole: a failed write leaves no cut dump there.
+  CycOsOutput out;
+  FILE* f = cyc_os_output_open(&out, full, "w");
+  if (f) cyc_ring_dump(f, (u32)first, last < 0 ? 0xFFFFFFFFu : (u32)last);
+  if (!f || !cyc_os_output_close(&out)) {
+    fprintf(stderr, "cannot write %s\n", full);
     cyc_tcp_reply_error(id, "cannot write the file");
     return;
   }

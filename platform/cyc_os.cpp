@@ -275,6 +275,66 @@ FILE* cyc_os_open_regular(const char* path, uint64_t* size) {
   return f;
 }
 
+FILE* cyc_os_output_open(CycOsOutput* o, const char* path, const char* mode) {
+  *o = {};
+  if (!path || !*path || !cyc_os_link_target(path, o->target, sizeof o->target)) {
+    errno = path && *path ? ENAMETOOLONG : ENOENT;
+    return nullptr;
+  }
+  struct stat st;
+  if (stat(o->target, &st) == 0 && !S_ISREG(st.st_mode)) {
+    o->direct = true;
+    o->f = fopen(path, mode);
+    return o->f;
+  }
+  cyc_os_remove_stale_temps(o->target);
+  for (unsigned n = 0; n < 100; n++) {
+    const int len = snprintf(o->tmp, sizeof o->tmp, "%s.tmp-%lu-%u", o->target, (unsigned long)getpid(), n);
+    if (len < 0 || (size_t)len >= sizeof o->tmp) {
+      errno = ENAMETOOLONG;
+      return nullptr;
+    }
+    const int fd = open(o->tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return nullptr;
+    }
+    o->f = fdopen(fd, mode);
+    if (!o->f) {
+      const int err = errno;
+      close(fd);
+      unlink(o->tmp);
+      errno = err;
+    }
+    return o->f;
+  }
+  errno = EEXIST;
+  return nullptr;
+}
+
+bool cyc_os_output_close(CycOsOutput* o, bool keep) {
+  if (!o->f) return false;
+  // Outputs are not synced: whole or absent is what counts, not surviving a power cut.
+  bool ok = keep && fflush(o->f) == 0 && !ferror(o->f);
+  int err = ok ? 0 : errno;
+  if (fclose(o->f) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  o->f = nullptr;
+  if (o->direct) {
+    errno = err;
+    return ok;
+  }
+  if (ok && !cyc_os_replace_file(o->tmp, o->target, false)) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) unlink(o->tmp);
+  errno = err;
+  return ok;
+}
+
 const char* cyc_os_error_text(int err) { return err == EINVAL ? "not a regular file" : strerror(err); }
 
 bool cyc_os_make_dir(const char* path) {

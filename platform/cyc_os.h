@@ -73,5 +73,25 @@ FILE* cyc_os_open_regular(const char* path, uint64_t* size);
 // the EINVAL of cyc_os_open_regular, else the system's text.
 const char* cyc_os_error_text(int err);
 
+// An output file that appears under its name only whole: written under a
+// temporary "%s.tmp-%lu-%u" beside the file (a link's target), renamed over
+// it by cyc_os_output_close when every write went through, removed
+// otherwise, so a failed write leaves the old file (or none) in place. A
+// name that already holds no regular file (a device, a FIFO) is written
+// straight, since it cannot be replaced.
+struct CycOsOutput {
+  FILE* f;
+  bool direct;
+  char target[4096];
+  char tmp[4200];
+};
+
+// Opens the output (fopen mode "w" or "wb"); null on failure (errno set).
+FILE* cyc_os_output_open(CycOsOutput* o, const char* path, const char* mode);
+
+// Flushes and closes the output and puts it in place; with `keep`
+// false (the caller saw a write fail) it is dropped. False on any failure.
+bool cyc_os_output_close(CycOsOutput* o, bool keep = true);
+
 // Creates the folder `path` (mode 0755); an existing folder is fine.
 bool cyc_os_make_dir(const char* path);

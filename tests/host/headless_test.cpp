@@ -25,6 +25,7 @@
 #include "core/cyc_ppu.h"
 #include "host/cyc_headless.h"
 #include "tests/host/program_run.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/testroms.h"
 
 namespace {
@@ -262,6 +263,41 @@ TEST(Headless, FailedWritesAreFailures) {
     EXPECT_EQ(r.rc, 2) << c[0];
     EXPECT_EQ(r.err, "cannot write /dev/full\n") << c[0];
   }
+}
+
+// On a full disk a failed output leaves no cut file under its name, and a
+// screenshot over an older one keeps that one whole.
+TEST(Headless, FullDiskLeavesNoCutOutput) {
+  REQUIRE_PROGRAM();
+  cyctest::FullDisk disk;
+  REQUIRE_FULL_DISK(disk);
+  std::string dir = temp_dir();
+  write_bytes(dir + "/colour.nes", colour_rom());
+  const std::string full = disk.dir;
+  write_bytes(full + "/old.png", {'o', 'l', 'd'});
+  disk.fill();
+  const std::vector<std::vector<std::string>> cases = {
+      {"--hash-out", full + "/hash.txt"},
+      {"--wav-out", full + "/a.wav"},
+      {"--frame-log", full + "/frames.log"},
+      {"--mem-frame", "1", "--mem-out", full + "/mem.txt"},
+      {"--ring-out", full + "/ring.txt"},
+      {"--screenshot", full + "/old.png"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {dir + "/colour.nes", "--frames", "30"};
+    args.insert(args.end(), c.begin(), c.end());
+    Result r = run(args, 60);
+    EXPECT_EQ(r.rc, 2) << c.back();
+    EXPECT_EQ(r.err, "cannot write " + c.back() + "\n") << c.back();
+    if (c[0] == "--screenshot")
+      EXPECT_EQ(read_text(c.back()), "old");
+    else
+      EXPECT_NE(access(c.back().c_str(), F_OK), 0) << c.back();
+  }
+  EXPECT_EQ(std::system(("ls -A '" + full + "' | grep -v -x -e .fill -e old.png").c_str()) != 0, true)
+      << "no temporary is left";
+  EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 // A path that is no readable file is named before the loader's refusal; a

@@ -32,6 +32,8 @@
 #include "host/cyc_window.h"
 #include "platform/cyc_os.h"
 #include "tests/host/tcp_client.h"
+#include "tests/support/full_disk.h"
+#include "tests/support/process.h"
 #include "tests/host/tiny_cart.h"
 
 extern "C" unsigned char* stbi_load(const char* filename, int* x, int* y, int* comp, int req_comp);
@@ -507,6 +509,39 @@ TEST_F(Machine, ReadRamGivesTheBusBytesWithinItsLimits) {
   for (const char* r : refused)
     EXPECT_EQ("{\"id\":0,\"ok\":false,\"err\":\"read_ram: addr, len (<= 4096)\"}\n", ask(r)) << r;
   EXPECT_EQ(25u + 8192 + 3, ask(R"({"cmd":"read_ram","len":4096})").size());
+}
+
+// On a full disk (names in the control folder linked into a full tmpfs)
+// screenshot and ring_dump say so on stderr and in the reply, an older file
+// stays whole and no cut or temporary file is left.
+TEST_F(Machine, FailedWritesAreRepliedAndLeaveNoCutFile) {
+  cyctest::FullDisk disk;
+  REQUIRE_FULL_DISK(disk);
+  char folder[1024], full[1024], err[512];
+  ASSERT_TRUE(cyc_tcp_client_path("screenshot", "full_shot.png", full, err)) << err;
+  cyc_tcp_control_folder(folder);
+  const std::string shot = std::string(folder) + "/full_shot.png", ring = std::string(folder) + "/full_ring.txt";
+  ASSERT_TRUE(cyctest::write_file(disk.dir + "/shot.png", "old"));
+  unlink(shot.c_str());
+  unlink(ring.c_str());
+  ASSERT_EQ(0, symlink((disk.dir + "/shot.png").c_str(), shot.c_str()));
+  ASSERT_EQ(0, symlink((disk.dir + "/ring.txt").c_str(), ring.c_str()));
+  disk.fill();
+  for (int i = 0; i < 256 * 240; i++) g_cyc_picture[i] = (u16)(i & 0x3F);
+  g_cyc_frame_serial++;
+  cyc_run_frame();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ("{\"id\":4,\"ok\":false,\"err\":\"cannot write the file\"}\n",
+            ask(R"({"cmd":"screenshot","id":4,"path":"full_shot.png"})"));
+  EXPECT_EQ("{\"id\":5,\"ok\":false,\"err\":\"cannot write the file\"}\n",
+            ask(R"({"cmd":"ring_dump","id":5,"path":"full_ring.txt"})"));
+  EXPECT_EQ("cannot write " + shot + "\ncannot write " + ring + "\n", testing::internal::GetCapturedStderr());
+  EXPECT_EQ("old", cyctest::read_text(disk.dir + "/shot.png"));
+  EXPECT_NE(0, access((disk.dir + "/ring.txt").c_str(), F_OK));
+  unlink((disk.dir + "/.fill").c_str());
+  unlink((disk.dir + "/shot.png").c_str());
+  unlink(shot.c_str());
+  unlink(ring.c_str());
 }
 
 TEST_F(Machine, PictureScreenshotDecodesToThePresentedPicture) {
