@@ -163,7 +163,9 @@ static u8* read_image(const char* path, size_t* size) {
 static u64 nonvolatile_bytes() {
   const CycCartInfo& in = g_cyc_cart.info;
   u16 m = g_cyc_cart.mapper;
-  if (m == 157) return g_cyc_cart.eeprom[1].size ? g_cyc_cart.eeprom[1].size : g_cyc_cart.eeprom[0].size;
+  // The Datach's battery save is the game's own EEPROM; the base unit's shared
+  // one is the Datach save, which has no default path.
+  if (m == 157) return g_cyc_cart.eeprom[1].size;
   if (m == 16 || m == 159) return g_cyc_cart.eeprom[0].size;
   u64 total = (u64)in.prg_nvram + in.chr_nvram;
   if (m == 5 && (in.battery || in.prg_nvram)) total += 1024;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "host/cyc_tcp.h"
 #include "host/cyc_window.h"
 #include "tests/host/tiny_cart.h"
+#include "tests/support/process.h"
 #include "tests/support/testroms.h"
 
 extern char** environ;
@@ -257,6 +259,43 @@ TEST(WindowProgram, UncappedNeedsExitAfterAndBenchmarkLine) {
   r = run_program({rom, "--hidden", "--exit-after", "2", "--tcp", "5599", "--config", cfg});
   EXPECT_EQ(0, r.code);
   EXPECT_NE(std::string::npos, r.out.find("[cyc tcp] listening on 127.0.0.1:5599\n")) << r.err;
+}
+
+// A Datach game keeps a default save only for an EEPROM of its own (the
+// shared one in the base unit is the Datach save's): one without starts.
+// The program runs from a copy in a temporary folder, whose saves/ is the one
+// it makes.
+TEST(WindowProgram, DatachDefaultSaveOnlyForItsOwnEeprom) {
+  ASSERT_TRUE(have_program()) << "build " << program() << " first";
+  const std::string dir = cyctest::make_temp_dir("cyc_datach");
+  ASSERT_FALSE(dir.empty());
+  ASSERT_TRUE(cyctest::copy_file(program(), dir + "/arcade-vorn"));
+  struct Case {
+    const char* name;
+    u8 flags7, nvram_shift;  // flags 7 with bit 3: an NES 2.0 header
+    size_t save_size;  // 0: no default save made
+  } cases[] = {{"plain", 0x90, 0x00, 0}, {"own24c01", 0x98, 0x10, 128}};
+  for (const Case& c : cases) {
+    std::vector<u8> img = tiny_cart();
+    img.resize(16 + 16384);  // CHR RAM, as on the Datach
+    img[5] = 0;
+    img[6] = (u8)((img[6] & 0x0F) | 0xD0);  // board 157
+    img[7] = c.flags7;
+    if (c.flags7 & 0x08) {  // NES 2.0: PRG NVRAM 64 << shift, CHR RAM 64 << 7
+      img[10] = c.nvram_shift;
+      img[11] = 7;
+    }
+    const std::string rom = dir + "/" + c.name + ".nes";
+    ASSERT_TRUE(cyctest::write_file(rom, std::string(img.begin(), img.end())));
+    const cyctest::RunResult r = cyctest::run_process(
+        dir + "/arcade-vorn", {rom, "--hidden", "--exit-after", "3", "--config", dir + "/config.ini"}, dir,
+        {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}, {"VADOROVOV_NO_LAUNCHER", "1"}});
+    EXPECT_EQ(0, r.rc) << c.name << ": " << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("no nonvolatile storage")) << c.name;
+    const std::string save = dir + "/saves/" + c.name + ".sav";
+    EXPECT_EQ(c.save_size, cyctest::read_text(save).size()) << c.name;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(InProcess, ExitAfterZeroRunsOneIterationAndShowsTheToast) {
