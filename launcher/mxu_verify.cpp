@@ -141,6 +141,22 @@ static bool has_supported_row(const MxuLauncherState* st) {
   return false;
 }
 
+// A build whose game digest was never configured carries an all-zero SHA-256
+// as its only expectation: no file can match it, and naming it helps nobody.
+static bool digest_unconfigured(const MxuLauncherState* st) {
+  if (st->has_expected_crc32 || st->expected_sha1_count > 0 || st->expected_sha256_count == 0) return false;
+  for (uint64_t i = 0; i < st->expected_sha256_count; i++)
+    for (int b = 0; b < 32; b++)
+      if (st->expected_sha256[i][b]) return false;
+  for (int i = 0; i < st->known_dump_count; i++)
+    if (st->known_dumps[i].supported) return false;
+  return true;
+}
+
+static const char k_unconfigured_text[] =
+    "This build has no game digest configured, so no ROM can be verified. Configure one with "
+    "cmake -DARCADE_ROM_SHA256=<the SHA-256 of your ROM> and build again.";
+
 void mxu_verify_image(MxuLauncherState* st, const uint8_t* data, uint64_t size) {
   uint64_t k = 0;  // 1: header skip
   if (size % 1024 == 512) k = 512;
@@ -211,6 +227,9 @@ void mxu_verify_image(MxuLauncherState* st, const uint8_t* data, uint64_t size) 
     mxu_verify_appendf(text, cap, "This is %s. %s needs %s.",
                        empty(kept->name) ? "a different ROM" : kept->name, game, required);
     if (!empty(kept->note)) mxu_verify_appendf(text, cap, " %s", kept->note);
+  } else if (digest_unconfigured(st)) {
+    st->verdict = MXU_VERDICT_NOT_RECOGNIZED;
+    mxu_verify_appendf(text, cap, "%s", k_unconfigured_text);
   } else {
     st->verdict = MXU_VERDICT_NOT_RECOGNIZED;
     char described[256] = {0};
@@ -279,7 +298,9 @@ void mxu_verify_required_text(const MxuLauncherState* st, char out[640]) {
     any = true;
   }
   if (any) return;
-  if (st->expected_sha256_count > 0) {
+  if (digest_unconfigured(st)) {
+    mxu_verify_appendf(out, cap, "a game digest configured in the build (none is)");
+  } else if (st->expected_sha256_count > 0) {
     mxu_verify_appendf(out, cap, "the ROM it was built from (SHA-256 ");
     for (int i = 0; i < 32; i++) mxu_verify_appendf(out, cap, "%02x", st->expected_sha256[0][i]);
     mxu_verify_appendf(out, cap, ")");

@@ -253,6 +253,37 @@ TEST_F(Verify, ReportAndAppendfAtTheEdge) {
   EXPECT_STREQ(buf, "abcdeXY");
 }
 
+// A build made without its game digest expects an all-zero SHA-256: the
+// texts say so and how to configure one; a real digest keeps its own texts.
+TEST_F(Verify, UnconfiguredDigestSaysHowToConfigureOne) {
+  write_bytes("game.nes", pattern(4096, 5));
+  static uint8_t zero[1][32] = {};
+  MxuLauncherDesc d{};
+  d.title = "Vorn";
+  d.expected_sha256 = zero;
+  d.expected_sha256_count = 1;
+  select(&d, "game.nes");
+  EXPECT_EQ(state_->verdict, MXU_VERDICT_NOT_RECOGNIZED);
+  EXPECT_STREQ(state_->verdict_text,
+               "This build has no game digest configured, so no ROM can be verified. Configure one with "
+               "cmake -DARCADE_ROM_SHA256=<the SHA-256 of your ROM> and build again.");
+  EXPECT_FALSE(mxu_model_can_launch(state_.get()));
+  char report[2048];
+  mxu_verify_report(state_.get(), report);
+  EXPECT_NE(std::string(report).find("\nRequired: a game digest configured in the build (none is)\n"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(std::string(report).find("0000000000"), std::string::npos) << report;
+
+  static uint8_t set[1][32] = {{0, 0, 0, 1}};
+  d.expected_sha256 = set;
+  select(&d, "game.nes");
+  EXPECT_STREQ(state_->verdict_text,
+               "This file matches no known dump: it may be another revision or region, a hack, a translation "
+               "or a bad dump. Vorn needs the ROM it was built from (SHA-256 "
+               "0000000100000000000000000000000000000000000000000000000000000000).");
+}
+
 TEST(VerifySibling, GuessSiblingNames) {
   char out[512];
   EXPECT_EQ(mxu_verify_guess_sibling_name("/g/Vorn (Disc 1).bin", "disc", true, 1, 2, out), 1);
