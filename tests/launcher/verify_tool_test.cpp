@@ -40,7 +40,7 @@ TEST(VerifyTool, NestestVerdicts) {
   std::string ok = run("'" + rom + "' --sha256 " + sha256);
   EXPECT_EQ(ok.rfind("Unknown Game: ROM verified\n", 0), 0u) << ok;
 
-  std::string other(64, '0');
+  const std::string other = std::string(63, '0') + "1";  // all zeros reads as no digest configured
   std::string bad = run("'" + rom + "' --sha256 " + other + " --console 'NINTENDO ENTERTAINMENT SYSTEM'");
   EXPECT_EQ(bad.rfind("Unknown Game: ROM not recognized\n", 0), 0u) << bad;
   EXPECT_NE(bad.find("Required: the ROM it was built from (SHA-256 " + other + ")"),
