@@ -17,7 +17,9 @@
 #include "game/shared/arcade_shared.h"
 #include "host/cyc_config.h"
 #include "host/cyc_diag.h"
+#include "host/cyc_diag_mods.h"
 #include "host/cyc_runtime.h"
+#include "launcher/mods/mxu_mods_service.h"
 #include "launcher/mxu_entry.h"
 #include "launcher/mxu_platform.h"
 
@@ -415,10 +417,15 @@ int arcade_run_launcher(CycSettings* settings, const char** image, const CycBios
   d.host_bindings = 1;
   d.logo_path = "assets/img/arcade_vorn_logo.png";
 
-  // 7. Mods: this program's runtime passes no table.
-  if (mods_service)
-    fprintf(stderr, "[launcher] a mods service table was passed; this build does not use it\n");  // stand-in: the mods service
+  // 7. Mods (this program's runtime passes no table): the launcher gets the
+  // runtime's copy, whose toggle and commit are logged.
   d.mods_service = nullptr;
+  if (mods_service) {
+    g_cyc_mods_service = *static_cast<const MxuModsService*>(mods_service);
+    cyc_diag_log_enabled_mods(&g_cyc_mods_service);
+    cyc_diag_wrap_mods(&g_cyc_mods_service);
+    d.mods_service = &g_cyc_mods_service;
+  }
 
   // 8. Defaults and shortcuts.
   d.default_settings = &g_arcade_launcher_defaults;

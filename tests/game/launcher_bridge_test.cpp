@@ -4,15 +4,21 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "game/arcade_launcher.h"
 #include "game/arcade_main.h"
 #include "game/shared/arcade_shared.h"
 #include "host/cyc_config.h"
+#include "host/cyc_diag.h"
+#include "host/cyc_diag_mods.h"
 #include "host/cyc_runtime.h"
+#include "launcher/mods/mxu_mods_service.h"
 #include "launcher/mxu_entry.h"
+#include "tests/support/process.h"
 #include "tests/game/synth.h"
 
 namespace {
@@ -306,6 +312,73 @@ TEST_F(Bridge, LanguageChangeThatCannotBeSaved) {
   EXPECT_EQ(1, s.Language);
   EXPECT_NE(std::string::npos, err.find("cannot write the settings file " + path + "\n")) << err;
   g_cyc_config_path[0] = 0;
+}
+
+// A mods service table handed to the bridge: the launcher gets the
+// runtime's copy, whose feature toggle and commit reach the table's own
+// slots and are logged, with the enabled packages, in the session log.
+struct FakeMods {
+  int user = 7;
+  std::string toggled, committed;
+};
+FakeMods s_mods;
+
+TEST_F(Bridge, ModsServiceIsCopiedAndItsCallsLogged) {
+  const std::string dir = cyctest::make_temp_dir("bridge_mods");
+  setenv("DURAVADAV_AVODEZOZODI_DEV", dir.c_str(), 1);
+  s_mods = FakeMods{};
+  MxuModsService table{};
+  table.user_data = &s_mods.user;
+  table.package_count = [](void*) { return 2; };
+  table.get_package = [](void*, int i, MxuModPackage* p) {
+    snprintf(p->id, sizeof p->id, "pkg%d", i);
+    snprintf(p->version, sizeof p->version, "1.%d", i);
+    snprintf(p->name, sizeof p->name, "Package %d", i);
+    p->enabled = i == 1;
+    return 1;
+  };
+  table.set_feature_enabled = [](void* ud, const char* pkg, const char* feature, int on) {
+    s_mods.toggled = std::to_string(*(int*)ud) + " " + pkg + "/" + feature + "=" + std::to_string(on);
+    return 1;
+  };
+  table.commit_selection = [](void* ud, const char* path) {
+    s_mods.committed = std::to_string(*(int*)ud) + " " + path;
+    return 0;
+  };
+  table.last_error = [](void*) { return "no room"; };
+
+  g_cyc_diag_enabled = 1;
+  ASSERT_TRUE(cyc_diag_start());
+  const char* image = "/games/vorn.nes";
+  arcade_run_launcher(&settings, &image, nullptr, &table);
+  MxuModsService* copy = s_fake.desc.mods_service;
+  ASSERT_NE(nullptr, copy);
+  EXPECT_NE(&table, copy) << "a copy, not the caller's table";
+  EXPECT_EQ(&s_mods.user, copy->user_data);
+  EXPECT_EQ(1, copy->set_feature_enabled(copy->user_data, "pkg1", "hud", 1));
+  EXPECT_EQ(0, copy->commit_selection(copy->user_data, "/games/vorn.nes"));
+  EXPECT_EQ("7 pkg1/hud=1", s_mods.toggled);
+  EXPECT_EQ("7 /games/vorn.nes", s_mods.committed);
+  cyc_diag_stop();
+  g_cyc_diag_enabled = 0;
+  unsetenv("DURAVADAV_AVODEZOZODI_DEV");
+
+  std::string log;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) log += cyctest::read_text(e.path().string());
+  std::filesystem::remove_all(dir);
+  const char* lines[] = {
+      "[diagnostics] enabled mod package=pkg1 version=1.1 feature=Package 1\n",
+      "[diagnostics] launcher feature package=pkg1 feature=hud enabled=1 result=1\n",
+      "[diagnostics] PLAY: committing selected mods and verifying ROM\n"
+      "[diagnostics] enabled mod package=pkg1 version=1.1 feature=Package 1\n"
+      "[diagnostics] PLAY commit result=0 error=no room\n",
+  };
+  for (const char* l : lines) EXPECT_NE(std::string::npos, log.find(l)) << l << log;
+  EXPECT_EQ(std::string::npos, log.find("package=pkg0")) << "a disabled package is not listed";
+
+  // Without a table the launcher gets none.
+  run(&image);
+  EXPECT_EQ(nullptr, s_fake.desc.mods_service);
 }
 
 }  // namespace
