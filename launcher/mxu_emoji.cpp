@@ -185,11 +185,6 @@ size_t mxu_emoji_cluster_length(const char* s, size_t n) {
   return pos;
 }
 
-void mxu_emoji_box_span(int i, int src, int dst, int* lo, int* hi) {
-  *lo = (int)((long long)i * src / dst);
-  *hi = std::min(src, std::max((int)((long long)(i + 1) * src / dst), *lo + 1));
-}
-
 // ---- backend -------------------------------------------------------------------------
 
 namespace {

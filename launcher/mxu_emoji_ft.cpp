@@ -93,6 +93,13 @@ bool ensure_font() {
 
 }  // namespace
 
+// Here rather than beside the flag sheet: the asset generator builds this
+// file alone.
+void mxu_emoji_box_span(int i, int src, int dst, int* lo, int* hi) {
+  *lo = (int)((long long)i * src / dst);
+  *hi = std::min(src, std::max((int)((long long)(i + 1) * src / dst), *lo + 1));
+}
+
 const char* mxu_emoji_ft_font_path() {
   ensure_font();
   return s_font.path.c_str();

@@ -4,7 +4,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Debian packages the build uses.
-PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libsdl2-dev libstb-dev xvfb xauth clang libclang-rt-14-dev libimgui-dev libgl-dev libgl1-mesa-dri libavformat-dev libavcodec-dev libavutil-dev libswresample-dev ffmpeg libfreetype-dev libharfbuzz-dev libfontconfig-dev fontconfig fonts-noto-color-emoji fonts-lato fonts-noto-core fonts-unifont fonts-dejavu-core)
+PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libsdl2-dev libstb-dev xvfb xauth clang libclang-rt-14-dev libimgui-dev libgl-dev libgl1-mesa-dri libavformat-dev libavcodec-dev libavutil-dev libswresample-dev ffmpeg libfreetype-dev libharfbuzz-dev libfontconfig-dev fontconfig fonts-noto-color-emoji fonts-lato fonts-noto-core fonts-unifont fonts-dejavu-core fonts-noto-cjk python3-fonttools fonts-symbola)
 
 # The desktop's file dialog, for the program only: no test runs it.
 RUN_PACKAGES=(zenity)
