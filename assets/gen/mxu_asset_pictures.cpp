@@ -181,7 +181,7 @@ void pad_portrait(AssetCanvas& c, unsigned top, unsigned bottom, unsigned glass,
 
 void pad_flat(AssetCanvas& c) {
   body(c, asset_rrect(18, 40, 222, 118, 6), 0xD7D9DE, 0xBFC2C9);
-  c.fill(asset_rrect(28, 50, 212, 108, 4), asset_rgb(0x2A2C32));
+  c.fill(asset_rrect(28, 50, 212, 108, 4), asset_rgb(0x4A4D55));
   c.fill(asset_rrect(96, 66, 144, 98, 3), asset_rgb(0x9DA1AA));
   dpad(c, 60, 80, 18);
   pill(c, 110, 88, 14, 6, 0x2A2C32);

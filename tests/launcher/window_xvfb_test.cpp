@@ -21,9 +21,11 @@
 #include <stb_image.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "game/arcade_draw.h"
+#include "launcher/mxu_backend.h"
 #include "launcher/mxu_dbg.h"
 #include "launcher/mxu_emoji.h"
 #include "launcher/mxu_fonts.h"
@@ -417,7 +419,7 @@ TEST_F(LauncherXvfb, RootWindowShotOfEveryViewAndTheBackendLineOnce) {
     EXPECT_EQ(w, 1100) << v;
     EXPECT_EQ(h, 880) << v;
   }
-  EXPECT_EQ(count(r.log, "[mxu] color emoji backend: freetype; flags: provider\n"), 1) << r.log;
+  EXPECT_EQ(count(r.log, "[mxu] color emoji backend: freetype; flags: bundled sheet\n"), 1) << r.log;
   // Two launcher runs in one process: the line stays single.
   HostRun two = run({"--slot", "2"}, {"ZOV_SMOKE_FRAMES=2"});
   EXPECT_EQ(count(two.log, "slot run="), 2) << two.log;
@@ -594,6 +596,110 @@ TEST_F(LauncherXvfb, EmojiInALineOfTextThroughTheAtlas) {
   ImGui::DestroyContext();
   mxu_emoji_reset();
   mxu_platform_close(&p);
+}
+
+// ---- The build's pictures in the window ----------------------------------------
+
+// Pixels of a screenshot inside a rectangle that pass a test.
+struct Shot {
+  int w = 0, h = 0;
+  unsigned char* px = nullptr;
+  explicit Shot(const std::string& path) { px = stbi_load(path.c_str(), &w, &h, nullptr, 3); }
+  ~Shot() { stbi_image_free(px); }
+  template <class Pred>
+  int count(int x0, int y0, int x1, int y1, Pred pred) const {
+    int n = 0;
+    for (int y = std::max(0, y0); y < std::min(h, y1); y++)
+      for (int x = std::max(0, x0); x < std::min(w, x1); x++) {
+        const unsigned char* q = px + ((size_t)y * w + x) * 3;
+        n += pred(q[0], q[1], q[2]);
+      }
+    return n;
+  }
+};
+
+TEST_F(LauncherXvfb, GeneratedPicturesLoadAtTheirSizes) {
+  [[maybe_unused]] LeakCheckOff leak_check_off;
+  MxuPlatform p;
+  ASSERT_TRUE(open_hidden(&p, "pictures", 320, 240));
+  const std::string img = std::string(CYC_BINARY_DIR) + "/assets/img/";
+  const struct {
+    const char* file;
+    int w, h;
+  } rows[] = {{"boxart.tga", 360, 500}, {"verdict_ok.tga", 64, 64}, {"pad_nes.tga", 240, 156},
+              {"memcard.tga", 148, 164}, {"tpak_empty.tga", 176, 224}, {"cart_green.tga", 56, 56},
+              {"brand_nes.tga", 256, 64}, {"wordmark_n64.tga", 480, 40}};
+  for (const auto& r : rows) {
+    const std::string path = img + r.file;
+    MxuTexture t = mxu_platform_load_texture(path.c_str(), mxu_shell_pad_picture_key(path.c_str()));
+    EXPECT_NE(t.id, 0u) << r.file;
+    EXPECT_EQ(t.width, r.w) << r.file;
+    EXPECT_EQ(t.height, r.h) << r.file;
+    mxu_platform_free_texture(&t);
+  }
+  mxu_platform_close(&p);
+}
+
+// The dashboard of a disc console (the cover, the verdict icon, the analog
+// pad picture, a title in Japanese), a cartridge console's keyed pad picture,
+// the arcade menu's logo and the lobby browser's flags.
+TEST_F(LauncherXvfb, GeneratedPicturesOnTheDashboardTheArcadeMenuAndTheLobbies) {
+  const auto cyan = [](int r, int g, int b) { return r < 110 && g > 170 && b > 190; };
+  const auto ok_green = [](int r, int g, int b) { return abs(r - 63) < 25 && abs(g - 179) < 25 && abs(b - 107) < 25; };
+  const auto grey = [](int r, int g, int b) { return r > 140 && r < 225 && abs(r - g) < 12 && abs(g - b) < 16; };
+  const auto red = [](int r, int g, int b) { return r > 170 && g < 90 && b < 90; };
+  const auto magenta = [](int r, int g, int b) { return r > 200 && g < 60 && b > 200; };
+  const auto orange = [](int r, int g, int b) { return r > 220 && g > 90 && g < 230 && b < 90; };
+  const auto gold = [](int r, int g, int b) { return r > 200 && g > 150 && b < 80; };
+
+  const std::string psx = dir + "/psx_dashboard.png";
+  HostRun a = run({"--console", "PLAYSTATION", "--id", "psx", "--fake-disc", "--rom", synth_rom(), "--title",
+                   "\xE3\x82\xA2\xE3\x83\xBC\xE3\x82\xB1\xE3\x83\xBC\xE3\x83\x89 \xE6\x97\xA5\xE6\x9C\xAC"},
+                  {"ZOV_SCRIPT=wait:12;shot:" + psx + ";quit"});
+  EXPECT_EQ(a.log.find("no flag sheet"), std::string::npos) << a.log;
+  EXPECT_NE(a.log.find("flags: bundled sheet"), std::string::npos) << a.log;
+  {
+    Shot s(psx);
+    ASSERT_NE(s.px, nullptr) << a.log;
+    EXPECT_GT(s.count(0, 100, 440, 440, cyan), 500);        // the cover's floor grid
+    EXPECT_GT(s.count(140, 430, 175, 470, ok_green), 150);  // the verdict icon
+    EXPECT_GT(s.count(440, 210, 1100, 310, grey), 1000);    // the analog pad
+  }
+
+  const std::string nes = dir + "/nes_dashboard.png";
+  run({"--console", "NINTENDO ENTERTAINMENT SYSTEM", "--id", "nes", "--rom", synth_rom(), "--title", "Arcade Vorn"},
+      {"ZOV_SCRIPT=wait:12;shot:" + nes + ";quit"});
+  {
+    Shot s(nes);
+    ASSERT_NE(s.px, nullptr);
+    EXPECT_GT(s.count(0, 100, 440, 520, cyan), 500);
+    // The 24-bit pad picture: its buttons shown, its key colour keyed out.
+    EXPECT_GT(s.count(440, 210, 1100, 310, red), 40);
+    EXPECT_EQ(s.count(0, 0, s.w, s.h, magenta), 0);
+  }
+
+  const std::string arcade = dir + "/arcade_menu.png";
+  run({"--arcade"}, {"ZOV_SCRIPT=wait:8;shot:" + arcade + ";quit"});
+  {
+    Shot s(arcade);
+    ASSERT_NE(s.px, nullptr);
+    EXPECT_GT(s.count(0, 130, s.w, 300, orange), 3000);  // the logo between the credit lines
+  }
+
+  const std::string lobbies = dir + "/lobbies.png";
+  std::vector<std::string> env = {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "DISPLAY=" + s_xvfb.display(),
+                                  "ZOV_SCRIPT=view:netplay;wait:10;shot:" + lobbies + ";quit", "LSAN_OPTIONS=detect_leaks=0"};
+  for (auto& e : cyctest::environment_without({"SDL_", "DISPLAY=", "ZOV_", "LSAN_OPTIONS="})) env.push_back(e);
+  const std::string log = dir + "/lobbies.log";
+  EXPECT_EQ(cyctest::run_logged({std::string(CYC_BINARY_DIR) + "/tests/net_demo_host", "lobbies3"}, env, log), 0)
+      << slurp(log);
+  {
+    Shot s(lobbies);
+    ASSERT_NE(s.px, nullptr);
+    // The first lobby's host is in Germany (gold stripe), the second's in Japan (red disc).
+    EXPECT_GT(s.count(20, 170, 46, 200, gold), 10);
+    EXPECT_GT(s.count(20, 200, 46, 232, red), 10);
+  }
 }
 
 // ---- Setup screens: the test host with setup on and fake jobs ----
