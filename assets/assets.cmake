@@ -38,6 +38,11 @@ add_executable(mxu_asset_gen ${CMAKE_SOURCE_DIR}/assets/gen/mxu_asset_gen.cpp ${
                ${CMAKE_SOURCE_DIR}/launcher/mxu_emoji_ft.cpp)
 target_include_directories(mxu_asset_gen PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(mxu_asset_gen PRIVATE PkgConfig::STB PkgConfig::EMOJI PkgConfig::IMGUI)
+# A build tool, not the program: optimised and unsanitised in every build, so
+# the sanitizer builds neither wait on it nor fail on the font libraries'
+# own leaks.
+target_compile_options(mxu_asset_gen PRIVATE -O2 -fno-sanitize=all)
+target_link_options(mxu_asset_gen PRIVATE -fno-sanitize=all)
 set(CYC_IMG_DIR "${CYC_ASSETS}/img")
 set(cyc_pictures boxart.tga arcade_vorn_logo.png verdict_ok.tga verdict_warn.tga verdict_bad.tga verdict_none.tga
     pad.tga pad_analog.tga pad_digital.tga pad_n64.tga pad_genesis.tga pad_gba.tga pad_gb.tga pad_gbc.tga pad_nes.tga
