@@ -329,6 +329,29 @@ TEST_F(Picker, FolderUrlMessages) {
 
 // ---- the native front end -------------------------------------------------------------
 
+// An answer longer than the 511 bytes the launcher keeps is refused with a
+// warning, never handed on cut (it would name another file).
+TEST_F(Picker, NativeAnswerTooLongIsRefusedWithAWord) {
+  MxuLauncherState* st = state_.get();
+  const std::string long_path = "/" + std::string(600, 'd') + "/game.nes";
+  answer(long_path, 0);
+  mxu_picker_open(st, "Pick a game", {"*.nes"}, nullptr, counter());
+  EXPECT_EQ(calls_, 1);
+  EXPECT_TRUE(got_null_);
+  const auto calls = zenity_calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1], (std::vector<std::string>{
+                          "--warning", "--no-markup", "--title=Pick a game",
+                          "--text=That path is too long for the launcher (at most 511 bytes). Move the file to a "
+                          "shorter path."}));
+  // Exactly 511 bytes still fits.
+  const std::string fits = "/" + std::string(504, 'e') + "/a.nes";
+  ASSERT_EQ(fits.size(), 511u);
+  answer(fits, 0);
+  mxu_picker_open(st, "Pick a game", {"*.nes"}, nullptr, counter());
+  EXPECT_EQ(got_, fits);
+}
+
 TEST_F(Picker, NativeChoiceCancelAndRefusal) {
   MxuLauncherState* st = state_.get();
   answer("/discs/Game.CUE", 0);

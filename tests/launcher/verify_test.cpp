@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -191,6 +192,26 @@ TEST_F(Verify, SpecialAndOversizedFiles) {
     EXPECT_EQ(state_->verdict, MXU_VERDICT_UNREADABLE) << r.path;
     EXPECT_EQ(state_->verdict_text, r.text) << r.path;
     EXPECT_STREQ(state_->file_sha1, "") << r.path;
+  }
+  // No read permission, where this test can take another user's id.
+  if (geteuid() == 0) {
+    char tmpl[] = "/tmp/mxu_noread_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string locked = std::string(tmpl) + "/locked.nes";
+    write_bytes(locked, nes);
+    ASSERT_EQ(chmod(tmpl, 0755), 0);
+    ASSERT_EQ(chmod(locked.c_str(), 0600), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      const bool as_other = setgid(65534) == 0 && setuid(65534) == 0;
+      mxu_model_init(state_.get(), nullptr, &d4, locked.c_str());
+      _exit(!as_other ? 2 : state_->verdict_text == opened + "Permission denied" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    unlink(locked.c_str());
+    rmdir(tmpl);
   }
   select(&d4, "exact.nes");
   EXPECT_NE(state_->verdict, MXU_VERDICT_UNREADABLE);
