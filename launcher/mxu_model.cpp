@@ -1144,7 +1144,7 @@ bool mxu_model_copy_file(const char* source, const char* target) {
   if (empty(source) || empty(target)) return false;
   char tmp[1100];
   if (snprintf(tmp, sizeof tmp, "%s.tmp", target) >= (int)sizeof tmp) return false;
-  FILE* in = fopen(source, "rb");
+  FILE* in = cyc_os_open_regular(source, nullptr);  // never waits on a FIFO
   if (!in) return false;
   FILE* out = fopen(tmp, "wb");
   if (!out) {

@@ -27,6 +27,7 @@
 #include "launcher/mxu_verify.h"
 #include "launcher/pages/mxu_page.h"
 #include "launcher/pages/mxu_page_memcard.h"
+#include "platform/cyc_os.h"
 
 bool g_mxu_password_editing = false;
 char g_mxu_password_edit[128] = {};
@@ -526,12 +527,12 @@ void mxu_page_save_panel(MxuLauncherState* st, const MxuTheme* t) {
 
 long long mxu_page_save_size(const MxuLauncherState* st) {
   if (!st->save_path || !*st->save_path) return -1;
-  FILE* f = fopen(st->save_path, "rb");
+  // A FIFO or a folder has no size to show (and opening the first would wait).
+  uint64_t size = 0;
+  FILE* f = cyc_os_open_regular(st->save_path, &size);
   if (!f) return -1;
-  long long size = -1;
-  if (fseeko(f, 0, SEEK_END) == 0) size = (long long)ftello(f);
   fclose(f);
-  return size;
+  return (long long)size;
 }
 
 namespace {
