@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/core/machine_fixture.h"
+#include "tests/support/test_dir.h"
 
 using namespace cyctest;
 
@@ -137,7 +138,7 @@ TEST_F(EventRing, RingKeepsTheNewestMillion) {
 
 TEST_F(EventRing, DumpAtExitWritesTheNamedFile) {
   cyc_ring_record(CYC_EV_STATE, 1, 7);
-  const std::string path = std::string(CYC_BINARY_DIR) + "/event_ring_dump_test.txt";
+  const std::string path = cyctest::test_dir() + "/event_ring_dump_test.txt";
   remove(path.c_str());
   setenv("VADOROVOV_CYC_RING_DUMP", path.c_str(), 1);
   cyc_ring_dump_at_exit();

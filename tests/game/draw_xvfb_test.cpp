@@ -28,6 +28,7 @@
 #include "launcher/mxu_theme.h"
 #include "tests/game/synth.h"
 #include "tests/support/xvfb.h"
+#include "tests/support/test_dir.h"
 
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libdbus-1.so\nleak:libubsan.so\nleak:libGLX_mesa.so\nleak:swrast_dri.so\nleak:libLLVM\n";
@@ -43,7 +44,7 @@ namespace {
 cyctest::XvfbServer s_xvfb;
 
 std::string out_dir() {
-  const std::string d = std::string(CYC_BINARY_DIR) + "/arcade_frames";
+  const std::string d = cyctest::test_dir() + "/arcade_frames";
   mkdir(d.c_str(), 0755);
   return d;
 }

@@ -26,6 +26,7 @@
 #include "tests/game/synth.h"
 #include "tests/support/romrun.h"
 #include "tests/support/xvfb.h"
+#include "tests/support/test_dir.h"
 
 // SDL's X11 video keeps a D-Bus connection whose buffer is never freed.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libubsan.so\n"; }
@@ -89,7 +90,7 @@ struct SmoothWindow : ::testing::Test {
     g_cyc_hidden = 1;
     g_cyc_uncapped = 0;
     // A settings path keeps the window from taking the defaults.
-    snprintf(g_cyc_config_path, sizeof g_cyc_config_path, "%s", CYC_BINARY_DIR "/smooth_window_config.ini");
+    snprintf(g_cyc_config_path, sizeof g_cyc_config_path, "%s", (cyctest::test_dir() + "/smooth_window_config.ini").c_str());
     g_arcade_record_path[0] = 0;
     g_arcade_menu_mode = 1;
     g_arcade_window = nullptr;
@@ -127,7 +128,7 @@ struct SmoothWindow : ::testing::Test {
     if (!boot_synth(rom)) return "";
     // The runtime starts the game before its window.
     if (!cyc_game_start()) return "";
-    const std::string log = std::string(CYC_BINARY_DIR) + "/smooth_window_" + std::to_string(fps) + ".log";
+    const std::string log = cyctest::test_dir() + "/smooth_window_" + std::to_string(fps) + ".log";
     fflush(stderr);
     const int saved = dup(2);
     FILE* f = fopen(log.c_str(), "w");
@@ -198,7 +199,7 @@ struct SmoothWindow : ::testing::Test {
       EXPECT_GT(total, 20);
       EXPECT_GE(hits * 10, total * 9) << "k " << k << " moved " << base.vx3;
     }
-    cyc_png_write((std::string(CYC_BINARY_DIR) + "/" + png).c_str(), strip.data(), 256 * n * n, 240 * n);
+    cyc_png_write((cyctest::test_dir() + "/" + png).c_str(), strip.data(), 256 * n * n, 240 * n);
   }
 };
 

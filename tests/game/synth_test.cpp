@@ -208,7 +208,7 @@ TEST(SynthProgram, RecordSurvivesToTheNextRun) {
 
 TEST(SynthProgram, ArcadeMenuRefusesAnotherDump) {
   // The product carries its own digest: synth.nes is not its dump.
-  cyctest::RunResult r = cyctest::run_process(CYC_BINARY_DIR "/arcade-vorn", {"--arcade-menu", synth::k_rom});
+  cyctest::RunResult r = cyctest::run_process(cyctest::program_in_own_folder(CYC_BINARY_DIR "/arcade-vorn"), {"--arcade-menu", synth::k_rom});
   EXPECT_EQ(r.rc, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");

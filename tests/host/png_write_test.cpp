@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/cyc_png.h"
+#include "tests/support/test_dir.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ Png parse(const std::vector<unsigned char>& f) {
   return png;
 }
 
-std::string tmp_path(const char* name) { return std::string(CYC_BINARY_DIR) + "/" + name; }
+std::string tmp_path(const char* name) { return cyctest::test_dir() + "/" + name; }
 
 }  // namespace
 

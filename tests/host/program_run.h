@@ -17,6 +17,13 @@ inline std::string slurp(const std::string& path) { return cyctest::read_text(pa
 
 inline std::string temp_dir() { return cyctest::make_temp_dir("cyc_run"); }
 
+// The program in a folder of this test process's own (see
+// cyctest::program_in_own_folder).
+inline const std::string& own_program() {
+  static const std::string path = cyctest::program_in_own_folder(k_program);
+  return path;
+}
+
 using Result = cyctest::RunResult;
 
 // Runs the program with the arguments (rc -1: killed after the time limit).

@@ -92,6 +92,7 @@ std::string quick_path() {
 TEST_F(StateFiles, QuickPathFromTheImageName) {
   const std::string cfg = cyc_config_path();
   const std::string folder = cfg.substr(0, cfg.rfind('/') + 1) + "saves";
+  const bool had_folder = exists(folder);
   struct Case {
     const char* rom;
     u8 disk;
@@ -114,6 +115,7 @@ TEST_F(StateFiles, QuickPathFromTheImageName) {
   }
   g_cyc_disk_program = 0;
   EXPECT_TRUE(exists(folder));
+  if (!had_folder) rmdir(folder.c_str());  // beside the test program: not ours to keep
 
   // A settings path without a folder puts the slot in "saves" here.
   g_arcade_datos_active = 1;
@@ -126,6 +128,7 @@ TEST_F(StateFiles, QuickPathFromTheImageName) {
 }
 
 TEST_F(StateFiles, QuickSlotToastsAndLogLines) {
+  g_arcade_datos_active = 1;  // the slot in "saves" of the current folder
   char name[64];
   snprintf(name, sizeof name, "quick_test_%d.nes", (int)getpid());
   snprintf(g_cyc_rom_path, sizeof g_cyc_rom_path, "%s", name);
@@ -156,6 +159,7 @@ TEST_F(StateFiles, QuickSlotToastsAndLogLines) {
   EXPECT_EQ(g_cyc_frame_serial, serial + 1);
   EXPECT_TRUE(exists(path));  // loading never deletes the slot
   remove(path.c_str());
+  g_arcade_datos_active = 0;
 }
 
 }  // namespace

@@ -21,7 +21,11 @@ namespace {
 
 using tcpc::Client;
 
-const std::string k_control = CYC_BINARY_DIR "/control";
+// The program's own control folder: beside its copy in this test's folder.
+const std::string& control_dir() {
+  static const std::string dir = progrun::own_program().substr(0, progrun::own_program().rfind('/')) + "/control";
+  return dir;
+}
 
 // The program on `image` with the server on a free port; the settings file
 // in a fresh folder.
@@ -33,7 +37,7 @@ struct Running {
   bool start(const std::string& image, std::vector<std::string> extra = {}) {
     dir = progrun::temp_dir();
     port = tcpc::free_port();
-    std::vector<std::string> args = {progrun::k_program, image, "--hidden", "--tcp", std::to_string(port),
+    std::vector<std::string> args = {progrun::own_program(), image, "--hidden", "--tcp", std::to_string(port),
                                      "--config", dir + "/config.ini"};
     args.insert(args.end(), extra.begin(), extra.end());
     return program.start(args, {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}, {"VADOROVOV_NO_LAUNCHER", "1"}},
@@ -271,27 +275,27 @@ TEST(TcpProgram, CommandsOnACartridge) {
   // Files: kept as plain names in the control folder; the replies carry the full path.
   const std::string tag = std::to_string(getpid());
   std::string shot = "cart_" + tag + ".png";
-  EXPECT_EQ("{\"id\":6,\"ok\":true,\"path\":\"" + k_control + "/" + shot + "\",\"size\":[256,240]}",
+  EXPECT_EQ("{\"id\":6,\"ok\":true,\"path\":\"" + control_dir() + "/" + shot + "\",\"size\":[256,240]}",
             ask("{\"cmd\":\"screenshot\",\"id\":6,\"path\":\"" + shot + "\"}"));
-  EXPECT_EQ("{\"id\":0,\"ok\":false,\"err\":\"screenshot: path is a plain file name; files are kept in " + k_control + "\"}",
+  EXPECT_EQ("{\"id\":0,\"ok\":false,\"err\":\"screenshot: path is a plain file name; files are kept in " + control_dir() + "\"}",
             ask(R"({"cmd":"screenshot","path":"/tmp/x.png"})"));
-  EXPECT_EQ("{\"id\":0,\"ok\":false,\"err\":\"load_state: path is a plain file name; files are kept in " + k_control + "\"}",
+  EXPECT_EQ("{\"id\":0,\"ok\":false,\"err\":\"load_state: path is a plain file name; files are kept in " + control_dir() + "\"}",
             ask(R"({"cmd":"load_state","path":"../config.ini"})"));
   EXPECT_EQ("{\"id\":0,\"ok\":false,\"err\":\"save_state: path\"}", ask(R"({"cmd":"save_state"})"));
 
   std::string ring = "ring_" + tag + ".txt";
-  EXPECT_EQ("{\"id\":0,\"ok\":true,\"path\":\"" + k_control + "/" + ring + "\"}",
+  EXPECT_EQ("{\"id\":0,\"ok\":true,\"path\":\"" + control_dir() + "/" + ring + "\"}",
             ask("{\"cmd\":\"ring_dump\",\"path\":\"" + ring + "\"}"));
-  EXPECT_FALSE(progrun::slurp(k_control + "/" + ring).empty());
+  EXPECT_FALSE(progrun::slurp(control_dir() + "/" + ring).empty());
 
   std::string st = "cart_" + tag + ".state";
   std::string saved = ask("{\"cmd\":\"save_state\",\"id\":11,\"path\":\"" + st + "\"}");
   std::smatch m;
   ASSERT_TRUE(std::regex_match(saved, m, std::regex(R"re(\{"id":11,"ok":true,"frame":([0-9]+),"path":"(.*)"\})re"))) << saved;
   const std::string frame = m[1];
-  EXPECT_EQ(k_control + "/" + st, std::string(m[2]));
+  EXPECT_EQ(control_dir() + "/" + st, std::string(m[2]));
   wait_frames(c, 5);
-  EXPECT_EQ("{\"id\":12,\"ok\":true,\"frame\":" + frame + ",\"path\":\"" + k_control + "/" + st + "\"}",
+  EXPECT_EQ("{\"id\":12,\"ok\":true,\"frame\":" + frame + ",\"path\":\"" + control_dir() + "/" + st + "\"}",
             ask("{\"cmd\":\"load_state\",\"id\":12,\"path\":\"" + st + "\"}"));
   std::string missing = ask("{\"cmd\":\"load_state\",\"path\":\"none_" + tag + ".state\"}");
   EXPECT_EQ(0u, missing.rfind("{\"id\":0,\"ok\":false,\"err\":", 0)) << missing;
@@ -300,9 +304,9 @@ TEST(TcpProgram, CommandsOnACartridge) {
                     .rfind("{\"id\":0,\"ok\":true,\"hook_sites\":0,\"armed\":false,\"fired\":0,\"handled\":0,"
                            "\"mismatched\":0,\"scopes\":0,\"calls\":0,\"call_cycles\":0,\"call_failures\":0,\"composed\":",
                            0));
-  unlink((k_control + "/" + shot).c_str());
-  unlink((k_control + "/" + ring).c_str());
-  unlink((k_control + "/" + st).c_str());
+  unlink((control_dir() + "/" + shot).c_str());
+  unlink((control_dir() + "/" + ring).c_str());
+  unlink((control_dir() + "/" + st).c_str());
   run.quit(c);
 }
 
@@ -328,10 +332,10 @@ TEST(TcpProgram, MenuAndWindowScreenshot) {
   ASSERT_TRUE(c.line(&first));
   ASSERT_TRUE(c.line(&second));
   EXPECT_TRUE(replied_ok(first, 3)) << first;
-  EXPECT_TRUE(std::regex_match(second, std::regex("\\{\"id\":8,\"ok\":true,\"path\":\"" + k_control + "/" + name +
+  EXPECT_TRUE(std::regex_match(second, std::regex("\\{\"id\":8,\"ok\":true,\"path\":\"" + control_dir() + "/" + name +
                                                   "\",\"size\":\\[[0-9]+,[0-9]+\\]\\}")))
       << second;
-  std::string png = progrun::slurp(k_control + "/" + name);
+  std::string png = progrun::slurp(control_dir() + "/" + name);
   ASSERT_GT(png.size(), 8u);
   EXPECT_EQ(0, memcmp(png.data(), "\x89PNG", 4));
   EXPECT_EQ("{\"id\":0,\"ok\":true,\"open\":false}", c.ask(R"({"cmd":"menu","open":false})"));
@@ -396,7 +400,7 @@ TEST(TcpProgram, DiskCommandsOnTheDemoDisk) {
   std::string loaded = c.ask("{\"cmd\":\"load_state\",\"path\":\"" + st + "\"}");
   EXPECT_TRUE(replied_ok(loaded, 0)) << loaded;
   EXPECT_EQ(0, side());
-  unlink((k_control + "/" + st).c_str());
+  unlink((control_dir() + "/" + st).c_str());
   run.quit(c);
 }
 

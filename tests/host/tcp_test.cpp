@@ -477,6 +477,9 @@ struct Machine : Sdl {
   int peer = -1;
   void SetUp() override {
     Sdl::SetUp();
+    // The settings file, and so the control folder, in the current folder:
+    // not beside the test program.
+    g_arcade_datos_active = 1;
     std::vector<u8> img = tiny_cart();
     ASSERT_TRUE(cyc_machine_load_cart(img.data(), img.size()));
     cyc_machine_power_on(0);
@@ -486,6 +489,7 @@ struct Machine : Sdl {
     peer = sv[1];
   }
   void TearDown() override {
+    g_arcade_datos_active = 0;
     cyc_tcp_close_client();
     close(peer);
     Sdl::TearDown();

@@ -34,6 +34,7 @@
 #include "tests/host/tiny_cart.h"
 #include "tests/support/process.h"
 #include "tests/support/testroms.h"
+#include "tests/support/test_dir.h"
 
 extern char** environ;
 
@@ -41,7 +42,7 @@ namespace {
 
 std::string program() { return std::string(CYC_BINARY_DIR) + "/arcade-vorn"; }
 std::string work_dir() {
-  std::string d = std::string(CYC_BINARY_DIR) + "/window_run_test";
+  std::string d = cyctest::test_dir() + "/window_run_test";
   mkdir(d.c_str(), 0755);
   return d;
 }

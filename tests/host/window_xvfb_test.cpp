@@ -33,6 +33,7 @@
 #include "tests/host/tiny_cart.h"
 #include "tests/support/testroms.h"
 #include "tests/support/xvfb.h"
+#include "tests/support/test_dir.h"
 
 
 // SDL's X11 video keeps a D-Bus connection whose buffer is never freed; SDL
@@ -51,7 +52,7 @@ namespace {
 cyctest::XvfbServer s_xvfb;
 
 std::string work_dir() {
-  std::string d = std::string(CYC_BINARY_DIR) + "/window_xvfb_test";
+  std::string d = cyctest::test_dir() + "/window_xvfb_test";
   mkdir(d.c_str(), 0755);
   return d;
 }

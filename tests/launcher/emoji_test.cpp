@@ -19,6 +19,7 @@
 #include "launcher/mxu_emoji_ft.h"
 #include "launcher/mxu_fonts.h"
 #include "tests/launcher/imgui_fixture.h"
+#include "tests/support/test_dir.h"
 
 namespace {
 
@@ -195,7 +196,7 @@ TEST_F(EmojiRegistry, TheByteLimitStopsNewSequences) {
 // ---- the flag sheet -----------------------------------------------------------------
 
 struct FlagSheet : EmojiRegistry {
-  std::string dir = std::string(CYC_BINARY_DIR) + "/emoji_test";
+  std::string dir = cyctest::test_dir() + "/emoji_test";
   void SetUp() override {
     EmojiRegistry::SetUp();
     mkdir(dir.c_str(), 0755);
@@ -303,7 +304,7 @@ TEST_F(EmojiAtlas, PicturesBecomeGlyphsWithTheirPixels) {
 }
 
 TEST_F(EmojiAtlas, AGarbageFontFileGivesTheDefaultFont) {
-  const std::string dir = std::string(CYC_BINARY_DIR) + "/emoji_test";
+  const std::string dir = cyctest::test_dir() + "/emoji_test";
   mkdir(dir.c_str(), 0755);
   const std::string junk = dir + "/junk.ttf";
   FILE* f = fopen(junk.c_str(), "wb");

@@ -17,12 +17,13 @@
 #include "launcher/mods/mxu_mods_service.h"
 #include "launcher/net/mxu_net_service.h"
 #include "tests/support/testroms.h"
+#include "tests/support/test_dir.h"
 
 namespace {
 
 // CTest runs each case in its own process at the same time: a folder each.
 std::string dir() {
-  std::string d = std::string(CYC_BINARY_DIR) + "/glue_test";
+  std::string d = cyctest::test_dir() + "/glue_test";
   mkdir(d.c_str(), 0755);
   d += "/" + std::to_string(getpid());
   mkdir(d.c_str(), 0755);

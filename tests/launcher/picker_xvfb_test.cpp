@@ -22,6 +22,7 @@
 #include "launcher/mxu_theme.h"
 #include "tests/support/testroms.h"
 #include "tests/support/xvfb.h"
+#include "tests/support/test_dir.h"
 
 // SDL's X11 video keeps a D-Bus connection whose buffer is never freed; Mesa's
 // GL driver keeps its screen objects (as in the launcher's window tests).
@@ -37,7 +38,7 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 namespace {
 
 std::string work_dir() {
-  std::string d = std::string(CYC_BINARY_DIR) + "/picker_window_test";
+  std::string d = cyctest::test_dir() + "/picker_window_test";
   mkdir(d.c_str(), 0755);
   return d;
 }

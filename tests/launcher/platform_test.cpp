@@ -15,6 +15,7 @@
 #include "launcher/mxu_backend.h"
 #include "launcher/mxu_dbg.h"
 #include "launcher/mxu_platform.h"
+#include "tests/support/test_dir.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST(EnvNumbers, WholeWordsOnly) {
 
 // An uncompressed true-colour TGA of w x h with the given depth (24 or 32).
 std::string write_tga(const std::string& name, int w, int h, int depth, const std::vector<uint32_t>& rgb) {
-  std::string path = std::string(CYC_BINARY_DIR) + "/" + name;
+  std::string path = cyctest::test_dir() + "/" + name;
   FILE* f = fopen(path.c_str(), "wb");
   unsigned char hdr[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, (unsigned char)w, (unsigned char)(w >> 8),
                            (unsigned char)h, (unsigned char)(h >> 8), (unsigned char)depth, 0x20};

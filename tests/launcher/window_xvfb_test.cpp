@@ -35,6 +35,7 @@
 #include "launcher/mxu_theme.h"
 #include "tests/support/testroms.h"
 #include "tests/support/xvfb.h"
+#include "tests/support/test_dir.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -51,7 +52,7 @@ namespace {
 cyctest::XvfbServer s_xvfb;
 
 std::string work_dir() {
-  std::string d = std::string(CYC_BINARY_DIR) + "/launcher_window_test";
+  std::string d = cyctest::test_dir() + "/launcher_window_test";
   mkdir(d.c_str(), 0755);
   return d;
 }

@@ -11,7 +11,9 @@
 namespace cyctest {
 
 std::string make_temp_dir(const char* tag) {
-  std::string t = std::string("/tmp/") + tag + "_XXXXXX";
+  // Under $TMPDIR: a test run gives each test its own, removed after it.
+  const char* base = getenv("TMPDIR");
+  std::string t = std::string(base && *base ? base : "/tmp") + "/" + tag + "_XXXXXX";
   std::vector<char> buf(t.begin(), t.end());
   buf.push_back(0);
   const char* d = mkdtemp(buf.data());
@@ -83,6 +85,16 @@ RunResult run_process(const std::string& program, const std::vector<std::string>
   unlink(err.c_str());
   rmdir(dir.c_str());
   return r;
+}
+
+std::string program_in_own_folder(const std::string& program) {
+  const size_t slash = program.rfind('/');
+  const std::string dir = make_temp_dir("cyc_prog");
+  if (slash == std::string::npos || dir.empty()) return program;
+  const std::string to = dir + program.substr(slash);
+  if (link(program.c_str(), to.c_str()) != 0 && !copy_file(program, to)) return program;
+  if (symlink((program.substr(0, slash) + "/assets").c_str(), (dir + "/assets").c_str()) != 0) return program;
+  return to;
 }
 
 }  // namespace cyctest

@@ -21,12 +21,17 @@ RunResult run_process(const std::string& program, const std::vector<std::string>
                       const std::vector<std::pair<std::string, std::string>>& env = {}, int seconds = 120,
                       const std::string& term_when = "");
 
-// A fresh folder under /tmp.
+// A fresh folder under $TMPDIR (else /tmp).
 std::string make_temp_dir(const char* tag);
 // The whole file as bytes; empty when it cannot be read.
 std::string read_text(const std::string& path);
 bool write_file(const std::string& path, const std::string& bytes);
 // Copies a file, keeping its permission bits.
 bool copy_file(const std::string& from, const std::string& to);
+// `program` linked (else copied) into a fresh folder beside a link to its
+// assets folder: what it keeps beside itself (settings, control files,
+// saves, its data folder) stays out of the build, where a user's live.
+// Returns `program` itself when neither works.
+std::string program_in_own_folder(const std::string& program);
 
 }  // namespace cyctest

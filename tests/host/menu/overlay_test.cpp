@@ -34,13 +34,14 @@
 #include "tests/support/romrun.h"
 #include "tests/support/testroms.h"
 #include "tests/support/xvfb.h"
+#include "tests/support/test_dir.h"
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libubsan.so\n"; }
 
 namespace {
 
 std::string out_dir() {
-  std::string d = std::string(CYC_BINARY_DIR) + "/menu_overlay";
+  std::string d = cyctest::test_dir() + "/menu_overlay";
   mkdir(d.c_str(), 0755);
   return d;
 }

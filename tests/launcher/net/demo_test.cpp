@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/xvfb.h"
+#include "tests/support/test_dir.h"
 
 // Checking the X server goes through SDL, whose X11 video keeps a D-Bus
 // buffer it never frees (as in the other window tests).
@@ -27,7 +28,7 @@ namespace {
 cyctest::XvfbServer s_xvfb;
 
 std::string shots() {
-  const std::string d = std::string(CYC_BINARY_DIR) + "/shots";
+  const std::string d = cyctest::test_dir() + "/shots";
   mkdir(d.c_str(), 0755);
   return d;
 }

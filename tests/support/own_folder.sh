@@ -1,0 +1,18 @@
+#!/bin/sh
+# Runs one test in a fresh folder of its own (also its TMPDIR), removed
+# afterwards, so that nothing a test writes lands in the program's folders
+# beside the build. CYC_KEEP_TEST_FILES=1 keeps the folder (screenshots to
+# look at) and names it on stderr.
+base=${TMPDIR:-/tmp}
+dir=$(mktemp -d "$base/cyc-test-XXXXXX") || exit 125
+mkdir "$dir/tmp" || exit 125
+cd "$dir" || exit 125
+TMPDIR="$dir/tmp" "$@"
+rc=$?
+cd /
+if [ -n "${CYC_KEEP_TEST_FILES:-}" ]; then
+  echo "test files kept in $dir" >&2
+else
+  rm -rf "$dir"
+fi
+exit $rc
