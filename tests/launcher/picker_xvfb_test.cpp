@@ -22,6 +22,7 @@
 #include "launcher/mxu_theme.h"
 #include "tests/support/testroms.h"
 #include "tests/support/xvfb.h"
+#include "tests/support/process.h"
 #include "tests/support/test_dir.h"
 
 // SDL's X11 video keeps a D-Bus connection whose buffer is never freed; Mesa's
@@ -81,7 +82,7 @@ struct Bins {
 
 TEST(PickerSelftest, HostReportsTheNativeDialog) {
   Bins bins;
-  const std::string host = std::string(CYC_BINARY_DIR) + "/tests/tools/launcher_host";
+  static const std::string host = cyctest::program_in_own_folder(CYC_BINARY_DIR "/tests/tools/launcher_host");
   std::vector<std::string> base;
   for (auto& e : cyctest::environment_without({"PATH=", "DISPLAY=", "MORVEX_", "FAKE_ZENITY"})) base.push_back(e);
   base.push_back("MORVEX_UI_PICKER_SELFTEST=1");

@@ -35,6 +35,7 @@
 #include "launcher/mxu_theme.h"
 #include "tests/support/testroms.h"
 #include "tests/support/xvfb.h"
+#include "tests/support/process.h"
 #include "tests/support/test_dir.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -57,7 +58,12 @@ std::string work_dir() {
   return d;
 }
 
-std::string host_path() { return std::string(CYC_BINARY_DIR) + "/tests/tools/launcher_host"; }
+// A link in a folder of its own: the launcher keeps rom.cfg and its window
+// size beside itself.
+std::string host_path() {
+  static const std::string path = cyctest::program_in_own_folder(CYC_BINARY_DIR "/tests/tools/launcher_host");
+  return path;
+}
 
 std::string slurp(const std::string& path) {
   auto v = cyctest::read_file(path);
