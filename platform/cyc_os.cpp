@@ -223,20 +223,29 @@ void cyc_os_remove_stale_temps(const char* target) {
   closedir(d);
 }
 
+// Creates "%s.tmp-PID-N" beside `target` exclusively, trying N = 0..99 past
+// names already taken; its descriptor (write-only), or -1 with errno set.
+static int create_temp(const char* target, char* tmp, size_t size, mode_t mode) {
+  for (unsigned n = 0; n < 100; n++) {
+    const int len = snprintf(tmp, size, "%s.tmp-%lu-%u", target, (unsigned long)getpid(), n);
+    if (len < 0 || (size_t)len >= size) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+    const int fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 bool cyc_file_write_atomic(const char* path, const void* data, size_t size) {
   if (!path || (!data && size)) return false;
   char target[4096];
   if (!cyc_os_link_target(path, target, sizeof target)) return false;
   cyc_os_remove_stale_temps(target);
   char tmp[4200];
-  int fd = -1;
-  for (unsigned n = 0; n < 100; n++) {
-    int len = snprintf(tmp, sizeof tmp, "%s.tmp-%lu-%u", target, (unsigned long)getpid(), n);
-    if (len < 0 || (size_t)len >= sizeof tmp) return false;
-    fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) break;
-    if (errno != EEXIST) return false;
-  }
+  const int fd = create_temp(target, tmp, sizeof tmp, 0600);
   if (fd < 0) return false;
   bool ok = write_all(fd, (const unsigned char*)data, size);
   ok = ok && fsync(fd) == 0;
@@ -288,28 +297,16 @@ FILE* cyc_os_output_open(CycOsOutput* o, const char* path, const char* mode) {
     return o->f;
   }
   cyc_os_remove_stale_temps(o->target);
-  for (unsigned n = 0; n < 100; n++) {
-    const int len = snprintf(o->tmp, sizeof o->tmp, "%s.tmp-%lu-%u", o->target, (unsigned long)getpid(), n);
-    if (len < 0 || (size_t)len >= sizeof o->tmp) {
-      errno = ENAMETOOLONG;
-      return nullptr;
-    }
-    const int fd = open(o->tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return nullptr;
-    }
-    o->f = fdopen(fd, mode);
-    if (!o->f) {
-      const int err = errno;
-      close(fd);
-      unlink(o->tmp);
-      errno = err;
-    }
-    return o->f;
+  const int fd = create_temp(o->target, o->tmp, sizeof o->tmp, 0666);
+  if (fd < 0) return nullptr;
+  o->f = fdopen(fd, mode);
+  if (!o->f) {
+    const int err = errno;
+    close(fd);
+    unlink(o->tmp);
+    errno = err;
   }
-  errno = EEXIST;
-  return nullptr;
+  return o->f;
 }
 
 bool cyc_os_output_close(CycOsOutput* o, bool keep) {
