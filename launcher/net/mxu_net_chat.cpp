@@ -46,7 +46,7 @@ void mxu_net_chat_panel(MxuLauncherState* st, const MxuTheme* t, const MxuChatSo
                         char* edit, int32_t* last_serial, uint8_t* refocus) {
   void* ud = source->user_data;
   ImGui::PushID(id);
-  ImGui::TextColored(vec(t->colors[10]), "%s", title);
+  ImGui::TextColored(vec(t->colors[10]), "%s", mxu_ui_tr(title));
   ImGui::Spacing();
 
   const int n = source->count ? source->count(ud) : 0;
@@ -55,7 +55,7 @@ void mxu_net_chat_panel(MxuLauncherState* st, const MxuTheme* t, const MxuChatSo
   const float h = std::max(80.0f, ImGui::GetContentRegionAvail().y - frame_h - 10);
   if (ImGui::BeginChild("##chat_log", ImVec2(0, h), true)) {
     ImGui::PushTextWrapPos(0.0f);
-    if (n < 1) ImGui::TextColored(vec(t->colors[12]), "%s", empty_text);
+    if (n < 1) ImGui::TextColored(vec(t->colors[12]), "%s", mxu_ui_tr(empty_text));
     bool read = false;
     int32_t newest = 0;
     for (int i = 0; i < n; i++) {
@@ -82,7 +82,7 @@ void mxu_net_chat_panel(MxuLauncherState* st, const MxuTheme* t, const MxuChatSo
   }
   ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - (72 + 8));
   const bool entered =
-      ImGui::InputTextWithHint("##chat_edit", hint, edit, 256,
+      ImGui::InputTextWithHint("##chat_edit", mxu_ui_tr(hint), edit, 256,
                                ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackEdit,
                                mxu_emoji_input_callback);
   if (entered) *refocus = 1;  // Enter drops the focus; the field takes it back
@@ -96,7 +96,7 @@ void mxu_net_chat_panel(MxuLauncherState* st, const MxuTheme* t, const MxuChatSo
       if (source->send && source->send(ud, raw) == 0)
         edit[0] = 0;
       else
-        mxu_net_status(st, "%s", failure_text);
+        mxu_net_status(st, "%s", mxu_ui_tr(failure_text));
     }
   }
   ImGui::PopID();

@@ -23,6 +23,8 @@ struct MxuChatSource {
 // the bottom once per new serial), the edit field and Send. edit is 256
 // bytes; last_serial and refocus are the chat's own state fields. A send the
 // source refuses puts failure_text into the status line and keeps the text.
+// The four texts are given in English and pass through the label
+// translation here, for both chats alike.
 void mxu_net_chat_panel(MxuLauncherState* state, const MxuTheme* theme, const MxuChatSource* source,
                         const char* id, const char* title, const char* empty_text, const char* hint,
                         const char* failure_text, char* edit, int32_t* last_serial, uint8_t* refocus);

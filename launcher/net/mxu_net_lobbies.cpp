@@ -382,12 +382,11 @@ void mxu_net_page_lobbies(MxuLauncherState* st, const MxuTheme* t) {
     ImGui::Dummy(ImVec2(0, std::max(0.0f, g - 2 * style.ItemSpacing.y)));
     if (mxu_ui_begin_child("netplay_server_chat", ImVec2(w, 230), MXU_CHILD_NONE, 0)) {
       const MxuChatSource source{ud, ns->server_chat_send, ns->server_chat_count, ns->server_chat_get};
-      mxu_net_chat_panel(st, t, &source, "server_chat", mxu_ui_tr("SERVER CHAT"),
-                         mxu_ui_tr("Everyone online for this game sees this \xE2\x80\x94 no history, only what is "
-                                   "said while you are here."),
-                         mxu_ui_tr("Message everyone playing this game\xE2\x80\xA6"),
-                         mxu_ui_tr("Server chat is not available right now."), st->server_chat_edit,
-                         &st->server_chat_seen, &st->server_chat_refocus);
+      mxu_net_chat_panel(st, t, &source, "server_chat", "SERVER CHAT",
+                         "Everyone online for this game sees this \xE2\x80\x94 no history, only what is said while "
+                         "you are here.",
+                         "Message everyone playing this game\xE2\x80\xA6", "Server chat is not available right now.",
+                         st->server_chat_edit, &st->server_chat_seen, &st->server_chat_refocus);
     }
     ImGui::EndChild();
     ImGui::PopStyleColor();

@@ -26,6 +26,9 @@ struct Chat : mxutest::ImGuiFrames {
   ImVec2 send_min, send_max;
   float height = 500;
   bool log = true;
+  const char* title = "SERVER CHAT";
+  const char* empty_text = "No messages yet.";
+  const char* failure_text = "Message not sent.";
 
   void SetUp() override {
     mxutest::ImGuiFrames::SetUp();
@@ -53,8 +56,8 @@ struct Chat : mxutest::ImGuiFrames {
     // The log turns Dear ImGui's clipping off: off for the timing.
     if (log) ImGui::LogToBuffer();
     MxuChatSource src{table.user_data, table.server_chat_send, table.server_chat_count, table.server_chat_get};
-    mxu_net_chat_panel(st.get(), &theme, &src, "server_chat", "SERVER CHAT", "No messages yet.", "Say something",
-                       "Message not sent.", st->server_chat_edit, &st->server_chat_seen, &st->server_chat_refocus);
+    mxu_net_chat_panel(st.get(), &theme, &src, "server_chat", title, empty_text, "Say something", failure_text,
+                       st->server_chat_edit, &st->server_chat_seen, &st->server_chat_refocus);
     send_min = ImGui::GetItemRectMin();
     send_max = ImGui::GetItemRectMax();
     if (log) {
@@ -133,6 +136,21 @@ TEST_F(Chat, SendsTrimmedTextAndReportsAFailure) {
   click_send();
   EXPECT_STREQ(st->server_chat_edit, "lost") << "kept for another try";
   EXPECT_STREQ(st->status_line, "Message not sent.");
+}
+
+// The panel translates the texts it is given, so the room chat's and the
+// server chat's alike (labels with a pair in the table stand in for them).
+TEST_F(Chat, ItsTextsPassThroughTheLabelTranslation) {
+  title = "Settings";
+  empty_text = "Credits";
+  failure_text = "Display";
+  draw();
+  EXPECT_NE(drawn.find("Configuraci\xC3\xB3n"), std::string::npos) << drawn;
+  EXPECT_NE(drawn.find("Cr\xC3\xA9" "ditos"), std::string::npos) << drawn;
+  fake.int_answer["server_chat_send"] = 1;
+  snprintf(st->server_chat_edit, sizeof st->server_chat_edit, "lost");
+  click_send();
+  EXPECT_STREQ(st->status_line, "Pantalla");
 }
 
 TEST_F(Chat, ANewSerialScrollsOnceAndAUsersScrollStays) {
