@@ -83,13 +83,17 @@ void mxu_mods_commit_job_start(MxuModCommitJob* job) {
   if (!job->start_requested) return;
   job->start_requested = 0;
   assert(!job->thread.joinable() && "one worker at a time");
+  // Whatever stops the thread from starting is collected as a failed commit.
   try {
     job->thread = g_mxu_mods_spawn(job);
-  } catch (const std::system_error& e) {
+    return;
+  } catch (const std::exception& e) {
     put_exception(job->error, e);
-    job->succeeded = 0;
-    job->done.store(true, std::memory_order_release);
+  } catch (...) {
+    put(job->error, kFailed);
   }
+  job->succeeded = 0;
+  job->done.store(true, std::memory_order_release);
 }
 
 void mxu_mods_commit_job_run(MxuModCommitJob* job) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -172,6 +173,33 @@ TEST_F(Commit, AThreadThatCannotStartIsCollectedAsAFailure) {
   EXPECT_FALSE(mxu_mods_loop_collect(&job, st.get(), false));
   EXPECT_EQ(st->page, MXU_PAGE_MODS);
   EXPECT_NE(std::string(st->status_text).find("no thread"), std::string::npos) << st->status_text;
+  EXPECT_EQ(fake.calls("commit_selection"), 0);
+}
+
+// Any failure to start the thread, not only a system error, is a failed
+// commit with its text; none ends the program.
+TEST_F(Commit, EveryKindOfThreadStartFailureIsCollected) {
+  const struct {
+    std::thread (*spawn)(MxuModCommitJob*);
+    const char* text;
+  } cases[] = {
+      {[](MxuModCommitJob*) -> std::thread { throw std::bad_alloc(); }, "std::bad_alloc"},
+      {[](MxuModCommitJob*) -> std::thread { throw std::runtime_error(""); }, "The mod operation failed."},
+      {[](MxuModCommitJob*) -> std::thread { throw 7; }, "The mod operation failed."},
+  };
+  for (const auto& c : cases) {
+    st->page = MXU_PAGE_DASHBOARD;
+    st->status_text[0] = 0;
+    g_mxu_mods_spawn = c.spawn;
+    mxu_mods_commit_on_play(st.get());
+    mxu_mods_loop_start(&job, false);
+    g_mxu_mods_spawn = [](MxuModCommitJob* j) { return std::thread(mxu_mods_commit_job_run, j); };
+    ASSERT_TRUE(job.done.load(std::memory_order_acquire)) << c.text;
+    EXPECT_FALSE(mxu_mods_loop_collect(&job, st.get(), false));
+    EXPECT_EQ(st->page, MXU_PAGE_MODS) << c.text;
+    EXPECT_STREQ(st->status_text, c.text);
+    EXPECT_FALSE(job.armed) << "collected: PLAY can try again";
+  }
   EXPECT_EQ(fake.calls("commit_selection"), 0);
 }
 
