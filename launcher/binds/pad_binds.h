@@ -1,6 +1,6 @@
 // The game-controller mapping store of a console family, kept in input.ini:
 // one shared mapping of each action to an SDL game-controller input and a
-// profile per pad ever used, keyed by its GUID. One store per layout, claimed
+// profile per pad ever used, keyed by its GUID. One store per spec, claimed
 // on first use for the life of the process.
 #pragma once
 
@@ -28,7 +28,7 @@ struct MxuPadProfile {
 };
 
 struct MxuPadBindStore {
-  const MxuPadBindSpec* layout;  // null while free
+  const MxuPadBindSpec* spec;  // null while free
   char mapping[24][48];
   MxuPadProfile profiles[16];
   int32_t loaded;
@@ -41,13 +41,13 @@ extern MxuPadBindStore g_mxu_pad_binds_stores[MXU_PAD_MAX_STORES];
 extern const MxuPadBindSpec g_mxu_pad_spec_psx;
 extern const MxuPadBindSpec g_mxu_pad_spec_n64;
 
-// The store of `layout`, claiming and zeroing a free one; null (and a line on
+// The store of `spec`, claiming and zeroing a free one; null (and a line on
 // stderr) when every store is taken.
-MxuPadBindStore* pad_binds(const MxuPadBindSpec* layout);
+MxuPadBindStore* pad_binds(const MxuPadBindSpec* spec);
 // The store, loaded from `path` (null: "input.ini") unless it already is;
 // rewrites the file when it is missing, a repair changed something, or it
 // lacks every marker prefix.
-MxuPadBindStore* pad_binds_load(const MxuPadBindSpec* layout, const char* path);
+MxuPadBindStore* pad_binds_load(const MxuPadBindSpec* spec, const char* path);
 // The in-use profile with exactly this guid, else a new one from the shared
 // mapping; null when all 16 are in use.
 MxuPadProfile* pad_binds_profile(MxuPadBindStore* store, const char* guid);
@@ -58,15 +58,15 @@ void pad_binds_read(MxuPadBindStore* store, const char* path);
 bool pad_binds_write(MxuPadBindStore* store, const char* path);
 // Stores the first input of `value` for the action named `key`; false when
 // no action has that name.
-bool pad_binds_parse_line(const MxuPadBindSpec* layout, char bindings[24][48], const char* key, const char* value);
+bool pad_binds_parse_line(const MxuPadBindSpec* spec, char bindings[24][48], const char* key, const char* value);
 // Sets a changed direction back to its default when another direction of
 // the conflict range still holds that input by default. 1 when changed.
-int pad_binds_fix_conflicts(const MxuPadBindSpec* layout, char bindings[24][48]);
+int pad_binds_fix_conflicts(const MxuPadBindSpec* spec, char bindings[24][48]);
 // The shown binding: profile, shared mapping, default, else "(unbound)".
-void pad_binds_label(const MxuPadBindSpec* layout, const char* path, const char* guid, int action, char out[32]);
+void pad_binds_label(const MxuPadBindSpec* spec, const char* path, const char* guid, int action, char out[32]);
 // Stores one binding of the pad's profile (kind 1 button, 2 axis, other
 // clear) and writes the file.
-void pad_binds_set(const MxuPadBindSpec* layout, const char* path, const char* guid, int action, int kind, int index,
+void pad_binds_set(const MxuPadBindSpec* spec, const char* path, const char* guid, int action, int kind, int index,
                    int sign);
 // "input.ini" in the folder of `path` (or alone).
 void pad_binds_path_beside(const char* path, char out[1024]);

@@ -27,9 +27,9 @@ class PadBinds : public BindsTest {
   }
   std::string mapping_text(const MxuPadBindStore* s, const char* header, int width) {
     std::string t = std::string(header) + "\n";
-    for (int i = 0; i < s->layout->count; i++) {
+    for (int i = 0; i < s->spec->count; i++) {
       char line[96];
-      snprintf(line, sizeof line, "%-*s = %s\n", width, s->layout->actions[i], s->mapping[i][0] ? s->mapping[i] : "none");
+      snprintf(line, sizeof line, "%-*s = %s\n", width, s->spec->actions[i], s->mapping[i][0] ? s->mapping[i] : "none");
       t += line;
     }
     return t + "\n";
@@ -229,7 +229,7 @@ TEST_F(PadBinds, ZFifthSpecGetsNoStore) {
   EXPECT_EQ(pad_binds_load(&c, path("x.ini").c_str()), nullptr);
   const std::string err = testing::internal::GetCapturedStderr();
   char line[128];
-  snprintf(line, sizeof line, "[pad_binds] no free store for layout %p \xE2\x80\x94 raise MXU_PAD_MAX_STORES\n", (const void*)&c);
+  snprintf(line, sizeof line, "[pad_binds] no free store for spec %p \xE2\x80\x94 raise MXU_PAD_MAX_STORES\n", (const void*)&c);
   EXPECT_EQ(err, std::string(line) + line);
   EXPECT_EQ(pad_binds(kPsx), &g_mxu_pad_binds_stores[0]) << "claimed stores stay";
   EXPECT_FALSE(mxutest::exists(path("x.ini")));
