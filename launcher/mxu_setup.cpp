@@ -77,13 +77,16 @@ void link(const char* label, const char* url, const MxuTheme* t) {
   }
 }
 
-// Status word, then the path shortened from the left on the same line.
-void file_row(const MxuTheme* t, bool ok, const char* path, const char* empty, float width, bool chosen) {
+// Status word, then on the same line the path (the empty text when none is
+// chosen) shortened from the left; muted when none is chosen, unless asked
+// to keep the text colour.
+void file_row(const MxuTheme* t, bool ok, const char* path, const char* empty, float width, bool chosen,
+              bool mute_empty = true) {
   colored(ok ? t->ok_color : t->warning, ok ? "OK" : "Needed");
   ImGui::SameLine();
   char cut[220];
   mxu_ui_ellipsize_left(chosen ? path : empty, width, cut, sizeof cut);
-  colored(chosen ? t->text_color : t->muted, cut);
+  colored(chosen || !mute_empty ? t->text_color : t->muted, cut);
 }
 
 bool wide_button(const char* label, ImVec2 size) {
@@ -403,7 +406,7 @@ const char* extension(const char* path) {
 
 void game_row(MxuLauncherState* st, const MxuTheme* t, int32_t family) {
   const bool ok = readable(st) && (!disc_console(st) || (st->disc_status != 0 && st->disc_status != 3));
-  file_row(t, ok, st->game_path, "(none selected)", 360, true);
+  file_row(t, ok, st->game_path, "(none selected)", 360, st->game_selected && st->game_path[0], false);
   ImGui::SameLine();
   char label[48], title[128];
   snprintf(label, sizeof label, "Browse %s##setup", noun(st));
@@ -656,10 +659,11 @@ void mxu_setup_disc_set(MxuLauncherState* st, const MxuTheme* t) {
         "zuzovozor games require a .cue + .bin dump of the disc, a .chd compressed dump, or an official re-release "
         "image (.car, e.g. from the Steam Special Edition).");
     ImGui::TextUnformatted("");
+    // Without an address the sentence ends at the tool's name.
     ImGui::Text(
         "A single-track .bin or .iso cannot be converted to multitrack. Redump-style dumps are the usual source; you "
-        "can make your own from the original disc with redumper (%s).",
-        kMxuDiscDumperUrl);
+        "can make your own from the original disc with redumper%s%s%s.",
+        kMxuDiscDumperUrl[0] ? " (" : "", kMxuDiscDumperUrl, kMxuDiscDumperUrl[0] ? ")" : "");
     ImGui::TextUnformatted("");
     ImGui::TextUnformatted("Always point Generate at the .cue when one exists.");
     ImGui::PopTextWrapPos();

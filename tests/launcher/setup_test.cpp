@@ -256,7 +256,14 @@ class SetupFrames : public mxutest::TempFolders {
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(io.DisplaySize);
     ImGui::Begin("root", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoSavedSettings);
+    // The wizard's texts: a modal's End closes ImGui's log, which then hands
+    // what it holds to the clipboard hook.
+    drawn_.clear();
+    io.SetClipboardTextFn = [](void* self, const char* text) { static_cast<SetupFrames*>(self)->drawn_ += text; };
+    io.ClipboardUserData = this;
+    ImGui::LogToClipboard();
     mxu_setup_wizard(st(), &theme_);
+    ImGui::LogFinish();
     mxu_confirm_setup_dialogs(st(), &theme_);
     mxu_confirm_restore_dialog(st(), &theme_);
     ImGui::End();
@@ -309,6 +316,7 @@ class SetupFrames : public mxutest::TempFolders {
     st()->disc_status = disc_status;
   }
   MxuTheme theme_;
+  std::string drawn_;  // what the wizard drew in the last frame
 };
 
 TEST_F(SetupFrames, NothingWithoutTheSetupFeatureEvenWhenRequested) {
@@ -372,6 +380,38 @@ TEST_F(SetupFrames, ConfirmStaysDisabledForAnUnreadableFileOrAFailedDisc) {
   game_file("2 KB", 1);
   ASSERT_TRUE(click("Confirm disc"));
   EXPECT_FALSE(st()->setup_open);
+}
+
+// With no game chosen the game row names none (in the text colour); the
+// disc dumper's address is not set, so no text shows it as "()".
+TEST_F(SetupFrames, NoGameRowAndTheDumperWithoutAnAddress) {
+  ASSERT_EQ(kMxuDiscDumperUrl[0], 0) << "the test assumes no address is configured";
+  frame();
+  frame();
+  EXPECT_NE(drawn_.find("(none selected)"), std::string::npos) << drawn_;
+  EXPECT_NE(drawn_.find("original disc with redumper. You cannot"), std::string::npos) << drawn_;
+  game_file("2 KB", 1);
+  frame();
+  EXPECT_EQ(drawn_.find("(none selected)"), std::string::npos) << drawn_;
+  EXPECT_NE(drawn_.find("game.cue"), std::string::npos) << drawn_;
+
+  // The disc set's "(?)" explains where dumps come from.
+  static MxuDiscRow rows[2] = {{1, nullptr, nullptr}, {2, nullptr, nullptr}};
+  st()->discs = rows;
+  st()->disc_count = 2;
+  frame();
+  frame();
+  ImGuiWindow* w = shown("First-run setup");
+  ASSERT_NE(w, nullptr);
+  bool explained = false;
+  for (float y = w->Pos.y + 4; y < w->Pos.y + w->Size.y && !explained; y += 6)
+    for (float x = w->Pos.x + 6; x < w->Pos.x + w->Size.x && !explained; x += 12) {
+      frame(x, y, false);
+      explained = drawn_.find("A single-track") != std::string::npos;
+    }
+  ASSERT_TRUE(explained);
+  EXPECT_NE(drawn_.find("original disc with redumper."), std::string::npos) << drawn_;
+  EXPECT_EQ(drawn_.find("redumper ("), std::string::npos) << drawn_;
 }
 
 TEST_F(SetupFrames, FindOtherDiscsLocatesTheThirdBySiblingName) {

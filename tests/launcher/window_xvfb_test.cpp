@@ -760,6 +760,11 @@ TEST_F(SetupXvfb, ToolsUpdatePageAndDiscContentPage) {
   shots(a, "wait:5;shot:" + dir + "/content_disc.png;quit", {"content_disc.png"});
 }
 
+// No disc chosen yet: the game row reads "(none selected)".
+TEST_F(SetupXvfb, ContentPageWithoutAGame) {
+  shots(psx(), "wait:5;shot:" + dir + "/content_no_game.png;quit", {"content_no_game.png"});
+}
+
 TEST_F(SetupXvfb, ProgressPartWayThroughATwoSecondJobThenTheResultOnThePage) {
   std::vector<std::string> a = psx();
   const std::string game = disc_file("game.cue");
