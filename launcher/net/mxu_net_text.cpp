@@ -6,11 +6,28 @@
 
 #include "launcher/mxu_emoji.h"
 
+// U+E000..U+F8FF in UTF-8: EE 80..BF xx, EF 80..A3 xx.
+static bool private_use_at(const unsigned char* s) {
+  if (s[0] != 0xEE && s[0] != 0xEF) return false;
+  if ((s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80) return false;
+  return s[0] == 0xEE || s[1] <= 0xA3;
+}
+
 void mxu_net_plain(const char* text, char* out, size_t size) {
   assert(size > 0);
   size_t n = 0;
   for (const char* s = text ? text : ""; *s && n + 1 < size; s++) {
     const unsigned char c = (unsigned char)*s;
+    // The colour emoji own the private-use code points: one of them in an
+    // outside text would draw as an emoji, so it shows as U+FFFD (the same
+    // three bytes long).
+    if (private_use_at((const unsigned char*)s)) {
+      if (n + 3 >= size) break;
+      memcpy(out + n, "\xEF\xBF\xBD", 3);
+      n += 3;
+      s += 2;
+      continue;
+    }
     out[n++] = c < 0x20 || c == 0x7F ? ' ' : (char)c;
   }
   out[n] = 0;

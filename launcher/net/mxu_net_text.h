@@ -7,7 +7,9 @@
 #include <cstddef>
 
 // Copies text (NULL reads as "") into out, bounded and terminated, with every
-// control character (below 0x20 and 0x7F) as a blank. size must be positive.
+// control character (below 0x20 and 0x7F) as a blank and every private-use
+// character (U+E000..U+F8FF, where the colour emoji live) as U+FFFD. size
+// must be positive.
 void mxu_net_plain(const char* text, char* out, size_t size);
 
 // The plain text with its emoji turned into the font's code points: the form
