@@ -27,6 +27,21 @@ static u64 pow2_at_least(u64 n) {
   return p;
 }
 
+// A ROM smaller than its power-of-two buffer reads the way a board wired to
+// chips of power-of-two sizes shows it: what lies past the largest chip
+// repeats over the rest of the buffer (80 KB: 64 KB, then the last 16 KB
+// four times), so a board's fixed last bank is the image's last bank.
+static void mirror_rom(u8* buf, u64 size, u64 used) {
+  if (used == 0 || used >= size) return;
+  const u64 whole = pow2_at_least(used);
+  if (whole < size) {
+    mirror_rom(buf, whole, used);
+    for (u64 at = whole; at < size; at += whole) memcpy(buf + at, buf, whole);
+  } else {
+    mirror_rom(buf + size / 2, size / 2, used - size / 2);
+  }
+}
+
 static void eeprom_clear(CycEeprom& e, u16 size) {
   u8 data[256];
   memset(data, 0xFF, sizeof data);
@@ -63,7 +78,11 @@ bool cyc_machine_load_cart(const u8* image, size_t size) {
     return false;
   }
   memcpy(prg, image + info.data_offset, info.prg_rom_size);
-  if (chr_rom) memcpy(chr, image + info.data_offset + info.prg_rom_size, info.chr_rom_size);
+  mirror_rom(prg, prg_size, info.prg_rom_size);
+  if (chr_rom) {
+    memcpy(chr, image + info.data_offset + info.prg_rom_size, info.chr_rom_size);
+    mirror_rom(chr, chr_pow2, info.chr_rom_size);
+  }
 
   CycCart& c = g_cyc_cart;
   free(c.prg);

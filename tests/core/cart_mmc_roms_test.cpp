@@ -1,17 +1,20 @@
 // Public test ROMs on MMC boards: the MMC3 scanline counter suite and the
-// instruction suites that ship on MMC1 cartridges. All report at $6000.
+// instruction suites that ship on MMC1 cartridges, and a synthetic MMC1
+// image of an odd size. All report at $6000.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "bench/asm6502.h"
 #include "core/cart/cyc_cart.h"
 #include "core/cyc_bus.h"
 #include "core/cyc_cpu.h"
 #include "core/cyc_machine.h"
 #include "core/cyc_run.h"
 #include "tests/support/romrun.h"
+#include "tests/core/cart_image.h"
 #include "tests/support/testroms.h"
 
 namespace {
@@ -67,5 +70,55 @@ std::string row_name(const ::testing::TestParamInfo<Case>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Roms, MmcRom, ::testing::ValuesIn(cyctest::at_every_alignment(kRoms)), row_name);
+
+// Five 16 KB banks (80 KB, CHR RAM, no battery), the shape of a merged
+// multi-test: the program sits in the last bank, which the MMC1 shows at
+// $C000 from power-on, selects each other bank at $8000 in turn, checks the
+// number stamped at its start, and reports at $6000 in the PRG RAM the
+// header implies. The buffer rounds up to 128 KB: bank 15 must still be the
+// image's last bank.
+TEST(MmcProgram, FiveBankMmc1Reports) {
+  using namespace cycasm;
+  constexpr u32 bank = 16 * 1024, banks = 5;
+  std::vector<u8> img(16 + banks * bank, 0xFF);
+  carttest::put_ines_header(img.data(), banks * bank, 0, 1, 0);
+  for (u32 b = 0; b < banks; b++) img[16 + b * bank] = static_cast<u8>(b);
+
+  Asm a(0xC010);
+  a.op(SEI); a.op(CLD); a.op(LDX_I, 0xFF); a.op(TXS);
+  const u8 running[] = {0x80, 0xDE, 0xB0, 0x61, 0x00};
+  for (u32 i = 0; i < sizeof running; i++) {
+    a.op(LDA_I, running[i]);
+    a.abs(STA_A, static_cast<u16>(0x6000 + i));
+  }
+  a.op(LDA_I, 0x80); a.abs(STA_A, 0x8000);  // serial reset: PRG mode 3
+  a.op(LDY_I, 0);
+  a.label("next");
+  a.op(STY_Z, 0x00);
+  a.op(TYA);
+  for (int bit = 0; bit < 5; bit++) {  // PRG register = Y, low bit first
+    a.abs(STA_A, 0xE000);
+    a.op(LSR);
+  }
+  a.abs(LDA_A, 0x8000); a.op(EOR_Z, 0x00); a.br(BNE, "fail");
+  a.op(INY); a.op(CPY_I, banks - 1); a.br(BNE, "next");
+  a.op(STY_Z, 0x00);
+  a.abs(LDA_A, 0xC000); a.op(EOR_Z, 0x00); a.br(BNE, "fail");
+  a.op(LDA_I, 0); a.abs(STA_A, 0x6000);
+  a.label("done"); a.abs(JMP, "done");
+  a.label("fail"); a.op(LDA_I, 1); a.abs(STA_A, 0x6000); a.abs(JMP, "done");
+  const std::vector<u8> code = a.bytes();
+  ASSERT_FALSE(code.empty());
+  u8* last = img.data() + 16 + (banks - 1) * bank;
+  std::memcpy(last + 0x10, code.data(), code.size());
+  for (u32 v = 0; v < 3; v++) {
+    last[0x3FFA + 2 * v] = 0x10;
+    last[0x3FFB + 2 * v] = 0xC0;
+  }
+
+  ASSERT_TRUE(cyctest::boot(img));
+  ASSERT_EQ(g_cyc_cart.prg_ram_size, 32u * 1024);
+  EXPECT_EQ(cyctest::run_6000(10), "");
+}
 
 }  // namespace

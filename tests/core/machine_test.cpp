@@ -91,13 +91,14 @@ TEST(Machine, PowerOnTwiceGivesTheSameRecords) {
 }
 
 TEST(Machine, CartridgeBuffers) {
-  // 24 KB of PRG (exponent form 2^13 x 3) gets 32 KB whose last 8 KB are zero.
+  // 24 KB of PRG (exponent form 2^13 x 3) gets 32 KB; the last 8 KB repeat
+  // the part past the first 16 KB, so the last bank is the image's last.
   ASSERT_TRUE(cyc_machine_load_cart(nes2_image(2, 0x35, 0x0F, 24576, 0, 0, 7).data(), 16 + 24576));
   EXPECT_EQ(g_cyc_cart.prg_rom_size, 24576u);
   EXPECT_EQ(g_cyc_cart.prg_banks, 8u);
   EXPECT_EQ(g_cyc_cart.prg[0], 1);
   EXPECT_EQ(g_cyc_cart.prg[24575], (u8)24576);
-  for (u32 i = 24576; i < 32768; i++) ASSERT_EQ(g_cyc_cart.prg[i], 0) << i;
+  for (u32 i = 24576; i < 32768; i++) ASSERT_EQ(g_cyc_cart.prg[i], g_cyc_cart.prg[i - 8192]) << i;
   // CHR RAM only: an 8 KB zeroed buffer.
   EXPECT_EQ(g_cyc_cart.chr_is_ram, 1);
   EXPECT_EQ(g_cyc_cart.chr_ram_size, 8192u);
