@@ -5,6 +5,7 @@
 #include "core/cyc_machine.h"
 #include "core/cyc_ppu.h"
 #include "game/arcade_color.h"
+#include "game/arcade_main.h"
 #include "game/arcade_music.h"
 #include "game/arcade_smooth.h"
 #include "game/shared/arcade_shared.h"
@@ -13,12 +14,27 @@ int32_t g_arcade_music_enabled = 0;
 int32_t g_arcade_music_volume = 0;
 int32_t g_arcade_music_track = 0;
 uint64_t g_arcade_music_pos = 0;
+uint8_t g_arcade_hooks_on = 0;
 
 // The host's slots return nothing; the hooks keep their results for callers
-// of their own.
-static void slot_start(void* user) { arcade_game_init(user); }
-static void slot_before_frame(void* user) { arcade_music_poll(user); }
-static void slot_after_frame(void* user) { arcade_game_frame(user); }
+// of their own. Only the game's own dump gets them: the record, the music
+// and the presentation read and write RAM by the game's layout, which on any
+// other program would change what it computes.
+static void slot_start(void* user) {
+  g_arcade_hooks_on = arcade_rom_in_console() ? 1 : 0;
+  if (g_arcade_hooks_on) {
+    arcade_game_init(user);
+  } else {
+    arcade_presentation_off();
+    g_arcade_music_playing = 0;
+  }
+}
+static void slot_before_frame(void* user) {
+  if (g_arcade_hooks_on) arcade_music_poll(user);
+}
+static void slot_after_frame(void* user) {
+  if (g_arcade_hooks_on) arcade_game_frame(user);
+}
 static int slot_picture_scale(void*) { return arcade_picture_scale(); }
 
 const CycGameDesc g_arcade_game_desc = {

@@ -17,6 +17,10 @@ extern int32_t g_arcade_music_volume;
 extern int32_t g_arcade_music_track;
 extern uint64_t g_arcade_music_pos;
 
+// The game start found the game's own dump in the console: the frame slots
+// run the hooks. Any other program runs without them.
+extern uint8_t g_arcade_hooks_on;
+
 // Best-score record: best known, known to be in the file, frames before
 // the next write attempt.
 extern uint32_t g_arcade_record_best;

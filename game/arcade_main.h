@@ -29,6 +29,8 @@ int arcade_main(int argc, char** argv, char** envp);
 bool arcade_rom_read_checked(const char* path, uint8_t* buffer);
 // The same check into a scratch buffer of its own.
 bool arcade_rom_is_valid(const char* path);
+// The console holds the supported dump (its PRG and CHR carry the digest).
+bool arcade_rom_in_console();
 // Checks `g_arcade_rom_path` and loads it into the console; false when the
 // path is empty, the check fails or the console refuses it.
 bool arcade_rom_load();

@@ -2,11 +2,25 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/cart/cyc_cart.h"
 #include "core/cyc_machine.h"
 #include "game/arcade_main.h"
 #include "game/shared/arcade_shared.h"
 #include "launcher/mxu_hash.h"
 #include "platform/cyc_os.h"
+
+// The supported dump's digest over its 16 KB PRG and then its 8 KB CHR.
+static bool dump_digest(const uint8_t* prg, const uint8_t* chr) {
+  MxuSha256 ctx;
+  mxu_hash_sha256_init(&ctx);
+  mxu_hash_sha256_update(&ctx, prg, 16384);
+  mxu_hash_sha256_update(&ctx, chr, 8192);
+  uint8_t digest[32];
+  mxu_hash_sha256_final(&ctx, digest);
+  char hex[65];
+  mxu_hash_hex32(digest, hex);
+  return strcmp(hex, g_arcade_rom_sha256) == 0;
+}
 
 bool arcade_rom_read_checked(const char* path, uint8_t* buffer) {
   // Never a FIFO or a folder: the open itself would wait.
@@ -20,11 +34,15 @@ bool arcade_rom_read_checked(const char* path, uint8_t* buffer) {
   if (memcmp(buffer, "NES\x1A", 4) != 0 || buffer[4] != 1 || buffer[5] != 1 || (buffer[6] & 0xF4) != 0 ||
       (buffer[7] & 0xF0) != 0)
     return false;
-  uint8_t digest[32];
-  mxu_hash_sha256(buffer + 16, k_arcade_rom_size - 16, digest);
-  char hex[65];
-  mxu_hash_hex32(digest, hex);
-  return strcmp(hex, g_arcade_rom_sha256) == 0;
+  return dump_digest(buffer + 16, buffer + 16 + 16384);
+}
+
+bool arcade_rom_in_console() {
+  // ROM bytes never change after the load, so the buffers still hold the
+  // image's PRG and CHR.
+  const CycCart& c = g_cyc_cart;
+  return c.prg && c.chr && c.mapper == 0 && c.info.prg_rom_size == 16384 && c.info.chr_rom_size == 8192 &&
+         !c.info.trainer && !c.chr_is_ram && dump_digest(c.prg, c.chr);
 }
 
 bool arcade_rom_is_valid(const char* path) {

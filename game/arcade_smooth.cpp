@@ -86,9 +86,9 @@ static bool background_row_present() {
   return false;
 }
 
-void arcade_presentation_reset() {
+// The per-run state both starts clear.
+static void presentation_clear() {
   g_arcade_picture_scale = 1;
-  g_arcade_start_pending = g_arcade_start_mode != -1 ? 1 : 0;
   g_arcade_smooth_counters = ArcadeSmoothCounters{};
   g_arcade_gameplay = 0;
   g_arcade_snap_faithful = 0;
@@ -97,6 +97,13 @@ void arcade_presentation_reset() {
   g_arcade_chr_captured = 0;
   g_arcade_subframe_k = 0;
   g_arcade_subframe_n = 1;
+  s_mask.valid = false;
+  s_hook.valid = false;
+}
+
+void arcade_presentation_reset() {
+  presentation_clear();
+  g_arcade_start_pending = g_arcade_start_mode != -1 ? 1 : 0;
   if (g_arcade_menu_mode && g_arcade_rom_path[0]) {
     // Registered once: a later reset finds the row in place.
     if (!background_row_present()) {
@@ -112,11 +119,19 @@ void arcade_presentation_reset() {
   }
   // Groups, id map, background picture and its done flag.
   cyc_ppu_capture_clear();
-  s_mask.valid = false;
-  s_hook.valid = false;
   g_cyc_oam_write_hook = arcade_smooth_sprite_group;
   g_cyc_oam_write_user = nullptr;
   g_cyc_ppu_spr_capture = 1;
+}
+
+void arcade_presentation_off() {
+  presentation_clear();
+  g_arcade_start_pending = 0;
+  g_cyc_ppu_bg_capture = 0;
+  g_cyc_ppu_spr_capture = 0;
+  g_cyc_oam_write_hook = nullptr;
+  g_cyc_oam_write_user = nullptr;
+  cyc_ppu_capture_clear();
 }
 
 // ---- sprite groups ------------------------------------------------------------------

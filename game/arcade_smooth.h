@@ -37,6 +37,9 @@ extern u32 g_arcade_custom_picture[k_arcade_px];
 // flags cleared, the save-state row (once; aborts when the registry is
 // full), the core's capture switches and hook.
 void arcade_presentation_reset();
+// At the start of any other program: the same state cleared, nothing pending,
+// the captures and the OAM hook off, so the picture passes through as it is.
+void arcade_presentation_off();
 // At the end of every frame: gameplay detection, player mask, snapshot.
 void arcade_presentation_frame();
 // The capture and motion tracking of one frame.

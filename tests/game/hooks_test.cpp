@@ -318,4 +318,29 @@ TEST_F(Hooks, DescriptorSlots) {
   EXPECT_EQ(g_arcade_music_volume, 77);
 }
 
+// The start slot attaches the hooks to the dump alone: another image of the
+// same shape gets none, and the presentation lets its picture through.
+TEST_F(Hooks, StartSlotAttachesOnlyToTheDump) {
+  const CycGameDesc& d = g_arcade_game_desc;
+  d.start(nullptr);
+  EXPECT_EQ(g_arcade_hooks_on, 1);
+  EXPECT_EQ(g_cyc_ppu_spr_capture, 1);
+
+  std::string other = synth::bytes();
+  other[16 + 0x100] ^= 1;
+  ASSERT_TRUE(cyctest::boot(std::vector<u8>(other.begin(), other.end()), 0, true));
+  d.start(nullptr);
+  EXPECT_EQ(g_arcade_hooks_on, 0);
+  EXPECT_EQ(g_cyc_ppu_spr_capture, 0);
+  EXPECT_EQ(g_cyc_oam_write_hook, nullptr);
+  scoring(0x00, 0x00, 0x00, 0x01, 0x23, 0x40);
+  d.after_frame(nullptr);
+  EXPECT_EQ(ram()[0x22], 0x00) << "no best score written into its RAM";
+  EXPECT_EQ(g_arcade_record_best, 0u);
+  struct stat st;
+  EXPECT_NE(stat(record.c_str(), &st), 0) << "no record file";
+  i32 w = 0, h = 0;
+  EXPECT_EQ(d.picture(nullptr, &w, &h), nullptr);
+}
+
 }  // namespace

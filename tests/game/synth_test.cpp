@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
+#include "bench/asm6502.h"
 #include "core/cyc_apu.h"
 #include "core/cyc_bus.h"
 #include "core/cyc_machine.h"
@@ -17,6 +19,7 @@
 #include "game/arcade_music.h"
 #include "game/arcade_smooth.h"
 #include "game/shared/arcade_shared.h"
+#include "tests/core/cart_image.h"
 #include "tests/game/synth.h"
 #include "tests/support/romrun.h"
 
@@ -212,6 +215,57 @@ TEST(SynthProgram, ArcadeMenuRefusesAnotherDump) {
   EXPECT_EQ(r.rc, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
+}
+
+// Another program of the dump's shape (NROM, 16 KB + 8 KB) that keeps RAM
+// the way the game does where the hooks look: scoring on ($53 = 1, $58 =
+// 0), a top score of 0 at $21-$23 and 500 at $25-$27. It idles after that.
+static std::string scoring_lookalike() {
+  using namespace cycasm;
+  std::string img(16 + 16384 + 8192, '\0');
+  u8* h = reinterpret_cast<u8*>(&img[0]);
+  carttest::put_ines_header(h, 16384, 8192, 0, 0);
+  Asm a(0xC000);
+  a.op(SEI); a.op(CLD);
+  a.op(LDA_I, 0);
+  for (u8 z : {0x21, 0x22, 0x23, 0x25, 0x27, 0x58}) a.op(STA_Z, z);
+  a.op(LDA_I, 0x05); a.op(STA_Z, 0x26);
+  a.op(LDA_I, 0x01); a.op(STA_Z, 0x53);
+  a.label("idle"); a.abs(JMP, "idle");
+  const std::vector<u8> code = a.bytes();
+  std::memcpy(h + 16, code.data(), code.size());
+  for (int v = 0; v < 3; v++) h[16 + 0x3FFA + 2 * v + 1] = 0xC0;
+  return img;
+}
+
+TEST(SynthProgram, OtherProgramsRunWithoutTheHooks) {
+  const std::string d = cyctest::make_temp_dir("arcade_other");
+  ASSERT_TRUE(cyctest::write_file(d + "/other.nes", scoring_lookalike()));
+  const std::string stored = "ARCADE_VORN_TOP_V1\n123456\n";
+  std::string mem[2];
+  for (int with_record = 0; with_record < 2; with_record++) {
+    const std::string run = d + "/run" + std::to_string(with_record);
+    ASSERT_TRUE(std::filesystem::create_directory(run));
+    if (with_record) {
+      ASSERT_TRUE(cyctest::write_file(run + "/vorn-record.dat", stored));
+    }
+    const cyctest::RunResult r =
+        cyctest::run_process(synth::k_program, {d + "/other.nes", "--frames", "40", "--config", run + "/config.ini",
+                                                "--mem-frame", "39", "--mem-out", run + "/mem.txt"});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    mem[with_record] = cyctest::read_text(run + "/mem.txt");
+    const size_t at = mem[with_record].find("ram 0020: ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(mem[with_record].substr(at + 13, 8), "00 00 00") << "$21-$23: the top score stays 0";
+    if (with_record) {
+      EXPECT_EQ(cyctest::read_text(run + "/vorn-record.dat"), stored);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(run + "/vorn-record.dat"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(run + "/vorn-record.dat.lock"));
+  }
+  EXPECT_TRUE(mem[0] == mem[1]) << "a record file beside the settings changes nothing";
+  std::filesystem::remove_all(d);
 }
 
 }  // namespace
