@@ -153,9 +153,10 @@ static bool digest_unconfigured(const MxuLauncherState* st) {
   return true;
 }
 
+// With the media word twice.
 static const char k_unconfigured_text[] =
-    "This build has no game digest configured, so no ROM can be verified. Configure one with "
-    "cmake -DARCADE_ROM_SHA256=<the SHA-256 of your ROM> and build again.";
+    "This build has no game digest configured, so no %s can be verified. Configure one with "
+    "cmake -DARCADE_ROM_SHA256=<the SHA-256 of your %s> and build again.";
 
 void mxu_verify_image(MxuLauncherState* st, const uint8_t* data, uint64_t size) {
   uint64_t k = 0;  // 1: header skip
@@ -229,7 +230,7 @@ void mxu_verify_image(MxuLauncherState* st, const uint8_t* data, uint64_t size) 
     if (!empty(kept->note)) mxu_verify_appendf(text, cap, " %s", kept->note);
   } else if (digest_unconfigured(st)) {
     st->verdict = MXU_VERDICT_NOT_RECOGNIZED;
-    mxu_verify_appendf(text, cap, "%s", k_unconfigured_text);
+    mxu_verify_appendf(text, cap, k_unconfigured_text, media(st), media(st));
   } else {
     st->verdict = MXU_VERDICT_NOT_RECOGNIZED;
     char described[256] = {0};
