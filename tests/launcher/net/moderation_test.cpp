@@ -115,6 +115,18 @@ TEST_F(ModerationFile, HandWrittenLinesSurviveTheRewrite) {
   EXPECT_EQ(mxutest::read_text(dir + "/real/m.ini"), saved);
 }
 
+// A FIFO or a folder in the file's place reads as no file, at once.
+TEST_F(ModerationFile, SpecialFilesReadAsNone) {
+  ASSERT_EQ(mkfifo(file().c_str(), 0600), 0);
+  mxu_net_moderation_load(dir.c_str());
+  EXPECT_TRUE(g_mxu_moderation_loaded);
+  EXPECT_EQ(g_mxu_moderation_count, 0);
+  unlink(file().c_str());
+  ASSERT_EQ(mkdir(file().c_str(), 0700), 0);
+  mxu_net_moderation_load(dir.c_str());
+  EXPECT_EQ(g_mxu_moderation_count, 0);
+}
+
 // A save that fails on a full disk says so and keeps the old file whole.
 TEST_F(ModerationFile, FullDiskIsReported) {
   cyctest::FullDisk disk;

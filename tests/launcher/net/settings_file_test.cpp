@@ -131,6 +131,13 @@ TEST_F(NetSettingsFile, MissingFileCallsNothing) {
   mxu_net_settings_load(st_.get());
   EXPECT_STREQ(st_->lobby_url, "keep");
   EXPECT_TRUE(fake_.log.empty());
+  // A FIFO in the file's place is no file either (and is never waited on).
+  write_file("");
+  unlink(path_.c_str());
+  ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
+  mxu_net_settings_load(st_.get());
+  EXPECT_STREQ(st_->lobby_url, "keep");
+  EXPECT_TRUE(fake_.log.empty());
 }
 
 TEST_F(NetSettingsFile, WriterIsByteExactAndReplacesTheOldFileWhole) {
