@@ -58,9 +58,16 @@ long frame_of(const std::string& r) {
   size_t at = r.find("\"frame\":");
   return at == std::string::npos ? -1 : atol(r.c_str() + at + 8);
 }
+// Judged by the frame count alone; the time bound only keeps a stopped
+// program from hanging the test, however slowly a loaded machine runs it.
 void wait_frames(Client& c, int frames) {
   long start = frame_of(c.ask(R"({"cmd":"ping"})"));
-  for (int i = 0; i < 1000 && frame_of(c.ask(R"({"cmd":"ping"})")) < start + frames; i++) usleep(2000);
+  double give_up = tcpc::now_s() + 120;
+  for (;;) {
+    long now = frame_of(c.ask(R"({"cmd":"ping"})"));
+    if (now < 0 || now >= start + frames || tcpc::now_s() > give_up) return;
+    usleep(2000);
+  }
 }
 
 // The menu is open after a few more polls. The paused game's frame counter
