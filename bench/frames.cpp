@@ -116,5 +116,8 @@ int main(int argc, char** argv) {
   if (digest) printf("digest: %016llx\n", (unsigned long long)h);
   // How much of the PPU's work ran deferred, in catch-up stretches.
   printf("deferred PPU phases: %.1f%%\n", 100.0 * (double)g_cyc_ppu_owed_total / ((double)frames * 341 * (cyc_ppu_pre_line() + 1) * 2));
+  // And how much of that the steady runs took (the rest ran dot by dot).
+  printf("steady PPU dots of those: %.1f%%\n",
+         g_cyc_ppu_owed_total ? 100.0 * (double)g_cyc_ppu_steady_total * 2 / (double)g_cyc_ppu_owed_total : 0.0);
   return 0;
 }

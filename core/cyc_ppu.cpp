@@ -35,6 +35,7 @@ u8 g_cyc_ppu_owed_p2;
 u64 g_cyc_ppu_owed_at;
 u32 g_cyc_ppu_horizon;
 u64 g_cyc_ppu_owed_total;
+u64 g_cyc_ppu_steady_total;
 u8 g_cyc_ppu_no_lazy;
 
 u16 g_cyc_picture[CYC_PIC_W * CYC_PIC_H];

@@ -282,6 +282,7 @@ extern u8 g_cyc_ppu_owed_p2;     // the first owed phase is a phase 2
 extern u64 g_cyc_ppu_owed_at;    // its master tick, CPU cycles * 12 + tick (phases follow 2 ticks apart)
 extern u32 g_cyc_ppu_horizon;    // phases that may be owed before an observable dot
 extern u64 g_cyc_ppu_owed_total; // phases ever run by catch-ups (statistics, tests)
+extern u64 g_cyc_ppu_steady_total; // dots of them the steady runs took (statistics, tests)
 // Test switch: with it set the PPU always runs in step with the CPU.
 extern u8 g_cyc_ppu_no_lazy;
 // True when the machine as loaded may run the PPU deferred (no trace, no

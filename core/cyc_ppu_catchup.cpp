@@ -69,10 +69,11 @@ bool cyc_ppu_lazy_allowed() {
 // one line, where the dot counter has no line events.
 
 // Settled: rendering on, every register effect landed, the CPU-interface
-// chain at rest, no OAM/palette corruption pending, capture off.
+// chain at rest, no OAM/palette corruption pending. The steady runs make the
+// captures too (capture_steady_dots).
 static inline bool steady_ok() {
   const CycPpu& p = g_cyc_ppu;
-  if (!g_cyc_ppu_io_idle || g_cyc_ppu_spr_capture || g_cyc_ppu_bg_capture) return false;
+  if (!g_cyc_ppu_io_idle) return false;
   const u32 busy = p.w2005_delay | p.w2006_delay | p.w2001_delay | p.w2001_oam_delay |
                    p.w2001_emph_delay | p.oamc_pending | p.oamc_disabled | p.oamc_disabled_now |
                    p.oamc_reenabled | p.palc_disabled | p.palc_v_left | p.copy_v | p.skipped_dot |
@@ -256,8 +257,8 @@ static inline __attribute__((always_inline)) void steady_render_dot(bool visible
 
 
 // The even-dot half of an evaluation dot pair (65..256) in the steady state:
-// no corruption armed, capture off, so the odd-dot corruption flag stays
-// clear. Reads the odd dot's byte from oam_buffer.
+// no corruption armed, so the odd-dot corruption flag stays clear. Reads the
+// odd dot's byte from oam_buffer.
 static inline void steady_eval_even(u32 dot, bool pre) {
   CycPpu& p = g_cyc_ppu;
   const bool w = !pre;
@@ -267,7 +268,10 @@ static inline void steady_eval_even(u32 dot, bool pre) {
     p.oam_buffer_in = p.oam2[p.oam2_addr];
     return;
   }
-  if (!p.oam2_full && !pre) p.oam2[p.oam2_addr] = p.oam_buffer;
+  if (!p.oam2_full && !pre) {
+    p.oam2[p.oam2_addr] = p.oam_buffer;
+    if (g_cyc_ppu_spr_capture) g_cyc_spr_slot_flags[p.oam2_addr] = g_cyc_spr_flags[s >> 2];
+  }
   const u8 read_at = p.oam2_addr;
   cyc_ppu_eval_compare(s, w, pre, dot, false, p.scanline & 0xFF);
   if (p.oam_addr < s && p.oam_addr < 4) p.eval_wrapped = 1;
@@ -360,7 +364,10 @@ static void steady_eval_span(u32 d, u32 e, bool pre) {
           de += 2 * i;
           if (base + 4 * i >= 256) p.eval_wrapped = 1;
           p.oam_addr = (u8)(base + 4 * i);
-          if (!p.oam2_full) p.oam2[p.oam2_addr] = b;
+          if (!p.oam2_full) {
+            p.oam2[p.oam2_addr] = b;
+            if (g_cyc_ppu_spr_capture) g_cyc_spr_slot_flags[p.oam2_addr] = g_cyc_spr_flags[(base >> 2) + i - 1];
+          }
           p.sprite_row = (i16)(u16)(y - b);
           p.oam_buffer_in = p.oam2[p.oam2_addr];
           odd = b;
@@ -399,9 +406,11 @@ static void steady_clear_span(u32 d, u32 e, bool pre) {
       full = 1;
     }
   };
+  const bool tag = g_cyc_ppu_spr_capture && !pre;
   u32 dot = d;
   if (!(dot & 1)) {  // the even half of a pair the run starts inside
     if (!pre) p.oam2[a] = last;
+    if (tag) g_cyc_spr_slot_flags[a] = 0;
     step();
     dot++;
   }
@@ -411,6 +420,7 @@ static void steady_clear_span(u32 d, u32 e, bool pre) {
     if (!full) {
       const u32 k = n < 32 - a ? n : 32 - a;
       memset(p.oam2 + a, 0xFF, k);
+      if (tag) memset(g_cyc_spr_slot_flags + a, 0, k);
       n -= k;
       a += k;
       if (a == 32) {
@@ -418,7 +428,10 @@ static void steady_clear_span(u32 d, u32 e, bool pre) {
         full = 1;
       }
     }
-    if (n) p.oam2[a] = 0xFF;  // full: the address stays
+    if (n) {  // full: the address stays
+      p.oam2[a] = 0xFF;
+      if (tag) g_cyc_spr_slot_flags[a] = 0;
+    }
   }
   for (; n && pre; n--) {
     last = p.oam2[a];
@@ -571,6 +584,49 @@ static inline void settle_capture_pipes() {
   const u32 spr = g_cyc_spr_id_pipe[0] * 0x01010101u, bg = g_cyc_bg_pipe[0] * 0x01010101u;
   memcpy(g_cyc_spr_id_pipe, &spr, 4);
   memcpy(g_cyc_bg_pipe, &bg, 4);
+}
+
+// The captures of dots d..e of a visible render line that a steady step took
+// with no sprite showing, from the capture pipes as they stood before it
+// (spr, bg): each dot shifts them, up to dot 256 a dot enters no sprite and
+// the pixel's background colour (what enters the colour pipeline), and dots
+// 4..259 give stage 3 to the sprite-id map and the background picture. So
+// the first three outputs come from the old stages, the others are no
+// sprite and the picture's own pixel.
+static __attribute__((noinline)) void capture_steady_dots(u32 d, u32 e, u32 spr, u32 bg) {
+  const CycPpu& p = g_cyc_ppu;
+  const bool tag = g_cyc_ppu_spr_capture, back = g_cyc_ppu_bg_capture;
+  const u32 row = p.scanline * CYC_PIC_W - 4;  // + dot: the pixel a dot gives
+  const u32 mask = p.greyscale ? 0x30 : 0x3F;
+  const u32 emph = cyc_ppu_pixel_emphasis() << 6;
+  const u32 from = d > 4 ? d : 4, to = e < 259 ? e : 259;
+  for (u32 t = from; t <= to && t < d + 3; t++) {
+    const u32 k = 8 * (2 - (t - d));
+    if (tag) g_cyc_spr_id_map[row + t] = (u8)(spr >> k);
+    if (back) g_cyc_bg_picture[row + t] = (u16)(emph | ((bg >> k) & mask));
+  }
+  const u32 fresh = d + 3 > from ? d + 3 : from;
+  if (fresh <= to) {
+    if (tag) memset(&g_cyc_spr_id_map[row + fresh], 0, to - fresh + 1);
+    if (back) memcpy(&g_cyc_bg_picture[row + fresh], &g_cyc_picture[row + fresh], 2 * (to - fresh + 1));
+  }
+  if (back && from <= to && row + to == CYC_PIC_W * CYC_PIC_H - 1) g_cyc_bg_picture_done = 1;
+  // Stage k ends as stage 0 stood at dot e - k: entered in the step (the
+  // colour pipeline holds its colour there too), or the old stage 0 kept;
+  // before the step, the old stage k - (e - d + 1).
+  if (d <= 256 && e >= d + 3) {  // all four entered in the step
+    if (tag) memset(g_cyc_spr_id_pipe, 0, 4);
+    if (back) memcpy(g_cyc_bg_pipe, p.color, 4);
+    return;
+  }
+  const u32 m = e - d + 1;
+  for (u32 k = 0; k < 4; k++) {
+    const int t = (int)e - (int)k;
+    const bool entered = t >= (int)d && (t < 256 ? (u32)t : 256u) >= d;
+    const u32 kept = t >= (int)d - 1 ? 0 : 8 * (k - m);
+    g_cyc_spr_id_pipe[k] = entered && tag ? 0 : (u8)(spr >> kept);
+    g_cyc_bg_pipe[k] = entered && back ? p.color[k] : (u8)(bg >> kept);
+  }
 }
 
 // Sprite side of one dot of dots 9..256 (secondary-OAM clear, then
@@ -1018,6 +1074,11 @@ static inline void steady_slot(u32 d0) {
   const u8 a2 = p.oam2_addr;
   cyc_ppu_advance_oam2();
   const u8 a3 = p.oam2_addr;
+  if (g_cyc_ppu_spr_capture) {
+    // A slot keeps its tag only while every byte copied for it carries it.
+    const u8* f = g_cyc_spr_slot_flags;
+    g_cyc_spr_slot_flags[32 + slot] = (f[a1 & 31] == f[a0] && f[a2 & 31] == f[a0] && f[a3 & 31] == f[a0]) ? f[a0] : 0;
+  }
   const u8 y = p.oam2[a0];
   p.sprite_row = (i16)(u16)((p.scanline & 0xFF) - y);
   const u32 nt = steady_read_nt(cyc_ppu_nt_addr(p.v));
@@ -1103,7 +1164,8 @@ static inline void steady_line_end() {
 
 // k dots (within 2..339 of one line) of the fast path, rendering off: what
 // cyc_ppu_dot_fast and the fast phase 2 do, with the per-dot work reduced to
-// the colour pipeline. Needs capture off and the short-lived latches at rest.
+// the colour pipeline (and the captures' pipes and outputs). Needs the
+// short-lived latches at rest.
 static void off_run(u32 k) {
   CycPpu& p = g_cyc_ppu;
   const u32 line = p.scanline, d1 = p.dot + 1u, d2 = p.dot + k;
@@ -1140,7 +1202,17 @@ static void off_run(u32 k) {
   const bool visible = line < 240;
   const u32 mask = p.greyscale ? 0x30 : 0x3F;
   const u32 emph = cyc_ppu_pixel_emphasis() << 6;
-  u16* pic = &g_cyc_picture[line < 240 ? line * CYC_PIC_W : 0];
+  const u32 row = line < 240 ? line * CYC_PIC_W : 0;
+  u16* pic = &g_cyc_picture[row];
+  const bool tag = g_cyc_ppu_spr_capture, back = g_cyc_ppu_bg_capture;
+  // The captures' outputs of the pixel of dot d (4..259).
+  const auto capture = [&](u32 d, u32 spr, u32 bg) {
+    if (tag) g_cyc_spr_id_map[row + d - 4] = (u8)spr;
+    if (back) {
+      g_cyc_bg_picture[row + d - 4] = (u16)(emph | (bg & mask));
+      if (row + d - 4 == CYC_PIC_W * CYC_PIC_H - 1) g_cyc_bg_picture_done = 1;
+    }
+  };
   // Each stage's input is the colour up to dot 256 of a visible line, else
   // the newest stage again: from the run's first dot on it stays the same,
   // so three dots in the pipeline is uniform and the pixels are that input.
@@ -1155,7 +1227,10 @@ static void off_run(u32 k) {
       spr_pipe &= ~0xFFu;
       bg_pipe = (bg_pipe & ~0xFFu) | c;
     }
-    if (visible && d >= 4 && d <= 259) pic[d - 4] = (u16)(emph | ((pipe >> 24) & mask));
+    if (visible && d >= 4 && d <= 259) {
+      pic[d - 4] = (u16)(emph | ((pipe >> 24) & mask));
+      if (tag | back) capture(d, spr_pipe >> 24, bg_pipe >> 24);
+    }
   }
   if (d2 > head) {
     pipe = (pipe & 0xFF) * 0x01010101u;
@@ -1167,6 +1242,8 @@ static void off_run(u32 k) {
       const u32 from = head + 1 > 4 ? head + 1 : 4, to = d2 < 259 ? d2 : 259;
       const u16 px = (u16)(emph | ((pipe >> 24) & mask));
       for (u32 d = from; d <= to; d++) pic[d - 4] = px;
+      if (tag | back)
+        for (u32 d = from; d <= to; d++) capture(d, spr_pipe >> 24, bg_pipe >> 24);
     }
   }
   memcpy(p.color, &pipe, 4);
@@ -1184,16 +1261,14 @@ static void off_run(u32 k) {
 // last saw on every dot (the watch would do nothing): rendering off with v
 // on that level, idle lines with the bus on it, or the first 256 dots of a
 // render line with the background at $0000 and the level low.
-static u32 steady_run(u32 dots, bool a12_still = false) {
+static u32 steady_run_body(u32 dots, bool a12_still) {
   CycPpu& p = g_cyc_ppu;
   if (p.dot < 1 || p.dot >= 339) return 0;
   u32 k = 339u - p.dot;
   if (k > dots) k = dots;
   const u32 level = g_cyc_cart.a12_level;
   if (!(p.show_bg | p.show_spr)) {
-    if (g_cyc_ppu_spr_capture | g_cyc_ppu_bg_capture | p.read2002 | p.vblank_pending | p.vset |
-        p.s0hit_pending1 | p.s0hit_pending2)
-      return 0;
+    if (p.read2002 | p.vblank_pending | p.vset | p.s0hit_pending1 | p.s0hit_pending2) return 0;
     if (a12_still && ((p.v >> 12) & 1) != level) return 0;
     // Everything the fast dot asks for at rest (cyc_ppu_can_skip but for
     // the line: the fast dot does not take PAL's OAM refresh lines, which
@@ -1245,8 +1320,21 @@ static u32 steady_run(u32 dots, bool a12_still = false) {
         eval_done_to = 256;
       }
     }
+    // With a capture on, a visible line's steady steps up to dot 259 (all
+    // but steady_render_dot, which makes the captures as the dots do) have
+    // them made after them; from dot 260 on the steps only shift the
+    // capture pipes, as they do with capture off.
+    const bool captured = visible && (g_cyc_ppu_spr_capture | g_cyc_ppu_bg_capture);
     while (p.dot < end) {
       const u32 d = p.dot + 1u;
+      u32 spr_pipe = 0, bg_pipe = 0;
+      if (__builtin_expect(captured, 0)) {
+        memcpy(&spr_pipe, g_cyc_spr_id_pipe, 4);
+        memcpy(&bg_pipe, g_cyc_bg_pipe, 4);
+      }
+      const auto made = [&]() {
+        if (__builtin_expect(captured, 0) && d <= 259) capture_steady_dots(d, p.dot, spr_pipe, bg_pipe);
+      };
       const bool eval_done = d <= eval_done_to;
       const bool calm = !(p.s0hit_pending1 | p.s0hit_pending2 | p.commit);
       // The rest of the first tile (dots 2..8) with the bus as dot 1 left it.
@@ -1254,6 +1342,7 @@ static u32 steady_run(u32 dots, bool a12_still = false) {
           p.vbus == cyc_ppu_nt_addr(p.v) && p.octal_latch == (p.v & 0xFF)) {
         if (visible) steady_tiles<TILE_FIRST>(1, 1, is_pre, eval_done_to);
         else steady_tiles<TILE_PRE_FIRST>(1, 1, is_pre, eval_done_to);
+        made();
         continue;
       }
       if (d == 337 && end >= 339 && calm && !p.oam2_reset) {
@@ -1263,6 +1352,7 @@ static u32 steady_run(u32 dots, bool a12_still = false) {
           cyc_board_mmc5_replay_read(nt);
           g_cyc_cart.mmc5_fetch_seen = 0;
         }
+        made();
         continue;
       }
       // Whole tiles of dots 9..256 at once while no sprite can show.
@@ -1277,12 +1367,14 @@ static u32 steady_run(u32 dots, bool a12_still = false) {
           if (visible) steady_tile_row<true>(d, n, is_pre, eval_done_to);
           else steady_tile_row<false>(d, n, is_pre, eval_done_to);
           if (m5) mmc5_after_tiles(n);
+          made();
           continue;
         }
       }
       if (whole && d == 257 && !p.oam2_reset) {
         steady_slot0(visible);
         if (m5) mmc5_after_slot();
+        made();
         continue;
       }
       // Sprite slots 1-7 (on the pre-render line not those of the vertical
@@ -1290,12 +1382,14 @@ static u32 steady_run(u32 dots, bool a12_still = false) {
       if (whole && d >= 265 && d <= 313 && !p.oam2_reset && !(is_pre && d >= 281 && d <= 305)) {
         steady_slot(d);
         if (m5) mmc5_after_slot();
+        made();
         continue;
       }
       if (whole && (d == 321 || d == 329) && !p.oam2_reset) {
         const u32 n = d == 321 && end >= 336 ? 2 : 1;
         steady_tiles<TILE_NEXT_LINE>(d, n, is_pre);
         if (m5) mmc5_after_tiles(n);
+        made();
         continue;
       }
       // The rest of a tile a run starts inside, or the part of one it ends in.
@@ -1309,6 +1403,7 @@ static u32 steady_run(u32 dots, bool a12_still = false) {
           mmc5_tile_reads(v, d - d0, e - d0);
           g_cyc_cart.mmc5_fetch_seen = !(e & 1);
         }
+        made();
         continue;
       }
       steady_render_dot(visible, is_pre, eval_done);
@@ -1324,6 +1419,12 @@ static u32 steady_run(u32 dots, bool a12_still = false) {
   }
   if (p.oam2_reset) return 0;
   idle_run(k);
+  return k;
+}
+
+static inline u32 steady_run(u32 dots, bool a12_still = false) {
+  const u32 k = steady_run_body(dots, a12_still);
+  g_cyc_ppu_steady_total += k;
   return k;
 }
 

@@ -58,10 +58,10 @@ u32 scaled(u32 frames) { return kSanitized ? (frames / 8 > 3 ? frames / 8 : 3) :
 // 1. What is compared
 // ---------------------------------------------------------------------------
 
-enum Region { kPpu, kHw, kCpu, kApu, kPicture, kPixelInfo, kLineInfo, kCart, kChrRam, kAudio, kRegions };
+enum Region { kPpu, kHw, kCpu, kApu, kPicture, kPixelInfo, kLineInfo, kCart, kChrRam, kAudio, kCapture, kRegions };
 const char* const kRegionName[kRegions] = {"CycPpu",  "CycHw",   "CycCpu",          "CycApu",
                                            "g_cyc_picture", "g_cyc_pixel_info", "g_cyc_line_info",
-                                           "CycCart", "CHR RAM", "sound output"};
+                                           "CycCart", "CHR RAM", "sound output", "the game layer's captures"};
 
 // A region is a few byte spans; `at` is each span's offset in its record, so a
 // difference is reported at the record's own offset.
@@ -106,6 +106,23 @@ int region_spans(int r, Span* s) {
       s[2] = {(const u8*)&g_cyc_audio_ring_write, sizeof g_cyc_audio_ring_write,
               sizeof g_cyc_audio_out + sizeof g_cyc_audio_ring};
       return 3;
+    case kCapture: {  // sprite tags and the background-only picture, while captured
+      if (!(g_cyc_ppu_spr_capture | g_cyc_ppu_bg_capture)) return 0;
+      size_t at = 0;
+      auto next = [&at](const void* p, size_t n) {
+        const Span r{(const u8*)p, n, at};
+        at += n;
+        return r;
+      };
+      s[0] = next(g_cyc_spr_flags, sizeof g_cyc_spr_flags);
+      s[1] = next(g_cyc_spr_slot_flags, sizeof g_cyc_spr_slot_flags);
+      s[2] = next(g_cyc_spr_id_pipe, sizeof g_cyc_spr_id_pipe);
+      s[3] = next(g_cyc_bg_pipe, sizeof g_cyc_bg_pipe);
+      s[4] = next(&g_cyc_bg_picture_done, 1);
+      s[5] = next(g_cyc_spr_id_map, sizeof g_cyc_spr_id_map);
+      s[6] = next(g_cyc_bg_picture, sizeof g_cyc_bg_picture);
+      return 7;
+    }
   }
   return 0;
 }
@@ -132,7 +149,7 @@ u64 hash_bytes(u64 h, const u8* p, size_t n) {
 }
 
 u64 hash_region(int r) {
-  Span s[4];
+  Span s[8];
   const int k = region_spans(r, s);
   u64 h = 0xCBF29CE484222325ull ^ (u64)r;
   for (int i = 0; i < k; i++) h = hash_bytes(h, s[i].p, s[i].n);
@@ -146,7 +163,7 @@ struct Bytes {
 };
 
 Bytes region_bytes(int r) {
-  Span s[4];
+  Span s[8];
   const int k = region_spans(r, s);
   Bytes b;
   for (int i = 0; i < k; i++)
@@ -173,6 +190,23 @@ std::string field_name(int r, size_t off) {
     return o.str();
   }
   if (r == kApu) return in_table(g_cyc_apu_fields, CYC_APU_FIELD_COUNT);
+  if (r == kCapture) {
+    static const struct {
+      const char* name;
+      size_t n;
+    } kParts[] = {{"g_cyc_spr_flags", 64}, {"g_cyc_spr_slot_flags", 40}, {"g_cyc_spr_id_pipe", 4},
+                  {"g_cyc_bg_pipe", 4},    {"g_cyc_bg_picture_done", 1}, {"g_cyc_spr_id_map", CYC_PIC_W * CYC_PIC_H},
+                  {"g_cyc_bg_picture", 2 * CYC_PIC_W * CYC_PIC_H}};
+    size_t at = 0;
+    for (const auto& k : kParts) {
+      if (off < at + k.n) {
+        o << k.name << "[" << off - at << "]";
+        return o.str();
+      }
+      at += k.n;
+    }
+    return "";
+  }
   if (r == kHw && off >= offsetof(CycHw, ram) && off < offsetof(CycHw, ram) + sizeof g_cyc_hw.ram) {
     o << "ram[$" << std::hex << off - offsetof(CycHw, ram) << "]";
     return o.str();
@@ -1553,6 +1587,84 @@ INSTANTIATE_TEST_SUITE_P(Aligns, PpuLazyRaster, ::testing::Values(0u, 1u, 2u, 3u
                          [](const ::testing::TestParamInfo<u32>& info) {
                            return "align" + std::to_string(info.param);
                          });
+
+// With the game layer's captures on (sprite tags from an OAM write hook, the
+// background-only picture) the deferred runs make them as in step, on the
+// steady paths: the rows cover sprites of both heights, OAM and $2001 writes
+// (tags changing, rendering switched off and on), rendering off, splits, an
+// A12 counter and MMC5, and two public ROMs.
+int tag_sprite(u32 sprite, const u8* bytes, void*) { return (int)((sprite * 7 + bytes[1]) % 40); }
+
+Boot captured(Boot boot) {
+  return [boot](u32 align) {
+    if (!boot(align)) return false;
+    cyc_ppu_capture_clear();
+    g_cyc_oam_write_hook = tag_sprite;
+    g_cyc_oam_write_user = nullptr;
+    g_cyc_ppu_spr_capture = 1;
+    g_cyc_ppu_bg_capture = 1;
+    return true;
+  };
+}
+
+void capture_off() {
+  g_cyc_ppu_spr_capture = 0;
+  g_cyc_ppu_bg_capture = 0;
+  g_cyc_oam_write_hook = nullptr;
+}
+
+class PpuLazyCapture : public ::testing::TestWithParam<ProgCase> {};
+
+TEST_P(PpuLazyCapture, SameStateEverywhere) {
+  const std::vector<u8> image = build_program(*GetParam().prog);
+  ASSERT_FALSE(image.empty()) << "the program does not assemble";
+  expect_same(captured(cart(image)), GetParam().align, scaled(GetParam().prog->frames), kDefers);
+  capture_off();
+}
+
+std::vector<ProgCase> capture_cases() {
+  static const char* const kNames[] = {"sprites8", "sprites16", "oam",      "w2001",     "w2005",
+                                       "nmi_split", "off_vram", "mmc3_irq", "mmc5_scroll16"};
+  std::vector<ProgCase> v;
+  u32 i = 0;
+  for (const char* name : kNames) {
+    const size_t before = v.size();
+    for (const Prog& p : kProgs)
+      if (std::string(p.name) == name) {
+        v.push_back({&p, i % 4});
+        break;
+      }
+    if (v.size() == before) ADD_FAILURE() << "no program " << name;
+    i++;
+  }
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Captures, PpuLazyCapture, ::testing::ValuesIn(capture_cases()),
+                         [](const ::testing::TestParamInfo<ProgCase>& info) {
+                           return row_name(info.param.prog->name, info.param.align);
+                         });
+
+class PpuLazyCaptureRom : public ::testing::TestWithParam<RomCase> {};
+
+TEST_P(PpuLazyCaptureRom, SameStateEverywhere) {
+  const RomCase& c = GetParam();
+  CYC_TESTROM_OR_SKIP(path, c.path);
+  std::vector<u8> image = cyctest::read_file(path);
+  ASSERT_GE(image.size(), 16u);
+  if (c.give_ram) image[8] = 1;
+  expect_same(captured(c.pal ? pal_boot(image) : cart(image)), c.align, scaled(c.frames), c.defer, nullptr, c.pal);
+  capture_off();
+}
+
+const RomCase kCaptureRoms[] = {
+    {"accuracycoin/AccuracyCoin.nes", false, kDefers, 120, 2, kNoInput},
+    {"sprite_hit_tests_2005.10.05/09.timing_basics.nes", false, kDefers, 60, 1, kNoInput},
+    {"mmc3_test_2/rom_singles/1-clocking.nes", true, kDefers, 60, 3, kNoInput},
+    {"mmc3_test_2/rom_singles/4-scanline_timing.nes", true, kDefers, 60, 2, kNoInput, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Roms, PpuLazyCaptureRom, ::testing::ValuesIn(kCaptureRoms), rom_name);
 
 }  // namespace
 
