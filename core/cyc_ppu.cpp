@@ -365,7 +365,9 @@ void cyc_ppu_dot_full() {
   oam2_reset_phase1();
   // 10. Sprite side.
   if (render_line) {
-    if (instant && p.oamc_pending) oam_row_copy();
+    // The copy waits for rendering to come back: a switch-off still on its
+    // way through the $2001 delay has not stopped it yet.
+    if (instant && p.oamc_pending && !(p.w2001_delay && !(p.w2001_value & 0x18))) oam_row_copy();
     if (!sprite_side_dot(dot, line == pre)) {
       if (p.oamc_disabled || p.oamc_disabled_now) {
         p.oamc_disabled = 0;
@@ -624,7 +626,7 @@ static void write_reg(u16 address, u8 value) {
         p.oamc_disabled_now = 1;
         if ((p.dot & 7) < 2 && p.dot <= 250 && (p.v & 0x3FFF) >= 0x3C00) p.palc_disabled = 1;
       }
-      if (!ren && (value & 0x18) && line_ok && p.oamc_pending && (a == 1 || a == 2)) p.oamc_reenabled = 1;
+      if (!ren && (value & 0x18) && line_ok && p.oamc_pending) p.oamc_reenabled = 1;
       u8 e2;
       if (a == 0 || a == 3) {
         p.greyscale = old & 1;

@@ -18,9 +18,9 @@
 namespace {
 
 // The passed count AccuracyCoin reaches now at each CPU/PPU alignment; raise
-// it as the model improves. At alignment 2 "$2002 flag timing" (error 2) and
-// "OAM Corruption" (error 3) fail, at alignment 3 "$2002 flag timing".
-constexpr int kAccuracyCoinReached[4] = {141, 141, 139, 140};
+// it as the model improves. At alignments 2 and 3 "$2002 flag timing" (error
+// 2) fails.
+constexpr int kAccuracyCoinReached[4] = {141, 141, 140, 140};
 
 struct ScreenCase {
   const char* path;

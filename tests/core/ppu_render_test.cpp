@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/cart/cyc_cart.h"
@@ -17,12 +18,12 @@ constexpr u8 kWhite = 0x30, kRed = 0x16;
 
 // NROM with 8 KB of CHR RAM; tile 1 is solid colour 3, the nametable is all
 // tile 1, OAM is empty (Y = $FF), rendering on.
-void setup() {
+void setup(u32 align = 0) {
   std::vector<u8> img(16 + 16384, 0xEA);
   const u8 header[16] = {'N', 'E', 'S', 0x1A, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   memcpy(img.data(), header, 16);
   ASSERT_TRUE(cyc_machine_load_cart(img.data(), img.size()));
-  cyc_machine_power_on(0);
+  cyc_machine_power_on(align);
   g_cyc_line_callback_line = -1;
   ASSERT_NE(g_cyc_cart.chr, nullptr);
   memset(g_cyc_cart.chr + 16, 0xFF, 16);
@@ -219,25 +220,43 @@ void run_to(u32 line, u32 d) {
   }
 }
 
-TEST(PpuRender, SwitchOffDuringEvaluationCopiesRowZeroOnReenable) {
-  for (bool switch_off : {false, true}) {
-    setup();
-    // Sprites 0-3 are on line 100, so secondary OAM is part filled when
-    // rendering goes off and the row recorded is not row 0.
-    for (u32 i = 0; i < 256; i++) g_cyc_ppu.oam[i] = (i & 3) == 0 ? (i < 16 ? 96 : 0xF0) : (u8)i;
-    run_to_vblank();
-    run_to(100, 150);
-    if (switch_off) {
+// Rendering switched off on a visible line (in the secondary-OAM clear or in
+// evaluation) copies OAM row 0 over one row when it comes back on in
+// vertical blank, on the pre-render line; never while it is still going off,
+// and not when it comes back on within the frame, at any alignment.
+TEST(PpuRender, SwitchOffMidFrameCopiesRowZeroWhenRenderingRestarts) {
+  struct Case {
+    u32 off_dot, on_line;
+    u32 copies;
+  };
+  const Case cases[] = {{150, 110, 0}, {14, 110, 0}, {15, 110, 0}, {150, 245, 1}, {14, 245, 1}, {15, 245, 1}};
+  for (u32 align = 0; align < 4; align++)
+    for (const Case& c : cases) {
+      SCOPED_TRACE("align " + std::to_string(align) + ", off at dot " + std::to_string(c.off_dot) +
+                   ", on at line " + std::to_string(c.on_line));
+      setup(align);
+      // Sprites 0-3 are on line 100, so secondary OAM is part filled when
+      // rendering goes off and the row recorded is not row 0.
+      for (u32 i = 0; i < 256; i++) g_cyc_ppu.oam[i] = (i & 3) == 0 ? (i < 16 ? 96 : 0xF0) : (u8)i;
+      run_to_vblank();
+      run_to(100, c.off_dot);
       cyc_ppu_write_reg(0x2001, 0x00);
       g_cyc_ppu_path = 0;
-      run_to(110, 10);
-      EXPECT_EQ(rows_equal_to_row0(), 0u);
+      run_to(c.on_line, 10);
+      EXPECT_EQ(rows_equal_to_row0(), 0u) << "copied while rendering was off";
       cyc_ppu_write_reg(0x2001, 0x1E);
       g_cyc_ppu_path = 0;
+      run_to(c.on_line, 20);
+      EXPECT_EQ(rows_equal_to_row0(), 0u) << "copied as rendering came back";
+      run_to(10, 10);
+      EXPECT_EQ(rows_equal_to_row0(), c.copies);
     }
-    run_to(111, 10);
-    EXPECT_EQ(rows_equal_to_row0(), switch_off ? 1u : 0u) << "switch-off " << switch_off;
-  }
+  // Rendering left on copies nothing.
+  setup();
+  for (u32 i = 0; i < 256; i++) g_cyc_ppu.oam[i] = (i & 3) == 0 ? (i < 16 ? 96 : 0xF0) : (u8)i;
+  run_to_vblank();
+  run_to(10, 10);
+  EXPECT_EQ(rows_equal_to_row0(), 0u);
 }
 
 }  // namespace

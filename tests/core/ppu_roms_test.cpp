@@ -124,4 +124,49 @@ std::string row_name(const ::testing::TestParamInfo<Case>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Roms, PpuRom, ::testing::ValuesIn(cyctest::at_every_alignment(kRoms)), row_name);
 
+// The sprite overflow suite, with the PPU deferred (caught up when the CPU can
+// see it) and held in step: a deferred catch-up must find the flag where the
+// dot-by-dot run sets it, whatever rendering did in between.
+const RomCase kOverflowRoms[] = {
+    {"sprite_overflow_tests/1.Basics.nes", 0xF8, 600},
+    {"sprite_overflow_tests/2.Details.nes", 0xF8, 600},
+    {"sprite_overflow_tests/3.Timing.nes", 0xF8, 600},
+    {"sprite_overflow_tests/4.Obscure.nes", 0xF8, 600},
+    {"sprite_overflow_tests/5.Emulator.nes", 0xF8, 600},
+};
+
+struct OverflowCase {
+  Case at;
+  bool in_step;
+};
+
+std::vector<OverflowCase> overflow_cases() {
+  std::vector<OverflowCase> v;
+  for (const Case& c : cyctest::at_every_alignment(kOverflowRoms))
+    for (const bool in_step : {false, true}) v.push_back({c, in_step});
+  return v;
+}
+
+class OverflowRom : public ::testing::TestWithParam<OverflowCase> {};
+
+TEST_P(OverflowRom, Passes) {
+  const RomCase& c = *GetParam().at.row;
+  CYC_TESTROM_OR_SKIP(path, c.path);
+  ASSERT_TRUE(cyctest::boot_file(path, false, GetParam().at.align)) << path;
+  g_cyc_ppu_no_lazy = GetParam().in_step;
+  const u64 owed_before = g_cyc_ppu_owed_total;
+  const std::string r = run_zp(c.zp_result, c.max_frames);
+  const bool deferred = g_cyc_ppu_owed_total != owed_before;
+  g_cyc_ppu_no_lazy = 0;
+  EXPECT_EQ(r, "") << c.path;
+  EXPECT_EQ(deferred, !GetParam().in_step) << "the PPU did not run the way the row asks";
+}
+
+INSTANTIATE_TEST_SUITE_P(Roms, OverflowRom, ::testing::ValuesIn(overflow_cases()),
+                         [](const ::testing::TestParamInfo<OverflowCase>& info) {
+                           const std::string s = info.param.at.row->path;
+                           return cyctest::aligned_row_name(s.substr(s.rfind('/') + 1), info.param.at.align) +
+                                  (info.param.in_step ? "_in_step" : "_deferred");
+                         });
+
 }  // namespace
