@@ -509,10 +509,26 @@ static void run_ticks(u32 n) {
 
 static inline u32 access_ticks() { return g_cyc_region.pal ? 9 : 7; }
 
+// Whether the last clock phase the current CPU cycle ran (its ticks so far)
+// is a phase 1, so a read now falls between a dot's two phases.
+static bool between_phases() {
+  const u32 pal = g_cyc_region.pal;
+  for (u32 t = g_cyc_hw.tick; t-- > 0;) {
+    const u32 r = pal ? (t + g_cyc_region.phase) % 5 : (t + g_cyc_hw.align) & 3;
+    if (r == 0) return true;
+    if (r == 2) return false;
+  }
+  return false;
+}
+
 // The status byte a read gives, from the latched flags and the open bus.
+// Both flags reach the port at phase 1: the overflow flag through
+// overflow_late, the sprite 0 hit as s0hit itself between the phases (the
+// phase 2 that follows copies it to s0hit_late).
 static inline u8 status_byte(u8 b7) {
   const CycPpu& p = g_cyc_ppu;
-  return (u8)(b7 | p.s0hit_late << 6 | p.overflow_late << 5 | (p.io_bus & 0x1F));
+  const u8 hit = p.s0hit_late == p.s0hit ? p.s0hit : between_phases() ? p.s0hit : p.s0hit_late;
+  return (u8)(b7 | hit << 6 | p.overflow_late << 5 | (p.io_bus & 0x1F));
 }
 
 // Whether a $2002 read outside vertical blank may leave the owed phases

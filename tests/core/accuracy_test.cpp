@@ -17,10 +17,9 @@
 
 namespace {
 
-// The passed count AccuracyCoin reaches now at each CPU/PPU alignment; raise
-// it as the model improves. At alignments 2 and 3 "$2002 flag timing" (error
-// 2) fails.
-constexpr int kAccuracyCoinReached[4] = {141, 141, 140, 140};
+// The passed count AccuracyCoin reaches at each CPU/PPU alignment: all of
+// its tests at every one (a console powers on at any of them).
+constexpr int kAccuracyCoinReached[4] = {141, 141, 141, 141};
 
 struct ScreenCase {
   const char* path;
