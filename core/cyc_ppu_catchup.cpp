@@ -1255,6 +1255,100 @@ static void off_run(u32 k) {
   p.wr = 0;
 }
 
+// The steps of a steady render-line run up to dot `end`, after its sprite
+// side ran ahead to eval_done_to.
+  // With a capture on, a visible line's steady steps up to dot 259 (all
+  // but steady_render_dot, which makes the captures as the dots do) have
+  // them made after them; from dot 260 on the steps only shift the
+  // capture pipes, as they do with capture off.
+template <bool CAPTURED>
+static void steady_line_steps(u32 end, bool visible, bool is_pre, u32 eval_done_to, bool m5) {
+  CycPpu& p = g_cyc_ppu;
+  while (p.dot < end) {
+    const u32 d = p.dot + 1u;
+    u32 spr_pipe = 0, bg_pipe = 0;
+    if (CAPTURED) {
+      memcpy(&spr_pipe, g_cyc_spr_id_pipe, 4);
+      memcpy(&bg_pipe, g_cyc_bg_pipe, 4);
+    }
+    const auto made = [&]() {
+      if (CAPTURED && d <= 259) capture_steady_dots(d, p.dot, spr_pipe, bg_pipe);
+    };
+    const bool eval_done = d <= eval_done_to;
+    const bool calm = !(p.s0hit_pending1 | p.s0hit_pending2 | p.commit);
+    // The rest of the first tile (dots 2..8) with the bus as dot 1 left it.
+    if (d == 2 && end >= 8 && calm && !m5 && !(p.oam2_reset | p.eval_odd_corrupt) && sprite_free_dots(7) == 7 &&
+        p.vbus == cyc_ppu_nt_addr(p.v) && p.octal_latch == (p.v & 0xFF)) {
+      if (visible) steady_tiles<TILE_FIRST>(1, 1, is_pre, eval_done_to);
+      else steady_tiles<TILE_PRE_FIRST>(1, 1, is_pre, eval_done_to);
+      made();
+      continue;
+    }
+    if (d == 337 && end >= 339 && calm && !p.oam2_reset) {
+      const u16 nt = cyc_ppu_nt_addr(p.v);
+      steady_line_end();
+      if (m5) {
+        cyc_board_mmc5_replay_read(nt);
+        g_cyc_cart.mmc5_fetch_seen = 0;
+      }
+      made();
+      continue;
+    }
+    // Whole tiles of dots 9..256 at once while no sprite can show.
+    const bool whole = (d & 7) == 1 && d + 7 <= end && calm;
+    if (whole && d >= 9 && d <= 249) {
+      // Tiles leave the sprite bits, the sprite 0 hit and the commit as
+      // they are: the following ones go at once too, up to the first
+      // tile a sprite shows in.
+      const u32 last = end - 7 < 249 ? end - 7 : 249;
+      const u32 want = (last - d) / 8 + 1, n = sprite_free_dots(8 * want) / 8;
+      if (n) {
+        if (visible) steady_tile_row<true>(d, n, is_pre, eval_done_to);
+        else steady_tile_row<false>(d, n, is_pre, eval_done_to);
+        if (m5) mmc5_after_tiles(n);
+        made();
+        continue;
+      }
+    }
+    if (whole && d == 257 && !p.oam2_reset) {
+      steady_slot0(visible);
+      if (m5) mmc5_after_slot();
+      made();
+      continue;
+    }
+    // Sprite slots 1-7 (on the pre-render line not those of the vertical
+    // scroll copy, dots 281-305).
+    if (whole && d >= 265 && d <= 313 && !p.oam2_reset && !(is_pre && d >= 281 && d <= 305)) {
+      steady_slot(d);
+      if (m5) mmc5_after_slot();
+      made();
+      continue;
+    }
+    if (whole && (d == 321 || d == 329) && !p.oam2_reset) {
+      const u32 n = d == 321 && end >= 336 ? 2 : 1;
+      steady_tiles<TILE_NEXT_LINE>(d, n, is_pre);
+      if (m5) mmc5_after_tiles(n);
+      made();
+      continue;
+    }
+    // The rest of a tile a run starts inside, or the part of one it ends in.
+    const u32 e = ((d - 1) | 7u) + 1 < end ? ((d - 1) | 7u) + 1 : end;
+    if (d >= 9 && d <= 256 && calm && sprite_free_dots(e - d + 1) == e - d + 1) {
+      const u32 v = p.v;
+      if (visible) steady_part<true>(d, e, is_pre, eval_done_to);
+      else steady_part<false>(d, e, is_pre, eval_done_to);
+      if (m5) {
+        const u32 d0 = ((d - 1) & ~7u) + 1;
+        mmc5_tile_reads(v, d - d0, e - d0);
+        g_cyc_cart.mmc5_fetch_seen = !(e & 1);
+      }
+      made();
+      continue;
+    }
+    steady_render_dot(visible, is_pre, eval_done);
+  }
+}
+
 // Runs up to `dots` whole dots from the current position through a steady
 // run; returns how many it ran (0 when the state or position does not allow).
 // With a12_still the run must keep PPU A12 at the level the board's watch
@@ -1320,94 +1414,10 @@ static u32 steady_run_body(u32 dots, bool a12_still) {
         eval_done_to = 256;
       }
     }
-    // With a capture on, a visible line's steady steps up to dot 259 (all
-    // but steady_render_dot, which makes the captures as the dots do) have
-    // them made after them; from dot 260 on the steps only shift the
-    // capture pipes, as they do with capture off.
-    const bool captured = visible && (g_cyc_ppu_spr_capture | g_cyc_ppu_bg_capture);
-    while (p.dot < end) {
-      const u32 d = p.dot + 1u;
-      u32 spr_pipe = 0, bg_pipe = 0;
-      if (__builtin_expect(captured, 0)) {
-        memcpy(&spr_pipe, g_cyc_spr_id_pipe, 4);
-        memcpy(&bg_pipe, g_cyc_bg_pipe, 4);
-      }
-      const auto made = [&]() {
-        if (__builtin_expect(captured, 0) && d <= 259) capture_steady_dots(d, p.dot, spr_pipe, bg_pipe);
-      };
-      const bool eval_done = d <= eval_done_to;
-      const bool calm = !(p.s0hit_pending1 | p.s0hit_pending2 | p.commit);
-      // The rest of the first tile (dots 2..8) with the bus as dot 1 left it.
-      if (d == 2 && end >= 8 && calm && !m5 && !(p.oam2_reset | p.eval_odd_corrupt) && sprite_free_dots(7) == 7 &&
-          p.vbus == cyc_ppu_nt_addr(p.v) && p.octal_latch == (p.v & 0xFF)) {
-        if (visible) steady_tiles<TILE_FIRST>(1, 1, is_pre, eval_done_to);
-        else steady_tiles<TILE_PRE_FIRST>(1, 1, is_pre, eval_done_to);
-        made();
-        continue;
-      }
-      if (d == 337 && end >= 339 && calm && !p.oam2_reset) {
-        const u16 nt = cyc_ppu_nt_addr(p.v);
-        steady_line_end();
-        if (m5) {
-          cyc_board_mmc5_replay_read(nt);
-          g_cyc_cart.mmc5_fetch_seen = 0;
-        }
-        made();
-        continue;
-      }
-      // Whole tiles of dots 9..256 at once while no sprite can show.
-      const bool whole = (d & 7) == 1 && d + 7 <= end && calm;
-      if (whole && d >= 9 && d <= 249) {
-        // Tiles leave the sprite bits, the sprite 0 hit and the commit as
-        // they are: the following ones go at once too, up to the first
-        // tile a sprite shows in.
-        const u32 last = end - 7 < 249 ? end - 7 : 249;
-        const u32 want = (last - d) / 8 + 1, n = sprite_free_dots(8 * want) / 8;
-        if (n) {
-          if (visible) steady_tile_row<true>(d, n, is_pre, eval_done_to);
-          else steady_tile_row<false>(d, n, is_pre, eval_done_to);
-          if (m5) mmc5_after_tiles(n);
-          made();
-          continue;
-        }
-      }
-      if (whole && d == 257 && !p.oam2_reset) {
-        steady_slot0(visible);
-        if (m5) mmc5_after_slot();
-        made();
-        continue;
-      }
-      // Sprite slots 1-7 (on the pre-render line not those of the vertical
-      // scroll copy, dots 281-305).
-      if (whole && d >= 265 && d <= 313 && !p.oam2_reset && !(is_pre && d >= 281 && d <= 305)) {
-        steady_slot(d);
-        if (m5) mmc5_after_slot();
-        made();
-        continue;
-      }
-      if (whole && (d == 321 || d == 329) && !p.oam2_reset) {
-        const u32 n = d == 321 && end >= 336 ? 2 : 1;
-        steady_tiles<TILE_NEXT_LINE>(d, n, is_pre);
-        if (m5) mmc5_after_tiles(n);
-        made();
-        continue;
-      }
-      // The rest of a tile a run starts inside, or the part of one it ends in.
-      const u32 e = ((d - 1) | 7u) + 1 < end ? ((d - 1) | 7u) + 1 : end;
-      if (d >= 9 && d <= 256 && calm && sprite_free_dots(e - d + 1) == e - d + 1) {
-        const u32 v = p.v;
-        if (visible) steady_part<true>(d, e, is_pre, eval_done_to);
-        else steady_part<false>(d, e, is_pre, eval_done_to);
-        if (m5) {
-          const u32 d0 = ((d - 1) & ~7u) + 1;
-          mmc5_tile_reads(v, d - d0, e - d0);
-          g_cyc_cart.mmc5_fetch_seen = !(e & 1);
-        }
-        made();
-        continue;
-      }
-      steady_render_dot(visible, is_pre, eval_done);
-    }
+    if (visible && (g_cyc_ppu_spr_capture | g_cyc_ppu_bg_capture))
+      steady_line_steps<true>(end, visible, is_pre, eval_done_to, m5);
+    else
+      steady_line_steps<false>(end, visible, is_pre, eval_done_to, m5);
     return k;
   }
   if (p.s0hit_pending1 | p.s0hit_pending2 | p.commit) return 0;
