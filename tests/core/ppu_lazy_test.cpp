@@ -1472,6 +1472,14 @@ std::vector<ProgCase> prog_cases() {
 
 class PpuLazyProgram : public ::testing::TestWithParam<ProgCase> {};
 
+// The program of that name (a failure when there is none).
+const Prog* prog_named(const char* name) {
+  for (const Prog& p : kProgs)
+    if (std::string(p.name) == name) return &p;
+  ADD_FAILURE() << "no program " << name;
+  return nullptr;
+}
+
 // One program's check; on PAL the alignment is the CPU/PPU phase (0..4), and
 // the boards whose watch reads the clock stay in step.
 void check_program(const ProgCase& c, bool pal) {
@@ -1539,14 +1547,10 @@ std::vector<ProgCase> pal_cases() {
   std::vector<ProgCase> v;
   u32 i = 0;
   for (const char* name : kNames) {
-    const size_t before = v.size();
-    for (const Prog& p : kProgs)
-      if (std::string(p.name) == name) {
-        v.push_back({&p, i % 5});
-        v.push_back({&p, (i + 2) % 5});
-        break;
-      }
-    if (v.size() == before) ADD_FAILURE() << "no program " << name;
+    if (const Prog* p = prog_named(name)) {
+      v.push_back({p, i % 5});
+      v.push_back({p, (i + 2) % 5});
+    }
     i++;
   }
   return v;
@@ -1628,13 +1632,7 @@ std::vector<ProgCase> capture_cases() {
   std::vector<ProgCase> v;
   u32 i = 0;
   for (const char* name : kNames) {
-    const size_t before = v.size();
-    for (const Prog& p : kProgs)
-      if (std::string(p.name) == name) {
-        v.push_back({&p, i % 4});
-        break;
-      }
-    if (v.size() == before) ADD_FAILURE() << "no program " << name;
+    if (const Prog* p = prog_named(name)) v.push_back({p, i % 4});
     i++;
   }
   return v;
