@@ -127,8 +127,10 @@ void cyc_apu_write_reg(u16 addr, u8 value) {
             // Enabling just before the reader would reload: the DMA it
             // starts is an aborting one.
             if ((a.dmc_timer == 10 && !a.put) || (a.dmc_timer == 8 && a.put)) a.implicit_abort_armed = 1;
-        } else if ((a.dmc_timer == 2 && !a.put) || (a.dmc_timer == a.dmc_rate && a.put)) {
-            // Disabling as the timer expires lets the pending byte start.
+        } else if ((a.dmc_timer == 2 && !a.put && a.dmc_bits == 1) ||
+                   (a.dmc_timer == a.dmc_rate && a.put && a.dmc_dma)) {
+            // Disabling as the timer expires lets the pending byte start:
+            // only when that expiry asks for the next byte.
             a.dmc_enable_delay = a.put ? 5 : 6;
         }
         break;

@@ -90,11 +90,19 @@ void play_long_sample() {
     ASSERT_EQ(g_cyc_apu.dmc_playing, 1);
 }
 
-void run_to_timer(u16 timer, u8 put) {
+// Steps to the first cycle with that timer value and phase (and bits left in
+// the shifter, unless 0) once the timer has reloaded at the rate; a fetch
+// asked for on the way is made on the next cycle, so one asked for on the
+// last step is still pending there.
+void run_to_timer(u16 timer, u8 put, u8 bits = 0) {
+    bool reloaded = false;
     for (int i = 0; i < 4000; i++) {
-        if (g_cyc_apu.dmc_dma) cyc_apu_dmc_fetch();
-        if (g_cyc_apu.dmc_timer == timer && g_cyc_apu.put == put) return;
+        const CycApu& a = g_cyc_apu;
+        if (reloaded && a.dmc_timer == timer && a.put == put && (bits == 0 || a.dmc_bits == bits)) return;
+        if (a.dmc_dma) cyc_apu_dmc_fetch();
+        const u16 before = a.dmc_timer;
         cyc_apu_step();
+        reloaded |= a.dmc_timer > before;
     }
     FAIL() << "timer " << timer << " never seen";
 }
@@ -102,6 +110,7 @@ void run_to_timer(u16 timer, u8 put) {
 struct DisableCase {
     u16 timer;     // 2 = expiry on a get cycle; 54 (the rate) = just reloaded, put cycle
     u8 put;
+    u8 bits;       // bits left: 1 before, 8 after the expiry that asks for the next byte
     u8 delay;      // steps until the disable applies
 };
 
@@ -110,7 +119,7 @@ class ApuDmcDisable : public ::testing::TestWithParam<DisableCase> {};
 TEST_P(ApuDmcDisable, KeepsPlayingForDelay) {
     const DisableCase& c = GetParam();
     play_long_sample();
-    run_to_timer(c.timer, c.put);
+    run_to_timer(c.timer, c.put, c.bits);
     cyc_apu_write_reg(0x4015, 0x00);
     EXPECT_EQ(g_cyc_apu.dmc_enable_delay, c.delay);
     for (int i = 1; i < c.delay; i++) {
@@ -123,8 +132,10 @@ TEST_P(ApuDmcDisable, KeepsPlayingForDelay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Timing, ApuDmcDisable,
-                         ::testing::Values(DisableCase{2, 0, 6}, DisableCase{54, 1, 5},
-                                           DisableCase{20, 0, 4}, DisableCase{20, 1, 3}));
+                         ::testing::Values(DisableCase{2, 0, 1, 6}, DisableCase{54, 1, 8, 5},
+                                           // An expiry inside a byte asks for nothing.
+                                           DisableCase{2, 0, 4, 4}, DisableCase{54, 1, 4, 3},
+                                           DisableCase{20, 0, 0, 4}, DisableCase{20, 1, 0, 3}));
 
 struct ArmCase {
     u16 timer;
