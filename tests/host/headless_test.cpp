@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -702,6 +703,59 @@ TEST(Accuracy, AccuracyCoinRom) {
   EXPECT_EQ(r.rc, (failed || not_run || timeout) ? 1 : 0);
   std::printf("AccuracyCoin: %d/%d passed\n", passed, total);
 }
+
+// AccuracyCoin started by a scripted Start press instead of the harness, with
+// a best-score record beside the settings: every test passes whatever frame
+// Start comes at, the record stays as it was and no lock appears.
+class AccuracyCoinStart : public ::testing::TestWithParam<int> {};
+
+TEST_P(AccuracyCoinStart, EveryTestPassesWithARecordBeside) {
+  REQUIRE_PROGRAM();
+  if (k_sanitized) GTEST_SKIP() << "AccuracyCoin run skipped in the sanitizer build";
+  CYC_TESTROM_OR_SKIP(rom, "accuracycoin/AccuracyCoin.nes");
+  const int start = GetParam();
+  const std::string dir = temp_dir();
+  const std::string record = "ARCADE_VORN_TOP_V1\n999999\n";
+  std::ofstream(dir + "/vorn-record.dat", std::ios::binary) << record;
+  std::ofstream(dir + "/start.txt") << start << " START\n" << start + 4 << " -\n";
+  Result r = run({rom, "--input", dir + "/start.txt", "--frames", "4500", "--mem-frame", "4499", "--mem-out",
+                  dir + "/mem.txt", "--config", dir + "/config.ini"},
+                 600);
+  ASSERT_EQ(r.rc, 0) << r.err;
+
+  u8 ram[2048] = {};
+  std::istringstream mem(read_text(dir + "/mem.txt"));
+  for (std::string line; std::getline(mem, line);) {
+    unsigned at = 0;
+    if (sscanf(line.c_str(), "ram %4x:", &at) != 1 || at >= sizeof ram) continue;
+    std::istringstream bytes(line.substr(10));
+    for (unsigned v; at < sizeof ram && bytes >> std::hex >> v;) ram[at++] = (u8)v;
+  }
+  const std::string image = read_text(rom);
+  ASSERT_GT(image.size(), 16u);
+  const size_t prg_size = (size_t)(u8)image[4] * 16384;
+  ASSERT_GE(image.size(), 16 + prg_size);
+  char* text = nullptr;
+  size_t len = 0;
+  FILE* out = open_memstream(&text, &len);
+  const CycAccuracyCounts c =
+      cyc_testrom_accuracy_report(reinterpret_cast<const u8*>(image.data() + 16), prg_size, ram, out);
+  fclose(out);
+  const std::string report(text, len);
+  free(text);
+  EXPECT_EQ(c.total, 141u) << report;
+  EXPECT_EQ(c.passed, 141u) << "Start at frame " << start << "\n" << report;
+  EXPECT_EQ(read_text(dir + "/vorn-record.dat"), record);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/vorn-record.dat.lock"));
+  std::filesystem::remove_all(dir);
+}
+
+// The ends of the range 40-139 and every frame there that once lost a test.
+INSTANTIATE_TEST_SUITE_P(Frames, AccuracyCoinStart,
+                         ::testing::Values(40, 69, 71, 80, 81, 82, 83, 90, 113, 117, 119, 120, 139),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "start" + std::to_string(info.param);
+                         });
 
 // ---- NROM test ROMs through the program -------------------------------------------------
 
