@@ -134,9 +134,14 @@ bool cyc_window_toast(char title[64], char body[256]) {
 
 // ---- pacing operations on SDL ---------------------------------------------
 
-static u64 op_now(void*) { return SDL_GetPerformanceCounter(); }
-static void op_wait(void*, u64 target) { cyc_window_wait_until(target, g_cyc_pacing.f, g_cyc_pacing.timer); }
-static void op_delay(void*, u32 ms) { SDL_Delay(ms); }
+static void sdl_wait_until(u64 target) { cyc_window_wait_until(target, g_cyc_pacing.f, g_cyc_pacing.timer); }
+static void sdl_delay(u32 ms) { SDL_Delay(ms); }
+CycWindowClock g_cyc_window_clock = {SDL_GetPerformanceCounter, SDL_GetPerformanceFrequency, sdl_wait_until,
+                                     sdl_delay};
+
+static u64 op_now(void*) { return g_cyc_window_clock.now(); }
+static void op_wait(void*, u64 target) { g_cyc_window_clock.wait_until(target); }
+static void op_delay(void*, u32 ms) { g_cyc_window_clock.delay_ms(ms); }
 static void op_draw(void*) {
   cyc_present_draw_overlays();
   if (g_cyc_subframe_index == 0 && g_cyc_present_out_path && *g_cyc_present_out_path && g_cyc_present_every > 0 &&
@@ -500,7 +505,7 @@ int cyc_window_run(const char* title, int scale) {
   cyc_input_open_controllers();
 
   CycPacing& P = g_cyc_pacing;
-  cyc_pacing_init(&P, SDL_GetPerformanceFrequency(), SDL_GetPerformanceCounter(), g_cyc_region.pal != 0);
+  cyc_pacing_init(&P, g_cyc_window_clock.frequency(), g_cyc_window_clock.now(), g_cyc_region.pal != 0);
   P.vsync_controllable = vsync_controllable;
   P.vsync_on = vsync_on;
   {
@@ -526,7 +531,7 @@ int cyc_window_run(const char* title, int scale) {
 
   // B. Iterations.
   while (g_cyc_window_running) {
-    P.iteration_start = SDL_GetPerformanceCounter();
+    P.iteration_start = g_cyc_window_clock.now();
     g_cyc_subframe_index = 0;
     g_cyc_subframe_count = 1;
     cyc_overlay_clear_frame(false);
@@ -651,7 +656,7 @@ int cyc_window_run(const char* title, int scale) {
 
   // G. End.
   if (g_cyc_uncapped) {
-    double secs = (double)(SDL_GetPerformanceCounter() - loop_start) / (double)P.f;
+    double secs = (double)(g_cyc_window_clock.now() - loop_start) / (double)P.f;
     printf("window benchmark: ppu=%s frames=%ld seconds=%.6f fps=%.3f cycles=%llu native_cycles=%llu "
            "audio_device=%u audio_enabled=%u produced_samples=%llu queued_samples=%llu\n",
            "LLE", (long)L.frames_run, secs, secs > 0 ? (double)L.frames_run / secs : 0.0,

@@ -39,6 +39,18 @@ extern int g_cyc_subframe_index;
 extern int g_cyc_subframe_count;
 extern u8 g_cyc_zapper_hold;
 
+// The clock the window's pacing runs on: SDL's counter and waits, or a
+// test's own (a clock that moves only when waited on leaves every frame its
+// whole period, one that jumps makes every frame late), so that what the
+// pacing presents is a matter of counts, not of the machine's speed.
+struct CycWindowClock {
+  u64 (*now)();
+  u64 (*frequency)();
+  void (*wait_until)(u64 target);
+  void (*delay_ms)(u32 ms);
+};
+extern CycWindowClock g_cyc_window_clock;
+
 // Runs the started game in a window; scale > 0 replaces WindowScale.
 // 0 closed or quit, 1 cannot start, 2 "--uncapped" without "--exit-after", 4 back to the launcher.
 int cyc_window_run(const char* title, int scale);

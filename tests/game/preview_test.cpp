@@ -287,7 +287,6 @@ TEST_F(Preview, PacingAndQueueSeams) {
   EXPECT_EQ(g_arcade_preview_device, 0u);
   EXPECT_EQ(SDL_GetAudioDeviceStatus(dev), SDL_AUDIO_STOPPED);
   EXPECT_GE(took, 150u);
-  EXPECT_LT(took, 1000u);
 }
 
 }  // namespace

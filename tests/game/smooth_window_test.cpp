@@ -74,7 +74,25 @@ const u32* recording_picture(void* user, i32* w, i32* h) {
 
 CycGameDesc s_desc;
 
+// The window's clock, in microseconds, standing in for SDL's: what the pacing
+// does depends on the time it sees, never on how fast this machine runs.
+// kRoomy: time moves only when the pacing waits (a tick a reading), so every
+// frame leaves its whole period for its sub-frames. kLate: every reading is
+// a frame period later, so no frame leaves any.
+enum ClockPace { kRoomy, kLate };
+ClockPace s_pace = kRoomy;
+u64 s_clock = 0;
+constexpr u64 k_clock_hz = 1000000, k_frame_us = 16639;
+u64 clock_now() { return s_clock += s_pace == kRoomy ? 1 : k_frame_us; }
+u64 clock_hz() { return k_clock_hz; }
+void clock_wait(u64 target) {
+  if (target > s_clock) s_clock = target;
+}
+void clock_delay(u32 ms) { s_clock += (u64)ms * 1000; }
+
 bool boot_synth(const std::string& rom) { return cyctest::boot(std::vector<u8>(rom.begin(), rom.end())); }
+
+CycWindowClock s_saved_clock;
 
 struct SmoothWindow : ::testing::Test {
   static void SetUpTestSuite() { s_xvfb.start(); }
@@ -89,6 +107,10 @@ struct SmoothWindow : ::testing::Test {
     g_cyc_host_game_desc = &s_desc;
     g_cyc_hidden = 1;
     g_cyc_uncapped = 0;
+    s_saved_clock = g_cyc_window_clock;
+    g_cyc_window_clock = CycWindowClock{clock_now, clock_hz, clock_wait, clock_delay};
+    s_clock = 0;
+    s_pace = kRoomy;
     // A settings path keeps the window from taking the defaults.
     snprintf(g_cyc_config_path, sizeof g_cyc_config_path, "%s", (cyctest::test_dir() + "/smooth_window_config.ini").c_str());
     g_arcade_record_path[0] = 0;
@@ -108,6 +130,7 @@ struct SmoothWindow : ::testing::Test {
     s_current.clear();
   }
   void TearDown() override {
+    g_cyc_window_clock = s_saved_clock;
     g_arcade_menu_mode = 0;
     g_arcade_start_mode = -1;
     g_arcade_rom_path[0] = 0;
@@ -203,34 +226,30 @@ struct SmoothWindow : ::testing::Test {
   }
 };
 
-// The average of the "[arcade fps] NES=" figures of a run.
-double nes_rate(const std::string& err) {
-  double sum = 0;
-  int n = 0;
-  for (size_t at = err.find("NES="); at != std::string::npos; at = err.find("NES=", at + 1)) {
-    sum += atof(err.c_str() + at + 4);
-    n++;
-  }
-  return n ? sum / n : 0;
-}
-
-// From the statistics lines: the mean time of one frame's emulation and n
-// presentations (draw and swap), in ms.
-double frame_busy_ms(const std::string& err, int n) {
-  double sum = 0;
-  int lines = 0;
+// The statistics lines' counts: pairs and sub-frames per second, one entry a
+// line.
+struct StatLine {
+  unsigned pairs;
+  double subframes;
+};
+std::vector<StatLine> stat_lines(const std::string& err, int fps) {
+  std::vector<StatLine> v;
   for (size_t at = err.find("[arcade video] CPU="); at != std::string::npos;
        at = err.find("[arcade video] CPU=", at + 1)) {
-    double cpu = 0, draw = 0, swap = 0;
-    if (sscanf(err.c_str() + at, "[arcade video] CPU=%lf ms, dibujo=%lf ms, swap=%lf", &cpu, &draw, &swap) != 3) continue;
-    sum += cpu + n * (draw + swap);
-    lines++;
+    const std::string line = err.substr(at, err.find('\n', at) - at);
+    printf("%d Hz: %s\n", fps, line.c_str());
+    StatLine l{};
+    const char* p = strstr(line.c_str(), "swap=");
+    if (!p || sscanf(strchr(p, ',') + 2, "%u pares, %lf subcuadros", &l.pairs, &l.subframes) != 2) {
+      ADD_FAILURE() << line;
+      continue;
+    }
+    v.push_back(l);
   }
-  return lines ? sum / lines : 0;
+  return v;
 }
 
 TEST_F(SmoothWindow, PairsAt120AndTriplesAt180) {
-  std::string slow;
   for (int fps : {120, 180}) {
     s_sets.clear();
     s_current.clear();
@@ -238,41 +257,36 @@ TEST_F(SmoothWindow, PairsAt120AndTriplesAt180) {
     const int n = fps / 60;
     // Pairs are counted whatever the pace.
     EXPECT_GT(g_arcade_smooth_counters.faithful, 300u) << fps;
-    // Sub-frames are presented only in the time left over in a frame; a
-    // machine that cannot run the console at its own rate leaves too little.
-    const double rate = nes_rate(err), busy = frame_busy_ms(err, n);
-    const bool slow_machine = rate < 58 || busy > 1000.0 / 60;
-    if (one_frame(n).empty() && slow_machine) {
-      slow += std::to_string(fps) + " Hz: NES=" + std::to_string(rate) + " FPS, a frame and its presentations " +
-              std::to_string(busy) + " ms; ";
-      continue;
-    }
+    // Every frame leaves its period: each faithful one gets its n - 1
+    // sub-frames.
+    EXPECT_EQ(g_arcade_smooth_counters.subframes, g_arcade_smooth_counters.faithful * (n - 1)) << fps;
     check(n, "smooth_" + std::to_string(fps) + ".png");
-    // The statistics lines count faithful snapshots and sub-frames.
+    // The statistics lines (one a second of the clock) count faithful
+    // snapshots and sub-frames.
+    const std::vector<StatLine> lines = stat_lines(err, fps);
+    EXPECT_GE(lines.size(), 5u) << err.substr(0, 2000);
     bool counted = false;
-    int lines = 0;
-    for (size_t at = err.find("[arcade video] CPU="); at != std::string::npos;
-         at = err.find("[arcade video] CPU=", at + 1)) {
-      const std::string line = err.substr(at, err.find('\n', at) - at);
-      printf("%d Hz: %s\n", fps, line.c_str());
-      unsigned pairs = 0;
-      double interp = 0;
-      const char* p = strstr(line.c_str(), "swap=");
-      ASSERT_NE(p, nullptr);
-      ASSERT_EQ(sscanf(strchr(p, ',') + 2, "%u pares, %lf subcuadros", &pairs, &interp), 2) << line;
-      counted |= pairs > 0 && interp > 0;
-      lines++;
-    }
-    EXPECT_GE(lines, 3) << err.substr(0, 2000);
-    // A slow machine may present a stray sub-frame or two, too few for the
-    // per-second figure of any line to show one.
-    if (!counted && slow_machine) {
-      slow += std::to_string(fps) + " Hz: sub-frames too rare for the statistics lines; ";
-      continue;
-    }
+    for (const StatLine& l : lines) counted |= l.pairs > 0 && l.subframes > 0;
     EXPECT_TRUE(counted) << err.substr(0, 2000);
   }
-  if (!slow.empty()) GTEST_SKIP() << "no time was left in a frame for its sub-frames (a slow or busy machine): " << slow;
+}
+
+// A pace that leaves no frame any time: one picture a frame, no sub-frame,
+// and the pairs are still counted.
+TEST_F(SmoothWindow, LateFramesMakeNoSubFramesButStillCountPairs) {
+  s_pace = kLate;
+  const std::string err = run(180, 240);
+  EXPECT_GT(g_arcade_smooth_counters.faithful, 150u);
+  EXPECT_EQ(g_arcade_smooth_counters.subframes, 0u);
+  EXPECT_TRUE(s_sets.empty()) << s_sets.size();
+  const std::vector<StatLine> lines = stat_lines(err, 180);
+  EXPECT_GE(lines.size(), 3u) << err.substr(0, 2000);
+  unsigned pairs = 0;
+  for (const StatLine& l : lines) {
+    pairs += l.pairs;
+    EXPECT_EQ(l.subframes, 0.0);
+  }
+  EXPECT_GT(pairs, 0u);
 }
 
 }  // namespace

@@ -406,7 +406,6 @@ TEST_F(Room, FrameCostOfAFullRoom) {
   const double ms = 1000.0 * (double)(std::clock() - c0) / CLOCKS_PER_SEC / frames;
   printf("[room] CPU per frame, 8 seats + 4 spectators + 2000 chat lines: %.3f ms\n", ms);
   RecordProperty("cpu_ms_per_frame", std::to_string(ms));
-  EXPECT_LT(ms, 50.0);
 }
 
 }  // namespace

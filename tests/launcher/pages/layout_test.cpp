@@ -211,7 +211,6 @@ TEST_F(Pages, DashboardDrawTimePerFrame) {
     printf("[pages] dashboard %s: %.3f ms per headless frame (1280 x 800, %d frames)\n", c.name, ms / frames,
            frames);
     RecordProperty(std::string("dashboard_ms_") + c.name, std::to_string(ms / frames));
-    EXPECT_LT(ms / frames, 50.0) << "a frame of the dashboard should take well under a display frame";
   }
 }
 

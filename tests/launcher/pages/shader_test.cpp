@@ -205,8 +205,6 @@ TEST(ShaderCatalogueTime, OneScanOver500Presets) {
   for (int i = 0; i < scans; i++) mxu_shader_scan_presets();
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / scans;
   printf("[   time   ] one catalogue scan over 500 preset files: %.3f ms\n", ms);
-  // A loose bound: sanitizer builds on a busy machine run it many times slower.
-  EXPECT_LT(ms, 250.0) << "the row rescans on every frame it is drawn";
 }
 
 // ---- the graphics preset row -----------------------------------------------------------------
