@@ -12,6 +12,7 @@
 #include "core/cyc_apu.h"
 
 #include <cassert>
+#include <cmath>
 #include <cstring>
 
 #include "core/cart/cyc_cart.h"
@@ -54,6 +55,18 @@ static constexpr CycApuClockBits clock_bits() {
 constexpr CycApuClockBits g_cyc_apu_clock_bits = clock_bits();
 
 static inline u32 region_index() { return g_cyc_region.pal ? 1u : 0u; }
+
+// n more steps whose sound is owed, the first a put step when `put` is set.
+static inline void sound_owe(u32 n, u8 put) {
+    CycApuLazy& l = g_cyc_apu_lazy;
+    if (l.sound == 0) l.sound_put = put;
+    l.sound += n;
+}
+
+// Makes the owed sound before the step changes what it reads.
+static inline void settle_sound_before_change() {
+    if (g_cyc_apu_lazy.sound) cyc_apu_settle_sound();
+}
 
 // ---- register writes ------------------------------------------------------
 
@@ -229,6 +242,7 @@ static void length_step(CycApu& a, bool half) {
 // DMC timer and output unit, run on get cycles.
 static inline void dmc_timer_step(CycApu& a) {
     u16 was = a.dmc_timer;
+    if (was == 2 && !a.dmc_out_silent) settle_sound_before_change();  // the level moves
     a.dmc_timer = (u16)(a.dmc_timer - 2);
     if (was == 2) {
         a.dmc_timer = a.dmc_rate;
@@ -356,6 +370,9 @@ __attribute__((noinline)) void cyc_apu_step_full() {
     }
 
     const bool out = g_cyc_audio_out.enabled;
+    const bool lengths = h || a.len[0].reload_pending || a.len[1].reload_pending || a.len[2].reload_pending ||
+                         a.len[3].reload_pending;
+    if ((out && q) || lengths) settle_sound_before_change();
     // 5-6. Envelopes, linear counter and sweeps matter only to the sound.
     if (q) {
         a.quarter = 0;
@@ -364,9 +381,7 @@ __attribute__((noinline)) void cyc_apu_step_full() {
     if (h && out) half_clock_sweeps(a);
 
     // 7. Length counters run always: the CPU reads them through $4015.
-    if (h || a.len[0].reload_pending || a.len[1].reload_pending || a.len[2].reload_pending ||
-        a.len[3].reload_pending)
-        length_step(a, h);
+    if (lengths) length_step(a, h);
     a.half = 0;
 
     // 8. Halt flags are taken one step late.
@@ -415,6 +430,7 @@ enum BoardSound { kNoBoardSound, kBoardLevel, kChipWithApu };
 
 template <BoardSound BOARD>
 static inline void tick_channels_run(u32 n, u8 put);
+static void tick_channels_stretch(u32 n, u8 put);
 
 // n plain steps at once: what cyc_apu_step does on a cycle where nothing is
 // due, n times.
@@ -430,6 +446,8 @@ void cyc_apu_settle_owed() {
         if (cyc_board_has_expaudio()) {
             assert(g_cyc_board_sound_lazy == CYC_SOUND_WITH_APU);
             tick_channels_run<kChipWithApu>(n, a.put);
+        } else if (g_cyc_audio_out.exact) {
+            sound_owe(n, a.put);
         } else {
             tick_channels_run<kNoBoardSound>(n, a.put);
         }
@@ -633,9 +651,182 @@ static inline __attribute__((always_inline)) void tick_channels_run(u32 n, u8 pu
     o.count = count;
 }
 
+// A timer that counts down to 0 and reloads with `period` on the count after:
+// its value and the reloads after k more counts.
+static inline u32 timer_run(u16& timer, u32 period, u32 k) {
+    if (k <= timer) {
+        timer = (u16)(timer - k);
+        return 0;
+    }
+    const u32 r = k - timer - 1u;
+    timer = (u16)(period - r % (period + 1u));
+    return 1u + r / (period + 1u);
+}
+
+// The noise register after `shifts` shifts with feedback tap `other` (1 or
+// 6): up to 15 - other shifts at once take their feedback bits from bits the
+// register holds already.
+static inline u16 noise_shifts(u16 lfsr, u32 shifts, u32 other) {
+    const u32 most = 15u - other;
+    u32 r = lfsr;
+    while (shifts) {
+        const u32 m = shifts < most ? shifts : most;
+        const u32 fb = (r ^ (r >> other)) & ((1u << m) - 1u);
+        r = r >> m | fb << (15u - m);
+        shifts -= m;
+    }
+    return (u16)r;
+}
+
+// The same n steps as tick_channels_run<kNoBoardSound>, taken from event to
+// event: between two steps where a heard level may change or a sample is due,
+// the timers move by counts and the mix adds up in one product. That needs the
+// sums to be exact (g_cyc_audio_out.exact): every mix value is a multiple of
+// 2^-31 below 1, so the sums of a sample's steps never round, and the phase
+// stays on the grid of the ratio's last bit, so adding k ones equals adding k.
+// Volumes, lengths, periods and the DMC level hold through the stretch: a
+// level changes only with a pulse's duty step, the noise's bit 0 or the
+// triangle's step.
+static void tick_channels_stretch(u32 n, u8 put) {
+    CycApu& a = g_cyc_apu;
+    CycAudioOut& o = g_cyc_audio_out;
+    const u16 p1_period = a.pulse1_period, p2_period = a.pulse2_period;
+    const u16 noise_period = a.noise_period, tri_period = a.tri_period;
+    const u32 other = (a.reg[14] & 0x80) ? 6 : 1;
+    const bool tri_on = a.len[CYC_APU_LEN_TRI].counter && a.tri_linear;
+    const bool p1_heard = a.len[CYC_APU_LEN_PULSE1].counter && p1_period >= 8 &&
+                          sweep_target(p1_period, a.reg[1], 1) < 2048;
+    const bool p2_heard = a.len[CYC_APU_LEN_PULSE2].counter && p2_period >= 8 &&
+                          sweep_target(p2_period, a.reg[5], 0) < 2048;
+    const bool noise_heard = a.len[CYC_APU_LEN_NOISE].counter != 0;
+    // The triangle's level follows its step only above period 1.
+    const bool tri_moves = tri_on && tri_period > 1;
+    // A heard channel's level when its output is high; 0 when unheard.
+    const u32 p1_vol = p1_heard ? ((a.reg[0] & 0x10) ? (a.reg[0] & 15u) : a.pulse1_env_volume) : 0u;
+    const u32 p2_vol = p2_heard ? ((a.reg[4] & 0x10) ? (a.reg[4] & 15u) : a.pulse2_env_volume) : 0u;
+    const u32 noise_vol = noise_heard ? ((a.reg[12] & 0x10) ? (a.reg[12] & 15u) : a.noise_env_volume) : 0u;
+    const u32 p1_duty = k_duty[a.reg[0] >> 6], p2_duty = k_duty[a.reg[4] >> 6];
+    const u32 dmc = a.dmc_level;
+    u16 p1_timer = a.pulse1_timer, p2_timer = a.pulse2_timer, noise_timer = a.noise_timer;
+    u16 tri_timer = a.tri_timer, lfsr = a.noise_lfsr;
+    u32 p1_step = a.pulse1_step, p2_step = a.pulse2_step, tri_step = a.tri_step, tri_output = a.tri_output;
+    double sum = o.sum, phase = o.phase, mix = 0.0;
+    const double ratio = o.ratio;
+    u32 count = o.count, key = ~0u;
+    bool first = true;
+    while (n) {
+        // Steps up to and including the next one that may change the mix or
+        // ends a sample (the first step takes the levels afresh).
+        u32 d = 1;
+        if (!first) {
+            d = (u32)(ratio - phase);
+            if (d < 1) d = 1;
+            while (phase + (double)d < ratio) d++;
+            while (d > 1 && phase + (double)(d - 1) >= ratio) d--;
+            if (d > n) d = n;
+            const u32 first_get = put ? 2u : 1u;
+            if (p1_heard && first_get + 2u * p1_timer < d) d = first_get + 2u * p1_timer;
+            if (p2_heard && first_get + 2u * p2_timer < d) d = first_get + 2u * p2_timer;
+            if (noise_heard && noise_timer + 1u < d) d = noise_timer + 1u;
+            if (tri_moves && tri_timer + 1u < d) d = tri_timer + 1u;
+            // The d - 1 plain steps: only the timers move.
+            const u32 k = d - 1;
+            if (k) {
+                const u32 gets = put ? k / 2 : (k + 1) / 2;
+                p1_step = (p1_step + timer_run(p1_timer, p1_period, gets)) & 7;
+                p2_step = (p2_step + timer_run(p2_timer, p2_period, gets)) & 7;
+                // The noise shifts on the count where its timer stands at 0.
+                if (k > noise_timer) {
+                    const u32 r = k - noise_timer - 1u;
+                    noise_timer = (u16)(noise_period - 1u - r % noise_period);
+                    lfsr = noise_shifts(lfsr, 1u + r / noise_period, other);
+                } else {
+                    noise_timer = (u16)(noise_timer - k);
+                }
+                const u32 tri_reloads = timer_run(tri_timer, tri_period, k);
+                if (tri_on) tri_step = (tri_step + tri_reloads) & 31;
+                sum += mix * (double)k;
+                count += k;
+                phase += (double)k;
+                put ^= (u8)(k & 1);
+            }
+        }
+        first = false;
+        n -= d;
+
+        // The step itself, as tick_channels_run takes it.
+        if (!put) {
+            if (p1_timer) p1_timer--;
+            else {
+                p1_timer = p1_period;
+                p1_step = (p1_step + 1) & 7;
+            }
+            if (p2_timer) p2_timer--;
+            else {
+                p2_timer = p2_period;
+                p2_step = (p2_step + 1) & 7;
+            }
+        }
+        if (noise_timer == 0) {
+            noise_timer = noise_period;
+            lfsr = (u16)(((lfsr ^ (lfsr >> other)) & 1) << 14 | lfsr >> 1);
+        }
+        noise_timer--;
+        if (tri_timer) {
+            tri_timer--;
+        } else {
+            tri_timer = tri_period;
+            if (tri_on) tri_step = (tri_step + 1) & 31;
+        }
+        if (tri_period > 1) tri_output = tri_step >= 16 ? tri_step - 16 : 15 - tri_step;
+        const u32 p1 = (p1_duty >> (7 - p1_step)) & 1 ? p1_vol : 0u;
+        const u32 p2 = (p2_duty >> (7 - p2_step)) & 1 ? p2_vol : 0u;
+        const u32 nz = (lfsr & 1) ? 0u : noise_vol;
+        const u32 pi = p1 + p2, ti = 3u * tri_output + 2u * nz + dmc;
+        assert(pi < CYC_APU_PULSE_TABLE_SIZE && ti < CYC_APU_TND_TABLE_SIZE);
+        const u32 next_key = pi << 16 | ti;
+        if (next_key != key) {
+            key = next_key;
+            mix = (double)o.pulse_table[pi] + (double)o.tnd_table[ti];
+        }
+        sum += mix;
+        count += 1;
+        phase += 1.0;
+        if (phase >= ratio) {
+            phase -= ratio;
+            cyc_apu_push_sample(sum / count);
+            sum = 0;
+            count = 0;
+        }
+        put ^= 1;
+    }
+    a.pulse1_timer = p1_timer;
+    a.pulse2_timer = p2_timer;
+    a.noise_timer = noise_timer;
+    a.tri_timer = tri_timer;
+    a.pulse1_step = (u8)p1_step;
+    a.pulse2_step = (u8)p2_step;
+    a.noise_lfsr = lfsr;
+    a.tri_step = (u8)tri_step;
+    a.tri_output = (u8)tri_output;
+    o.sum = sum;
+    o.phase = phase;
+    o.count = count;
+    s_mix_key = key;
+    s_mix_apu = mix;
+}
+
 void cyc_apu_tick_channels() {
     if (g_cyc_board_sound_lazy == CYC_SOUND_WITH_APU) tick_channels_run<kChipWithApu>(1, g_cyc_apu.put);
+    else if (g_cyc_audio_out.exact && !cyc_board_has_expaudio()) sound_owe(1, g_cyc_apu.put);
     else tick_channels_run<kBoardLevel>(1, g_cyc_apu.put);
+}
+
+void cyc_apu_settle_sound() {
+    CycApuLazy& l = g_cyc_apu_lazy;
+    const u32 n = l.sound;
+    l.sound = 0;
+    if (n) tick_channels_stretch(n, l.sound_put);
 }
 
 void cyc_apu_push_sample(double x) {
@@ -669,6 +860,25 @@ static u32 board_filter_mode() {
     }
 }
 
+// Whether the mix of a sample's steps adds up without rounding, in any order:
+// every table value a multiple of 2^-31 below 1 (their sums of two below 2,
+// a sample's sum below 2^22), and phase + k exact for every count k of a
+// sample (ratio and ratio + 2 in one binade, so the phase keeps the ratio's
+// last bit).
+static bool output_sums_exact() {
+    const CycAudioOut& o = g_cyc_audio_out;
+    const double grid = 2147483648.0;  // 2^31
+    for (float v : o.pulse_table)
+        if (v < 0 || v >= 1 || (double)v * grid != (double)(u64)((double)v * grid)) return false;
+    for (float v : o.tnd_table)
+        if (v < 0 || v >= 1 || (double)v * grid != (double)(u64)((double)v * grid)) return false;
+    if (!(o.ratio >= 1.0 && o.ratio < 1048576.0)) return false;
+    int e1 = 0, e2 = 0;
+    std::frexp(o.ratio, &e1);
+    std::frexp(o.ratio + 2.0, &e2);
+    return e1 == e2;
+}
+
 void cyc_apu_set_output(u8 enabled, int rate) {
     cyc_apu_settle();
     CycAudioOut& o = g_cyc_audio_out;
@@ -699,6 +909,7 @@ void cyc_apu_set_output(u8 enabled, int rate) {
     for (int n = 1; n < CYC_APU_PULSE_TABLE_SIZE; n++) o.pulse_table[n] = (float)(95.52 / (8128.0 / n + 100.0));
     o.tnd_table[0] = 0;
     for (int n = 1; n < CYC_APU_TND_TABLE_SIZE; n++) o.tnd_table[n] = (float)(163.67 / (24329.0 / n + 100.0));
+    o.exact = output_sums_exact();
 }
 
 // ---- power-on -------------------------------------------------------------

@@ -212,6 +212,7 @@ struct CycAudioOut {
     double k1, k2, k3;
     double hp37_prev_in, hp37_prev_out;
     double k4;
+    u8 exact;             // sums of a sample's steps never round: they may be taken in stretches
     float pulse_table[CYC_APU_PULSE_TABLE_SIZE];
     float tnd_table[CYC_APU_TND_TABLE_SIZE];
 };
@@ -288,9 +289,16 @@ extern const CycApuClockBits g_cyc_apu_clock_bits;
 // stepped with them where it runs with the APU): the bus's fast cycles skip them (g_cyc_apu_lazy.quiet of them may
 // be skipped, .owed were) and cyc_apu_settle adds them up before anything
 // reads or changes the record. Not saved: settled at every frame's end.
+// The sound lags further where it may (no board chip, exact sums): the
+// steps' channel timers and mix are owed (.sound of them, the first a put
+// step when .sound_put is set) until something they read changes (a
+// register, a clock of the envelopes, sweeps or lengths, the DMC level) or
+// the record is looked at, and then made in one stretch, from event to event.
 struct CycApuLazy {
     u32 quiet;  // plain steps ahead that may be skipped
     u32 owed;   // plain steps skipped, not yet applied
+    u32 sound;  // steps whose sound is not yet made
+    u8 sound_put;
 };
 extern CycApuLazy g_cyc_apu_lazy;
 // Set by the frame runner: the bus's cycles take cyc_apu_step_deferred. On
@@ -302,11 +310,18 @@ extern u8 g_cyc_apu_deferred;
 bool cyc_apu_chip_mixed_in_step();
 
 // Applies the owed plain steps and forgets the stretch (quiet = 0). Every
-// path that looks at or changes the record outside the fast cycles calls it
-// first (register access, DMA, the full step, the frame's end).
+// path that looks at or changes the record outside the fast cycles calls
+// cyc_apu_settle first (register access, DMA, the frame's end), which makes
+// the owed sound too; the step itself settles only the counts and makes the
+// sound where it changes what the sound reads.
 void cyc_apu_settle_owed();
-__attribute__((always_inline)) inline void cyc_apu_settle() {
+void cyc_apu_settle_sound();
+__attribute__((always_inline)) inline void cyc_apu_settle_counts() {
     if (__builtin_expect((g_cyc_apu_lazy.quiet | g_cyc_apu_lazy.owed) != 0, 0)) cyc_apu_settle_owed();
+}
+__attribute__((always_inline)) inline void cyc_apu_settle() {
+    cyc_apu_settle_counts();
+    if (__builtin_expect(g_cyc_apu_lazy.sound != 0, 0)) cyc_apu_settle_sound();
 }
 
 // The bus's fast cycles: one step, skipped while the stretch lasts; a step
@@ -344,7 +359,7 @@ __attribute__((always_inline)) inline u64 cyc_apu_busy() {
 }
 
 __attribute__((always_inline)) inline void cyc_apu_step() {
-    cyc_apu_settle();
+    cyc_apu_settle_counts();
     CycApu& a = g_cyc_apu;
     const u64 busy = cyc_apu_busy();
     const u32 c = (u32)a.counter + 1u;

@@ -113,12 +113,18 @@ void run_side_by_side(u8 pal, bool audio, int steps) {
 // APU before any of those accesses; a plain step never sets dmc_dma).
 bool event_acts(u32 r) { return r % 4096 < 15 || (g_cyc_apu.dmc_dma && (r & 7) == 0); }
 
-void run_deferred_side_by_side(bool audio, int steps) {
+// The step-by-step side makes its sound a step at a time (as where the sums
+// could round), the deferred side in stretches from event to event.
+void run_deferred_side_by_side(bool audio, int steps, int rate = 48000) {
     g_cyc_region.pal = 0;
     g_cyc_audio_out.enabled = 0;
-    if (audio) cyc_apu_set_output(1, 48000);
+    if (audio) cyc_apu_set_output(1, rate);
     cyc_apu_power_on();
     Side deferred{g_cyc_apu, g_cyc_audio_out, g_cyc_apu_lazy, {}}, step = deferred;
+    if (audio) {
+        EXPECT_EQ(deferred.out.exact, 1) << rate;
+    }
+    step.out.exact = 0;
     Rng rng{0x13579BDFu};
     u64 skipped = 0;
     for (int i = 0; i < steps; i++) {
@@ -140,6 +146,9 @@ void run_deferred_side_by_side(bool audio, int steps) {
     enter(deferred);
     cyc_apu_settle();
     leave(&deferred);
+    enter(step);
+    cyc_apu_settle();  // the sound may lag the steps too
+    leave(&step);
     EXPECT_GT(skipped, (u64)steps / 5) << "the deferred side hardly skipped a step";
     EXPECT_EQ(std::memcmp(&deferred.apu, &step.apu, sizeof(CycApu)), 0);
     EXPECT_EQ(deferred.out.sum, step.out.sum);
@@ -150,7 +159,7 @@ void run_deferred_side_by_side(bool audio, int steps) {
     EXPECT_EQ(deferred.samples.size(), step.samples.size());
     EXPECT_TRUE(deferred.samples == step.samples) << "the samples differ";
     if (audio) {
-        EXPECT_GT(step.samples.size(), (size_t)steps / 40);
+        EXPECT_GT(step.samples.size(), (size_t)steps / 50);
     }
     cyc_apu_set_output(0, 0);
 }
@@ -160,6 +169,8 @@ TEST(ApuFastStep, DeferredStepsMatchStepByStep) {
         SCOPED_TRACE(audio ? "audio on" : "audio off");
         run_deferred_side_by_side(audio, 300000);
     }
+    SCOPED_TRACE("audio on at 44,100 Hz");
+    run_deferred_side_by_side(true, 300000, 44100);
 }
 
 TEST(ApuFastStep, MatchesTheWholeStep) {
