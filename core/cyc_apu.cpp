@@ -430,6 +430,7 @@ enum BoardSound { kNoBoardSound, kBoardLevel, kChipWithApu };
 
 template <BoardSound BOARD>
 static inline void tick_channels_run(u32 n, u8 put);
+template <BoardSound BOARD>
 static void tick_channels_stretch(u32 n, u8 put);
 
 // n plain steps at once: what cyc_apu_step does on a cycle where nothing is
@@ -445,7 +446,8 @@ void cyc_apu_settle_owed() {
     if (g_cyc_audio_out.enabled) {
         if (cyc_board_has_expaudio()) {
             assert(g_cyc_board_sound_lazy == CYC_SOUND_WITH_APU);
-            tick_channels_run<kChipWithApu>(n, a.put);
+            if (g_cyc_audio_out.phase_exact && cyc_board_sound_tells_quiet()) tick_channels_stretch<kChipWithApu>(n, a.put);
+            else tick_channels_run<kChipWithApu>(n, a.put);
         } else if (g_cyc_audio_out.exact) {
             sound_owe(n, a.put);
         } else {
@@ -678,16 +680,21 @@ static inline u16 noise_shifts(u16 lfsr, u32 shifts, u32 other) {
     return (u16)r;
 }
 
-// The same n steps as tick_channels_run<kNoBoardSound>, taken from event to
-// event: between two steps where a heard level may change or a sample is due,
-// the timers move by counts and the mix adds up in one product. That needs the
-// sums to be exact (g_cyc_audio_out.exact): every mix value is a multiple of
-// 2^-31 below 1, so the sums of a sample's steps never round, and the phase
-// stays on the grid of the ratio's last bit, so adding k ones equals adding k.
+// The same n steps as tick_channels_run, taken from event to event: between
+// two steps where a heard level may change or a sample is due, the timers
+// move by counts and the mix adds up in one product. That needs the sums to
+// be exact (g_cyc_audio_out.exact): every mix value is a multiple of 2^-31
+// below 1, so the sums of a sample's steps never round, and the phase stays
+// on the grid of the ratio's last bit, so adding k ones equals adding k
+// (.phase_exact). With a chip running with the APU (one that tells how long
+// its level holds) the chip's steps run in stretches too, but its level is
+// off that grid: the sum then adds step by step as before.
 // Volumes, lengths, periods and the DMC level hold through the stretch: a
 // level changes only with a pulse's duty step, the noise's bit 0 or the
 // triangle's step.
+template <BoardSound BOARD>
 static void tick_channels_stretch(u32 n, u8 put) {
+    static_assert(BOARD != kBoardLevel, "a chip in step is mixed a step at a time");
     CycApu& a = g_cyc_apu;
     CycAudioOut& o = g_cyc_audio_out;
     const u16 p1_period = a.pulse1_period, p2_period = a.pulse2_period;
@@ -714,6 +721,7 @@ static void tick_channels_stretch(u32 n, u8 put) {
     const double ratio = o.ratio;
     u32 count = o.count, key = ~0u;
     bool first = true;
+    double chip = 0.0, m = 0.0;  // the chip's level, the whole mix
     while (n) {
         // Steps up to and including the next one that may change the mix or
         // ends a sample (the first step takes the levels afresh).
@@ -729,6 +737,10 @@ static void tick_channels_stretch(u32 n, u8 put) {
             if (p2_heard && first_get + 2u * p2_timer < d) d = first_get + 2u * p2_timer;
             if (noise_heard && noise_timer + 1u < d) d = noise_timer + 1u;
             if (tri_moves && tri_timer + 1u < d) d = tri_timer + 1u;
+            if (BOARD == kChipWithApu) {
+                const u32 q = cyc_board_sound_quiet();
+                if (q < d - 1) d = q + 1;
+            }
             // The d - 1 plain steps: only the timers move.
             const u32 k = d - 1;
             if (k) {
@@ -745,12 +757,18 @@ static void tick_channels_stretch(u32 n, u8 put) {
                 }
                 const u32 tri_reloads = timer_run(tri_timer, tri_period, k);
                 if (tri_on) tri_step = (tri_step + tri_reloads) & 31;
-                sum += mix * (double)k;
+                if (BOARD == kChipWithApu) {
+                    cyc_board_sound_run_quiet(k);
+                    for (u32 i = 0; i < k; i++) sum += m;
+                } else {
+                    sum += mix * (double)k;
+                }
                 count += k;
                 phase += (double)k;
                 put ^= (u8)(k & 1);
             }
         }
+        const bool first_step = first;
         first = false;
         n -= d;
 
@@ -789,7 +807,15 @@ static void tick_channels_stretch(u32 n, u8 put) {
             key = next_key;
             mix = (double)o.pulse_table[pi] + (double)o.tnd_table[ti];
         }
-        sum += mix;
+        if (BOARD == kChipWithApu) {
+            // The chip steps; its level is taken after a step that moved it
+            // (and on the first).
+            if (cyc_board_sound_step() || first_step) chip = cyc_board_expaudio_sample_chip();
+            m = mix + chip;
+            sum += m;
+        } else {
+            sum += mix;
+        }
         count += 1;
         phase += 1.0;
         if (phase >= ratio) {
@@ -826,7 +852,7 @@ void cyc_apu_settle_sound() {
     CycApuLazy& l = g_cyc_apu_lazy;
     const u32 n = l.sound;
     l.sound = 0;
-    if (n) tick_channels_stretch(n, l.sound_put);
+    if (n) tick_channels_stretch<kNoBoardSound>(n, l.sound_put);
 }
 
 void cyc_apu_push_sample(double x) {
@@ -862,9 +888,7 @@ static u32 board_filter_mode() {
 
 // Whether the mix of a sample's steps adds up without rounding, in any order:
 // every table value a multiple of 2^-31 below 1 (their sums of two below 2,
-// a sample's sum below 2^22), and phase + k exact for every count k of a
-// sample (ratio and ratio + 2 in one binade, so the phase keeps the ratio's
-// last bit).
+// a sample's sum below 2^22 with the ratio below 2^20).
 static bool output_sums_exact() {
     const CycAudioOut& o = g_cyc_audio_out;
     const double grid = 2147483648.0;  // 2^31
@@ -872,6 +896,13 @@ static bool output_sums_exact() {
         if (v < 0 || v >= 1 || (double)v * grid != (double)(u64)((double)v * grid)) return false;
     for (float v : o.tnd_table)
         if (v < 0 || v >= 1 || (double)v * grid != (double)(u64)((double)v * grid)) return false;
+    return true;
+}
+
+// Whether phase + k is exact for every count k of a sample: ratio and
+// ratio + 2 in one binade, so the phase keeps the ratio's last bit.
+static bool output_phase_exact() {
+    const CycAudioOut& o = g_cyc_audio_out;
     if (!(o.ratio >= 1.0 && o.ratio < 1048576.0)) return false;
     int e1 = 0, e2 = 0;
     std::frexp(o.ratio, &e1);
@@ -909,7 +940,8 @@ void cyc_apu_set_output(u8 enabled, int rate) {
     for (int n = 1; n < CYC_APU_PULSE_TABLE_SIZE; n++) o.pulse_table[n] = (float)(95.52 / (8128.0 / n + 100.0));
     o.tnd_table[0] = 0;
     for (int n = 1; n < CYC_APU_TND_TABLE_SIZE; n++) o.tnd_table[n] = (float)(163.67 / (24329.0 / n + 100.0));
-    o.exact = output_sums_exact();
+    o.phase_exact = output_phase_exact();
+    o.exact = o.phase_exact && output_sums_exact();
 }
 
 // ---- power-on -------------------------------------------------------------

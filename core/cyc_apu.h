@@ -213,6 +213,7 @@ struct CycAudioOut {
     double hp37_prev_in, hp37_prev_out;
     double k4;
     u8 exact;             // sums of a sample's steps never round: they may be taken in stretches
+    u8 phase_exact;       // phase + k is exact for every count k of a sample
     float pulse_table[CYC_APU_PULSE_TABLE_SIZE];
     float tnd_table[CYC_APU_TND_TABLE_SIZE];
 };

@@ -461,6 +461,17 @@ bool cyc_board_sound_step() {
   }
 }
 
+bool cyc_board_sound_tells_quiet() { return g_cyc_cart.mapper == 24 || g_cyc_cart.mapper == 26; }
+
+u32 cyc_board_sound_quiet() {
+  switch (g_cyc_cart.mapper) {
+    case 24: case 26: return cyc_vrc_sound_quiet();
+    default: return 0;
+  }
+}
+
+void cyc_board_sound_run_quiet(u32 n) { sound_run(n); }
+
 void cyc_board_sound_sync_apu() {
   if (g_cyc_cart.mapper == 20) cyc_fds_sound_catch_up();  // settles the APU, then its own last step
   else cyc_apu_settle();

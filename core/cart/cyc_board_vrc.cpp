@@ -646,6 +646,18 @@ void cyc_vrc_sound_run(u32 n) {
 
 bool cyc_vrc_sound_cycle() { return c.mapper == 85 ? vrc7_cycle() : vrc6_sound_cycle(); }
 
+u32 cyc_vrc_sound_quiet() {
+  if (c.mapper == 85) return 0;
+  const CycVrc6Sound& s = c.vrc6;
+  if (s.freq_ctrl & 1) return 0xFFFFFFFFu;
+  // An enabled generator moves on the step where its timer stands at 0.
+  u32 q = 0xFFFFFFFFu;
+  if ((s.pulse1[2] & 0x80) && s.timer[0] < q) q = s.timer[0];
+  if ((s.pulse2[2] & 0x80) && s.timer[1] < q) q = s.timer[1];
+  if ((s.saw[2] & 0x80) && s.timer[2] < q) q = s.timer[2];
+  return q;
+}
+
 void cyc_vrc_cpu_cycle() {
   switch (c.mapper) {
     case 73: vrc3_cycle(); break;

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
+#include "core/cyc_hash.h"
 #include "tests/core/cart_image.h"
 #include "tests/core/machine_fixture.h"
 
@@ -48,14 +50,17 @@ std::vector<u8> tone_rom(u16 mapper, u8 sub, const Writes& writes) {
   return img;
 }
 
-// Runs `frames` frames with audio on and returns the samples after the first 10.
-std::vector<i16> capture(const std::vector<u8>& img, int frames) {
+// Runs `frames` frames with audio on and returns the samples after the first
+// 10. `step_by_step` makes the sound a step at a time, as where its sums could
+// round, instead of in stretches from event to event.
+std::vector<i16> capture(const std::vector<u8>& img, int frames, bool step_by_step = false) {
   std::vector<i16> out;
   if (!cyctest::boot(img)) return out;
   const int keep = g_cyc_audio_filter_setting;
   g_cyc_audio_filter_setting = 2;  // the 37 Hz high-pass alone: edges stay clean
   cyc_apu_set_output(1, k_rate);
   g_cyc_audio_filter_setting = keep;
+  if (step_by_step) g_cyc_audio_out.exact = g_cyc_audio_out.phase_exact = 0;
   g_cyc_audio_ring_read = g_cyc_audio_ring_write;
   for (int f = 0; f < frames; f++) {
     cyc_run_frame();
@@ -152,4 +157,30 @@ TEST(ExpaudioTones, NromIsSilentBesideTheApu) {
   const std::vector<i16> s = capture(tone_rom(0, 0, w), 30);
   ASSERT_FALSE(s.empty());
   EXPECT_EQ(main_frequency(s), 0.0);
+}
+
+TEST(ExpaudioTones, StretchesMatchStepByStep) {
+  // Every APU channel heard (a sweeping pulse, an envelope on the noise, the
+  // DMC level), alone on NROM and under VRC6's three generators: the sound
+  // made in stretches is the sound made a step at a time, sample for sample.
+  const Writes apu = {{0x4015, 0x0F}, {0x4000, 0xBF}, {0x4002, 0xFD}, {0x4003, 0x00}, {0x4004, 0x7A},
+                      {0x4005, 0x99}, {0x4006, 0x40}, {0x4007, 0x01}, {0x4008, 0xFF}, {0x400A, 0x80},
+                      {0x400B, 0x00}, {0x400C, 0x0F}, {0x400E, 0x04}, {0x400F, 0x00}, {0x4011, 0x40}};
+  Writes vrc6 = apu;
+  for (auto w : Writes{{0x9003, 0x00}, {0x9000, 0x7F}, {0x9001, 0xFF}, {0x9002, 0x81}, {0xA000, 0x3A},
+                       {0xA001, 0x40}, {0xA002, 0x80}, {0xB000, 0x20}, {0xB001, 0x80}, {0xB002, 0x80}})
+    vrc6.push_back(w);
+  for (const auto& [mapper, writes] : {std::pair<u16, Writes>{0, apu}, {24, vrc6}, {26, vrc6}}) {
+    SCOPED_TRACE(testing::Message() << "mapper " << mapper);
+    const std::vector<i16> stretched = capture(tone_rom(mapper, 0, writes), 40);
+    const CycApu apu = g_cyc_apu;
+    const u64 cart = cyc_state_hash_cart(0), hw = cyc_state_hash_hw();
+    const std::vector<i16> stepped = capture(tone_rom(mapper, 0, writes), 40, true);
+    ASSERT_GT(stretched.size(), 20000u);
+    EXPECT_GT(*std::max_element(stretched.begin(), stretched.end()), 1000);
+    EXPECT_TRUE(stretched == stepped);
+    EXPECT_EQ(std::memcmp(&apu, &g_cyc_apu, sizeof apu), 0) << "the APUs differ";
+    EXPECT_EQ(cart, cyc_state_hash_cart(0)) << "the boards differ";
+    EXPECT_EQ(hw, cyc_state_hash_hw());
+  }
 }
