@@ -535,6 +535,28 @@ void cyc_apu_channel_levels(u8 out[5]) {
 static u32 s_mix_key = ~0u;
 static double s_mix_apu = 0.0;
 
+// What holds through a run of steps: the periods, the noise's feedback tap,
+// and which channels are heard (one silent through the run cannot change the
+// mix).
+struct RunConsts {
+    u16 p1_period, p2_period, noise_period, tri_period;
+    u32 other;
+    bool tri_on, p1_heard, p2_heard, noise_heard;
+};
+static inline __attribute__((always_inline)) RunConsts run_consts(const CycApu& a) {
+    RunConsts k;
+    k.p1_period = a.pulse1_period;
+    k.p2_period = a.pulse2_period;
+    k.noise_period = a.noise_period;
+    k.tri_period = a.tri_period;
+    k.other = (a.reg[14] & 0x80) ? 6 : 1;
+    k.tri_on = a.len[CYC_APU_LEN_TRI].counter && a.tri_linear;
+    k.p1_heard = a.len[CYC_APU_LEN_PULSE1].counter && k.p1_period >= 8 && sweep_target(k.p1_period, a.reg[1], 1) < 2048;
+    k.p2_heard = a.len[CYC_APU_LEN_PULSE2].counter && k.p2_period >= 8 && sweep_target(k.p2_period, a.reg[5], 0) < 2048;
+    k.noise_heard = a.len[CYC_APU_LEN_NOISE].counter != 0;
+    return k;
+}
+
 // n steps of the channel timers and the mix, the first a put step when `put`
 // is set: what n one-step calls give, cheaper. Between steps only the timers
 // move, so the levels are taken afresh only where a channel's output may
@@ -544,16 +566,8 @@ template <BoardSound BOARD>
 static inline __attribute__((always_inline)) void tick_channels_run(u32 n, u8 put) {
     CycApu& a = g_cyc_apu;
     CycAudioOut& o = g_cyc_audio_out;
-    const u16 p1_period = a.pulse1_period, p2_period = a.pulse2_period;
-    const u16 noise_period = a.noise_period, tri_period = a.tri_period;
-    const u32 other = (a.reg[14] & 0x80) ? 6 : 1;
-    const bool tri_on = a.len[CYC_APU_LEN_TRI].counter && a.tri_linear;
-    // A channel that is silent through the stretch cannot change the mix.
-    const bool p1_heard = a.len[CYC_APU_LEN_PULSE1].counter && p1_period >= 8 &&
-                          sweep_target(p1_period, a.reg[1], 1) < 2048;
-    const bool p2_heard = a.len[CYC_APU_LEN_PULSE2].counter && p2_period >= 8 &&
-                          sweep_target(p2_period, a.reg[5], 0) < 2048;
-    const bool noise_heard = a.len[CYC_APU_LEN_NOISE].counter != 0;
+    const auto [p1_period, p2_period, noise_period, tri_period, other, tri_on, p1_heard, p2_heard, noise_heard] =
+        run_consts(a);
     u16 p1_timer = a.pulse1_timer, p2_timer = a.pulse2_timer, noise_timer = a.noise_timer;
     u16 tri_timer = a.tri_timer, lfsr = a.noise_lfsr;
     u8 p1_step = a.pulse1_step, p2_step = a.pulse2_step, tri_step = a.tri_step, tri_output = a.tri_output;
@@ -697,15 +711,8 @@ static void tick_channels_stretch(u32 n, u8 put) {
     static_assert(BOARD != kBoardLevel, "a chip in step is mixed a step at a time");
     CycApu& a = g_cyc_apu;
     CycAudioOut& o = g_cyc_audio_out;
-    const u16 p1_period = a.pulse1_period, p2_period = a.pulse2_period;
-    const u16 noise_period = a.noise_period, tri_period = a.tri_period;
-    const u32 other = (a.reg[14] & 0x80) ? 6 : 1;
-    const bool tri_on = a.len[CYC_APU_LEN_TRI].counter && a.tri_linear;
-    const bool p1_heard = a.len[CYC_APU_LEN_PULSE1].counter && p1_period >= 8 &&
-                          sweep_target(p1_period, a.reg[1], 1) < 2048;
-    const bool p2_heard = a.len[CYC_APU_LEN_PULSE2].counter && p2_period >= 8 &&
-                          sweep_target(p2_period, a.reg[5], 0) < 2048;
-    const bool noise_heard = a.len[CYC_APU_LEN_NOISE].counter != 0;
+    const auto [p1_period, p2_period, noise_period, tri_period, other, tri_on, p1_heard, p2_heard, noise_heard] =
+        run_consts(a);
     // The triangle's level follows its step only above period 1.
     const bool tri_moves = tri_on && tri_period > 1;
     // A heard channel's level when its output is high; 0 when unheard.
