@@ -243,15 +243,7 @@ static inline __attribute__((always_inline)) void steady_render_dot(bool visible
   }
   if (p.commit) cyc_ppu_commit();
   p.vset_latch2 = 0;
-  p.s0hit_late = p.s0hit;
-  if (p.s0hit_pending2) {
-    p.s0hit_pending2 = 0;
-    p.s0hit = 1;
-  }
-  if (p.s0hit_pending1) {
-    p.s0hit_pending1 = 0;
-    p.s0hit_pending2 = 1;
-  }
+  s0hit_latch_phase2();
   p.ale = 0;
 }
 

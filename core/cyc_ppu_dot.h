@@ -36,12 +36,10 @@ static inline void decay_tick() {
 // 2. Phase-2 latches and the shifters
 // ---------------------------------------------------------------------------
 
-static inline void vblank_latch_phase2() {
+// The sprite 0 hit's delay stages and the latched flag, phase 2.
+static inline void s0hit_latch_phase2() {
   CycPpu& p = g_cyc_ppu;
-  p.vset = p.vblank_pending;
-  p.vset_latch2 = !p.vset_latch1;
   p.s0hit_late = p.s0hit;
-  p.vblank_pending = 0;
   if (p.s0hit_pending2) {
     p.s0hit_pending2 = 0;
     p.s0hit = 1;
@@ -50,6 +48,14 @@ static inline void vblank_latch_phase2() {
     p.s0hit_pending1 = 0;
     p.s0hit_pending2 = 1;
   }
+}
+
+static inline void vblank_latch_phase2() {
+  CycPpu& p = g_cyc_ppu;
+  p.vset = p.vblank_pending;
+  p.vset_latch2 = !p.vset_latch1;
+  p.vblank_pending = 0;
+  s0hit_latch_phase2();
 }
 
 static inline void oam2_reset_phase2() {
