@@ -115,7 +115,7 @@ void psx_key_labels(MxuLauncherState* st, int s) {
 void psx_labels(MxuLauncherState* st, int s) {
   psx_key_labels(st, s);
   for (int r = 0; r < 24; r++)
-    pad_binds_label(&g_mxu_pad_spec_psx, mxu_binds_input_ini_path(), st->settings.pad_guid[s - 1], r,
+    pad_binds_label(&g_mxu_pad_layout_psx, mxu_binds_input_ini_path(), st->settings.pad_guid[s - 1], r,
                     st->pad_labels[s - 1][r]);
 }
 
@@ -123,7 +123,7 @@ void n64_labels(MxuLauncherState* st, int s) {
   for (int r = 0; r < 18; r++) {
     const MxuN64Entry& e = g_mxu_n64_cfg[0][r][0];
     mxu_binds_n64_entry_label(e.kind, e.value, st->key_labels[s - 1][r]);
-    pad_binds_label(&g_mxu_pad_spec_n64, n64_ini_path(), st->settings.pad_guid[s - 1], r, st->pad_labels[s - 1][r]);
+    pad_binds_label(&g_mxu_pad_layout_n64, n64_ini_path(), st->settings.pad_guid[s - 1], r, st->pad_labels[s - 1][r]);
   }
 }
 
@@ -262,9 +262,9 @@ void mxu_binds_load_for_console(MxuLauncherState* st, const char* config_path, c
   switch (family(st)) {
     case F_PSX: {
       mxu_binds_psx_load(psx_path());
-      if (MxuPadBindStore* store = pad_binds(&g_mxu_pad_spec_psx)) {
+      if (MxuPadBindStore* store = pad_binds(&g_mxu_pad_layout_psx)) {
         store->loaded = 0;
-        pad_binds_load(&g_mxu_pad_spec_psx, mxu_binds_input_ini_path());
+        pad_binds_load(&g_mxu_pad_layout_psx, mxu_binds_input_ini_path());
       }
       mxu_binds_psx_seat_pad_names(st);
       break;
@@ -272,9 +272,9 @@ void mxu_binds_load_for_console(MxuLauncherState* st, const char* config_path, c
     case F_N64:
       mxu_binds_n64_read(n64_path());
       g_mxu_n64_loaded = 1;
-      if (MxuPadBindStore* store = pad_binds(&g_mxu_pad_spec_n64)) {
+      if (MxuPadBindStore* store = pad_binds(&g_mxu_pad_layout_n64)) {
         store->loaded = 0;
-        pad_binds_load(&g_mxu_pad_spec_n64, n64_ini_path());
+        pad_binds_load(&g_mxu_pad_layout_n64, n64_ini_path());
       }
       break;
     case F_NES:
@@ -399,15 +399,15 @@ void mxu_binds_set_pad_button(MxuLauncherState* st, int s, int r, int kind, int 
   switch (family(st)) {
     case F_PSX:
       if (r < 0 || r >= 24 || !guid[0]) return;
-      pad_binds_set(&g_mxu_pad_spec_psx, mxu_binds_input_ini_path(), guid, r, kind, index, sign);
+      pad_binds_set(&g_mxu_pad_layout_psx, mxu_binds_input_ini_path(), guid, r, kind, index, sign);
       pad_binds_set_name(mxu_binds_input_ini_path(), guid, pad_name);
-      pad_binds_label(&g_mxu_pad_spec_psx, mxu_binds_input_ini_path(), guid, r, st->pad_labels[s - 1][r]);
+      pad_binds_label(&g_mxu_pad_layout_psx, mxu_binds_input_ini_path(), guid, r, st->pad_labels[s - 1][r]);
       return;
     case F_N64: {
       if (r < 0 || r >= 18 || !guid[0]) return;
       ensure_loaded(F_N64);
-      pad_binds_set(&g_mxu_pad_spec_n64, n64_ini_path(), guid, r, kind, index, sign);
-      MxuPadBindStore* store = pad_binds_load(&g_mxu_pad_spec_n64, n64_ini_path());
+      pad_binds_set(&g_mxu_pad_layout_n64, n64_ini_path(), guid, r, kind, index, sign);
+      MxuPadBindStore* store = pad_binds_load(&g_mxu_pad_layout_n64, n64_ini_path());
       MxuPadProfile* prof = store ? pad_binds_profile(store, guid) : nullptr;
       if (prof && (prof->name_custom == 0 || !prof->name[0]) && strcmp(pad_name, "Gamepad") != 0) {
         snprintf(prof->name, sizeof prof->name, "%s", pad_name);
@@ -419,7 +419,7 @@ void mxu_binds_set_pad_button(MxuLauncherState* st, int s, int r, int kind, int 
       if (kind == 2) e = {sign < 0 ? 4 : 3, index};
       g_mxu_n64_cfg[1][r][0] = e;
       mxu_binds_n64_write(n64_path());
-      pad_binds_label(&g_mxu_pad_spec_n64, n64_ini_path(), guid, r, st->pad_labels[s - 1][r]);
+      pad_binds_label(&g_mxu_pad_layout_n64, n64_ini_path(), guid, r, st->pad_labels[s - 1][r]);
       return;
     }
     case F_GENERIC:
@@ -448,10 +448,10 @@ void mxu_binds_reset_seat(MxuLauncherState* st, int s) {
   if (f == F_N64) {
     ensure_loaded(F_N64);
     if (st->settings.input_source[s - 1] == CYC_SOURCE_GAMEPAD && guid[0]) {
-      MxuPadBindStore* store = pad_binds_load(&g_mxu_pad_spec_n64, n64_ini_path());
+      MxuPadBindStore* store = pad_binds_load(&g_mxu_pad_layout_n64, n64_ini_path());
       if (MxuPadProfile* prof = store ? pad_binds_profile(store, guid) : nullptr) {
-        for (int i = 0; i < g_mxu_pad_spec_n64.count; i++)
-          snprintf(prof->bindings[i], sizeof prof->bindings[i], "%s", g_mxu_pad_spec_n64.defaults[i]);
+        for (int i = 0; i < g_mxu_pad_layout_n64.count; i++)
+          snprintf(prof->bindings[i], sizeof prof->bindings[i], "%s", g_mxu_pad_layout_n64.defaults[i]);
         prof->in_use = 1;
         pad_binds_write(store, n64_ini_path());
       }
@@ -465,10 +465,10 @@ void mxu_binds_reset_seat(MxuLauncherState* st, int s) {
   if (f == F_PSX) {
     ensure_loaded(F_PSX);
     if (guid[0]) {
-      MxuPadBindStore* store = pad_binds_load(&g_mxu_pad_spec_psx, mxu_binds_input_ini_path());
+      MxuPadBindStore* store = pad_binds_load(&g_mxu_pad_layout_psx, mxu_binds_input_ini_path());
       if (MxuPadProfile* prof = store ? pad_binds_profile(store, guid) : nullptr) {
-        for (int i = 0; i < g_mxu_pad_spec_psx.count; i++)
-          snprintf(prof->bindings[i], sizeof prof->bindings[i], "%s", g_mxu_pad_spec_psx.defaults[i]);
+        for (int i = 0; i < g_mxu_pad_layout_psx.count; i++)
+          snprintf(prof->bindings[i], sizeof prof->bindings[i], "%s", g_mxu_pad_layout_psx.defaults[i]);
         prof->in_use = 1;
         pad_binds_write(store, mxu_binds_input_ini_path());
       }

@@ -66,7 +66,7 @@ const MxuPadDevice* free_device(const MxuLauncherState* st, int t, bool need_gui
   return &g_mxu_pad_devices[0];
 }
 
-MxuPadBindStore* psx_store() { return pad_binds_load(&g_mxu_pad_spec_psx, mxu_binds_input_ini_path()); }
+MxuPadBindStore* psx_store() { return pad_binds_load(&g_mxu_pad_layout_psx, mxu_binds_input_ini_path()); }
 
 // The in-use profile of exactly this GUID, or null.
 MxuPadProfile* find_profile(MxuPadBindStore* store, const char* guid) {
@@ -270,7 +270,7 @@ void mxu_binds_psx_seat_pad_names(MxuLauncherState* st) {
 
 namespace {
 
-void save_profile(MxuLauncherState* st, int s, const MxuPadBindSpec* layout, const char* ini) {
+void save_profile(MxuLauncherState* st, int s, const MxuPadBindLayout* layout, const char* ini) {
   if (s < 1 || s > 8) return;
   const int t = s - 1;
   const char* guid = st->settings.pad_guid[t];
@@ -294,7 +294,7 @@ void save_profile(MxuLauncherState* st, int s, const MxuPadBindSpec* layout, con
   copy(st->pad_names[t], 64, name);
 }
 
-void delete_profile(MxuLauncherState* st, int s, const MxuPadBindSpec* layout, const char* ini) {
+void delete_profile(MxuLauncherState* st, int s, const MxuPadBindLayout* layout, const char* ini) {
   if (s < 1 || s > 8 || !st->settings.pad_guid[s - 1][0]) return;
   // Seats are compared with the GUID as it was before any of them changed.
   char guid[40];
@@ -321,20 +321,20 @@ void delete_profile(MxuLauncherState* st, int s, const MxuPadBindSpec* layout, c
 
 void mxu_binds_psx_save_pad_profile(MxuLauncherState* st, int s) {
   if (!is_console(st, "psx")) return;
-  save_profile(st, s, &g_mxu_pad_spec_psx, mxu_binds_input_ini_path());
+  save_profile(st, s, &g_mxu_pad_layout_psx, mxu_binds_input_ini_path());
   mxu_binds_label(st, s);
 }
 
 void mxu_binds_n64_save_pad_profile(MxuLauncherState* st, int s) {
   if (!is_console(st, "n64")) return;
-  save_profile(st, s, &g_mxu_pad_spec_n64, mxu_binds_n64_ini_path());
+  save_profile(st, s, &g_mxu_pad_layout_n64, mxu_binds_n64_ini_path());
   for (int t = 1; t <= 8; t++) mxu_binds_label(st, t);
 }
 
 void mxu_binds_psx_delete_pad_profile(MxuLauncherState* st, int s) {
-  if (st) delete_profile(st, s, &g_mxu_pad_spec_psx, mxu_binds_input_ini_path());
+  if (st) delete_profile(st, s, &g_mxu_pad_layout_psx, mxu_binds_input_ini_path());
 }
 
 void mxu_binds_n64_delete_pad_profile(MxuLauncherState* st, int s) {
-  if (st) delete_profile(st, s, &g_mxu_pad_spec_n64, mxu_binds_n64_ini_path());
+  if (st) delete_profile(st, s, &g_mxu_pad_layout_n64, mxu_binds_n64_ini_path());
 }

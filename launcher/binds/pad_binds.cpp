@@ -1,7 +1,7 @@
-// The controller mapping store: specs, claiming, reading, conflict repair,
+// The controller mapping store: layouts, claiming, reading, conflict repair,
 // writing, labels, setters and the psx shortcuts.
 //
-//   1 the two specs
+//   1 the two layouts
 //   2 stores and profiles
 //   3 reading
 //   4 conflict repair and loading
@@ -24,7 +24,7 @@
 
 MxuPadBindStore g_mxu_pad_binds_stores[MXU_PAD_MAX_STORES];
 
-// ---- 1 the two specs ------------------------------------------------------------
+// ---- 1 the two layouts ------------------------------------------------------------
 
 namespace {
 
@@ -65,8 +65,8 @@ const size_t kLineLimit = 255;
 
 }  // namespace
 
-const MxuPadBindSpec g_mxu_pad_spec_psx = {kPsxActions, kPsxDefaults, 24, 4, 10, 9, kPsxHeader, kPsxMarkers, 0};
-const MxuPadBindSpec g_mxu_pad_spec_n64 = {kN64Actions, kN64Defaults, 18, 4, 15, 0, kN64Header, nullptr, 4};
+const MxuPadBindLayout g_mxu_pad_layout_psx = {kPsxActions, kPsxDefaults, 24, 4, 10, 9, kPsxHeader, kPsxMarkers, 0};
+const MxuPadBindLayout g_mxu_pad_layout_n64 = {kN64Actions, kN64Defaults, 18, 4, 15, 0, kN64Header, nullptr, 4};
 
 // ---- 2 stores and profiles ---------------------------------------------------------
 
@@ -74,9 +74,9 @@ namespace {
 
 void copy_text(char* dst, size_t size, const char* src) { snprintf(dst, size, "%s", src ? src : ""); }
 
-void set_defaults(const MxuPadBindSpec* spec, char bindings[24][48]) {
+void set_defaults(const MxuPadBindLayout* layout, char bindings[24][48]) {
   memset(bindings, 0, 24 * 48);
-  for (int i = 0; i < spec->count && i < 24; i++) copy_text(bindings[i], 48, spec->defaults[i]);
+  for (int i = 0; i < layout->count && i < 24; i++) copy_text(bindings[i], 48, layout->defaults[i]);
 }
 
 MxuPadProfile* find_profile(MxuPadBindStore* store, const char* guid) {
@@ -95,17 +95,17 @@ void set_name(MxuPadProfile* p, const char* name) {
 
 }  // namespace
 
-MxuPadBindStore* pad_binds(const MxuPadBindSpec* spec) {
-  if (!spec) return nullptr;
+MxuPadBindStore* pad_binds(const MxuPadBindLayout* layout) {
+  if (!layout) return nullptr;
   for (MxuPadBindStore& s : g_mxu_pad_binds_stores)
-    if (s.spec == spec) return &s;
+    if (s.layout == layout) return &s;
   for (MxuPadBindStore& s : g_mxu_pad_binds_stores)
-    if (!s.spec) {
+    if (!s.layout) {
       memset(&s, 0, sizeof s);
-      s.spec = spec;
+      s.layout = layout;
       return &s;
     }
-  fprintf(stderr, "[pad_binds] no free store for spec %p \xE2\x80\x94 raise MXU_PAD_MAX_STORES\n", (const void*)spec);
+  fprintf(stderr, "[pad_binds] no free store for layout %p \xE2\x80\x94 raise MXU_PAD_MAX_STORES\n", (const void*)layout);
   return nullptr;
 }
 
@@ -116,11 +116,11 @@ MxuPadProfile* pad_binds_profile(MxuPadBindStore* store, const char* guid) {
     if (p.in_use) continue;
     memset(&p, 0, sizeof p);
     p.in_use = 1;
-    p.deadzone = store->spec->default_deadzone;
+    p.deadzone = store->layout->default_deadzone;
     copy_text(p.guid, sizeof p.guid, guid);
-    set_defaults(store->spec, p.bindings);
+    set_defaults(store->layout, p.bindings);
     // A new pad starts from the shared mapping.
-    for (int i = 0; i < store->spec->count && i < 24; i++)
+    for (int i = 0; i < store->layout->count && i < 24; i++)
       if (store->mapping[i][0]) copy_text(p.bindings[i], sizeof p.bindings[i], store->mapping[i]);
     return &p;
   }
@@ -129,13 +129,13 @@ MxuPadProfile* pad_binds_profile(MxuPadBindStore* store, const char* guid) {
 
 // ---- 3 reading ---------------------------------------------------------------------
 
-bool pad_binds_parse_line(const MxuPadBindSpec* spec, char bindings[24][48], const char* key, const char* value) {
-  if (!spec || !key || !value) return false;
+bool pad_binds_parse_line(const MxuPadBindLayout* layout, char bindings[24][48], const char* key, const char* value) {
+  if (!layout || !key || !value) return false;
   char k[32];
   copy_text(k, sizeof k, mxu_binds_lower(key).c_str());
   int a = 0;
-  while (a < spec->count && strcmp(k, spec->actions[a]) != 0) a++;
-  if (a >= spec->count || a >= 24) return false;
+  while (a < layout->count && strcmp(k, layout->actions[a]) != 0) a++;
+  if (a >= layout->count || a >= 24) return false;
   char v[48];
   copy_text(v, sizeof v, value);
   // Only the first of several listed inputs is kept.
@@ -171,8 +171,8 @@ bool header_name(const std::string& line, std::string* out) {
 // Reads the store; whether the file could be read (MISSING only when it
 // does not exist).
 MxuReadResult read_store(MxuPadBindStore* store, const char* path) {
-  const MxuPadBindSpec* spec = store->spec;
-  set_defaults(spec, store->mapping);
+  const MxuPadBindLayout* layout = store->layout;
+  set_defaults(layout, store->mapping);
   memset(store->profiles, 0, sizeof store->profiles);
   path = mxu_binds_path_or(path, "input.ini");
   Owned sec = NOT_OWNED;
@@ -193,7 +193,7 @@ MxuReadResult read_store(MxuPadBindStore* store, const char* path) {
   auto key = [&](const MxuParsedLine& l, int number, MxuBindsNotes* notes) {
     bool used = true;
     if (sec == OWNED_MAPPING) {
-      used = pad_binds_parse_line(spec, store->mapping, l.key.c_str(), l.value.c_str());
+      used = pad_binds_parse_line(layout, store->mapping, l.key.c_str(), l.value.c_str());
     } else if (sec == OWNED_GAMEPADS) {
       MxuPadProfile* p = pad_binds_profile(store, mxu_binds_lower(l.key).substr(0, 39).c_str());
       if (p)
@@ -209,7 +209,7 @@ MxuReadResult read_store(MxuPadBindStore* store, const char* path) {
       else if (k == "name") {
         if (!prof->name[0]) set_name(prof, l.value.substr(0, 63).c_str());
       } else
-        used = pad_binds_parse_line(spec, prof->bindings, l.key.c_str(), l.value.c_str());
+        used = pad_binds_parse_line(layout, prof->bindings, l.key.c_str(), l.value.c_str());
     }
     if (!used) mxu_binds_note(notes, number, "unknown key %.60s", l.key.c_str());
     return true;
@@ -218,12 +218,12 @@ MxuReadResult read_store(MxuPadBindStore* store, const char* path) {
   return errno == ENOENT ? MXU_READ_MISSING : MXU_READ_FAILED;
 }
 
-// Some line starts (after white space) with one of the spec's markers.
-bool has_marker(const MxuPadBindSpec* spec, const char* path) {
+// Some line starts (after white space) with one of the layout's markers.
+bool has_marker(const MxuPadBindLayout* layout, const char* path) {
   std::vector<std::string> lines;
   if (mxu_binds_read_lines(path, &lines) != MXU_READ_OK) return false;
   for (const std::string& line : lines)
-    for (const char* const* m = spec->marker_prefixes; *m; m++)
+    for (const char* const* m = layout->marker_prefixes; *m; m++)
       if (!strncmp(mxu_binds_trimmed(line).c_str(), *m, strlen(*m))) return true;
   return false;
 }
@@ -231,21 +231,21 @@ bool has_marker(const MxuPadBindSpec* spec, const char* path) {
 }  // namespace
 
 void pad_binds_read(MxuPadBindStore* store, const char* path) {
-  if (!store || !store->spec) return;
+  if (!store || !store->layout) return;
   read_store(store, path);
 }
 
 // ---- 4 conflict repair and loading ----------------------------------------------
 
-int pad_binds_fix_conflicts(const MxuPadBindSpec* spec, char bindings[24][48]) {
-  if (!spec) return 0;
-  const int first = spec->conflict_first, end = std::min(spec->count, first + spec->conflict_len);
+int pad_binds_fix_conflicts(const MxuPadBindLayout* layout, char bindings[24][48]) {
+  if (!layout) return 0;
+  const int first = layout->conflict_first, end = std::min(layout->count, first + layout->conflict_len);
   int changed = 0;
   for (int i = first; i < end; i++) {
-    if (!bindings[i][0] || !strcmp(bindings[i], spec->defaults[i])) continue;
+    if (!bindings[i][0] || !strcmp(bindings[i], layout->defaults[i])) continue;
     for (int j = first; j < end; j++) {
-      if (j == i || strcmp(spec->defaults[j], bindings[i]) != 0 || strcmp(bindings[j], spec->defaults[j]) != 0) continue;
-      copy_text(bindings[i], 48, spec->defaults[i]);
+      if (j == i || strcmp(layout->defaults[j], bindings[i]) != 0 || strcmp(bindings[j], layout->defaults[j]) != 0) continue;
+      copy_text(bindings[i], 48, layout->defaults[i]);
       changed = 1;
       break;
     }
@@ -253,17 +253,17 @@ int pad_binds_fix_conflicts(const MxuPadBindSpec* spec, char bindings[24][48]) {
   return changed;
 }
 
-MxuPadBindStore* pad_binds_load(const MxuPadBindSpec* spec, const char* path) {
-  MxuPadBindStore* store = pad_binds(spec);
+MxuPadBindStore* pad_binds_load(const MxuPadBindLayout* layout, const char* path) {
+  MxuPadBindStore* store = pad_binds(layout);
   if (!store) return nullptr;
   if (store->loaded && path && !strcmp(path, store->path)) return store;
   copy_text(store->path, sizeof store->path, mxu_binds_path_or(path, "input.ini"));
   const MxuReadResult r = read_store(store, store->path);
-  bool rewrite = pad_binds_fix_conflicts(spec, store->mapping) != 0;
+  bool rewrite = pad_binds_fix_conflicts(layout, store->mapping) != 0;
   for (MxuPadProfile& p : store->profiles)
-    if (p.in_use && pad_binds_fix_conflicts(spec, p.bindings)) rewrite = true;
+    if (p.in_use && pad_binds_fix_conflicts(layout, p.bindings)) rewrite = true;
   if (r == MXU_READ_MISSING) rewrite = true;
-  if (r == MXU_READ_OK && spec->marker_prefixes && !has_marker(spec, store->path)) rewrite = true;
+  if (r == MXU_READ_OK && layout->marker_prefixes && !has_marker(layout, store->path)) rewrite = true;
   if (r == MXU_READ_FAILED) {
     // Rewriting a file we could not read would drop its other sections.
     fprintf(stderr, "[pad_binds] cannot read %s: %s; using the defaults\n", store->path, strerror(errno ? errno : EIO));
@@ -277,13 +277,13 @@ MxuPadBindStore* pad_binds_load(const MxuPadBindSpec* spec, const char* path) {
 // ---- 5 writing -------------------------------------------------------------------
 
 bool pad_binds_write(MxuPadBindStore* store, const char* path) {
-  if (!store || !store->spec) return false;
-  const MxuPadBindSpec* spec = store->spec;
+  if (!store || !store->layout) return false;
+  const MxuPadBindLayout* layout = store->layout;
   path = mxu_binds_path_or(path, "input.ini");
-  int width = spec->key_width;
+  int width = layout->key_width;
   if (width <= 0) {
     width = 11;
-    for (int i = 0; i < spec->count; i++) width = std::max(width, (int)strlen(spec->actions[i]));
+    for (int i = 0; i < layout->count; i++) width = std::max(width, (int)strlen(layout->actions[i]));
   }
   std::vector<std::string> old;
   if (mxu_binds_read_lines(path, &old) == MXU_READ_FAILED) {
@@ -298,7 +298,7 @@ bool pad_binds_write(MxuPadBindStore* store, const char* path) {
     if (header_name(line, &name)) owned = owned_section(name) != NOT_OWNED;
     if (!owned) t += line + "\n";
   }
-  if (t.empty()) t = spec->header;
+  if (t.empty()) t = layout->header;
   bool named = false;
   for (const MxuPadProfile& p : store->profiles) named = named || (p.in_use && p.name[0]);
   if (named) {
@@ -308,9 +308,9 @@ bool pad_binds_write(MxuPadBindStore* store, const char* path) {
     t += "\n";
   }
   auto actions = [&](const char (*b)[48]) {
-    for (int i = 0; i < spec->count && i < 24; i++) {
+    for (int i = 0; i < layout->count && i < 24; i++) {
       char line[128];
-      snprintf(line, sizeof line, "%-*s = %s\n", width, spec->actions[i], b[i][0] ? b[i] : "none");
+      snprintf(line, sizeof line, "%-*s = %s\n", width, layout->actions[i], b[i][0] ? b[i] : "none");
       t += line;
     }
   };
@@ -333,21 +333,21 @@ bool pad_binds_write(MxuPadBindStore* store, const char* path) {
 
 // ---- 6 labels, setters, paths ------------------------------------------------------
 
-void pad_binds_label(const MxuPadBindSpec* spec, const char* path, const char* guid, int action, char out[32]) {
+void pad_binds_label(const MxuPadBindLayout* layout, const char* path, const char* guid, int action, char out[32]) {
   copy_text(out, 32, "(unbound)");
-  MxuPadBindStore* store = pad_binds_load(spec, path);
-  if (!store || action < 0 || action >= spec->count || action >= 24) return;
+  MxuPadBindStore* store = pad_binds_load(layout, path);
+  if (!store || action < 0 || action >= layout->count || action >= 24) return;
   const MxuPadProfile* p = find_profile(store, guid);
   const char* text = p && p->bindings[action][0] ? p->bindings[action]
                      : store->mapping[action][0] ? store->mapping[action]
-                                                 : spec->defaults[action];
+                                                 : layout->defaults[action];
   if (text && *text) copy_text(out, 32, text);
 }
 
-void pad_binds_set(const MxuPadBindSpec* spec, const char* path, const char* guid, int action, int kind, int index,
+void pad_binds_set(const MxuPadBindLayout* layout, const char* path, const char* guid, int action, int kind, int index,
                    int sign) {
-  MxuPadBindStore* store = pad_binds_load(spec, path);
-  if (!store || !guid || !*guid || action < 0 || action >= spec->count || action >= 24) return;
+  MxuPadBindStore* store = pad_binds_load(layout, path);
+  if (!store || !guid || !*guid || action < 0 || action >= layout->count || action >= 24) return;
   MxuPadProfile* p = pad_binds_profile(store, guid);
   if (!p) return;
   char* b = p->bindings[action];
@@ -380,14 +380,14 @@ const char* mxu_binds_input_ini_path() {
 // ---- 7 psx shortcuts ---------------------------------------------------------------
 
 int pad_binds_psx_profile_count(const char* path) {
-  MxuPadBindStore* store = pad_binds_load(&g_mxu_pad_spec_psx, path);
+  MxuPadBindStore* store = pad_binds_load(&g_mxu_pad_layout_psx, path);
   int n = 0;
   for (int i = 0; store && i < 16; i++) n += store->profiles[i].in_use != 0;
   return n;
 }
 
 int pad_binds_psx_display_name(const char* path, int n, char guid[40], char name[64]) {
-  MxuPadBindStore* store = pad_binds_load(&g_mxu_pad_spec_psx, path);
+  MxuPadBindStore* store = pad_binds_load(&g_mxu_pad_layout_psx, path);
   for (int i = 0, k = 0; store && i < 16; i++) {
     const MxuPadProfile& p = store->profiles[i];
     if (!p.in_use || k++ != n) continue;
@@ -407,22 +407,22 @@ int pad_binds_psx_display_name(const char* path, int n, char guid[40], char name
 }
 
 void pad_binds_psx_custom_name(const char* path, const char* guid, char out[64]) {
-  const MxuPadProfile* p = find_profile(pad_binds_load(&g_mxu_pad_spec_psx, path), guid);
+  const MxuPadProfile* p = find_profile(pad_binds_load(&g_mxu_pad_layout_psx, path), guid);
   copy_text(out, 64, p ? p->name : "");
 }
 
 int pad_binds_psx_deadzone(const char* path, const char* guid) {
-  const MxuPadProfile* p = find_profile(pad_binds_load(&g_mxu_pad_spec_psx, path), guid);
+  const MxuPadProfile* p = find_profile(pad_binds_load(&g_mxu_pad_layout_psx, path), guid);
   return p ? std::clamp((int)p->deadzone, 0, 100) : 10;
 }
 
 int pad_binds_psx_name_custom(const char* path, const char* guid) {
-  const MxuPadProfile* p = find_profile(pad_binds_load(&g_mxu_pad_spec_psx, path), guid);
+  const MxuPadProfile* p = find_profile(pad_binds_load(&g_mxu_pad_layout_psx, path), guid);
   return p && p->name_custom ? 1 : 0;
 }
 
 void pad_binds_set_name(const char* path, const char* guid, const char* device_name) {
-  MxuPadBindStore* store = pad_binds_load(&g_mxu_pad_spec_psx, path);
+  MxuPadBindStore* store = pad_binds_load(&g_mxu_pad_layout_psx, path);
   if (!store || !guid || !*guid) return;
   MxuPadProfile* p = pad_binds_profile(store, guid);
   if (!p) return;

@@ -1,12 +1,12 @@
 // The game-controller mapping store of a console family, kept in input.ini:
 // one shared mapping of each action to an SDL game-controller input and a
-// profile per pad ever used, keyed by its GUID. One store per spec, claimed
+// profile per pad ever used, keyed by its GUID. One store per layout, claimed
 // on first use for the life of the process.
 #pragma once
 
 #include <cstdint>
 
-struct MxuPadBindSpec {
+struct MxuPadBindLayout {
   const char* const* actions;   // as written in the file, lower case
   const char* const* defaults;  // default SDL input text of each action
   int32_t count;                // at most 24
@@ -28,7 +28,7 @@ struct MxuPadProfile {
 };
 
 struct MxuPadBindStore {
-  const MxuPadBindSpec* spec;  // null while free
+  const MxuPadBindLayout* layout;  // null while free
   char mapping[24][48];
   MxuPadProfile profiles[16];
   int32_t loaded;
@@ -38,16 +38,16 @@ struct MxuPadBindStore {
 enum { MXU_PAD_MAX_STORES = 4 };
 extern MxuPadBindStore g_mxu_pad_binds_stores[MXU_PAD_MAX_STORES];
 
-extern const MxuPadBindSpec g_mxu_pad_spec_psx;
-extern const MxuPadBindSpec g_mxu_pad_spec_n64;
+extern const MxuPadBindLayout g_mxu_pad_layout_psx;
+extern const MxuPadBindLayout g_mxu_pad_layout_n64;
 
-// The store of `spec`, claiming and zeroing a free one; null (and a line on
+// The store of `layout`, claiming and zeroing a free one; null (and a line on
 // stderr) when every store is taken.
-MxuPadBindStore* pad_binds(const MxuPadBindSpec* spec);
+MxuPadBindStore* pad_binds(const MxuPadBindLayout* layout);
 // The store, loaded from `path` (null: "input.ini") unless it already is;
 // rewrites the file when it is missing, a repair changed something, or it
 // lacks every marker prefix.
-MxuPadBindStore* pad_binds_load(const MxuPadBindSpec* spec, const char* path);
+MxuPadBindStore* pad_binds_load(const MxuPadBindLayout* layout, const char* path);
 // The in-use profile with exactly this guid, else a new one from the shared
 // mapping; null when all 16 are in use.
 MxuPadProfile* pad_binds_profile(MxuPadBindStore* store, const char* guid);
@@ -58,15 +58,15 @@ void pad_binds_read(MxuPadBindStore* store, const char* path);
 bool pad_binds_write(MxuPadBindStore* store, const char* path);
 // Stores the first input of `value` for the action named `key`; false when
 // no action has that name.
-bool pad_binds_parse_line(const MxuPadBindSpec* spec, char bindings[24][48], const char* key, const char* value);
+bool pad_binds_parse_line(const MxuPadBindLayout* layout, char bindings[24][48], const char* key, const char* value);
 // Sets a changed direction back to its default when another direction of
 // the conflict range still holds that input by default. 1 when changed.
-int pad_binds_fix_conflicts(const MxuPadBindSpec* spec, char bindings[24][48]);
+int pad_binds_fix_conflicts(const MxuPadBindLayout* layout, char bindings[24][48]);
 // The shown binding: profile, shared mapping, default, else "(unbound)".
-void pad_binds_label(const MxuPadBindSpec* spec, const char* path, const char* guid, int action, char out[32]);
+void pad_binds_label(const MxuPadBindLayout* layout, const char* path, const char* guid, int action, char out[32]);
 // Stores one binding of the pad's profile (kind 1 button, 2 axis, other
 // clear) and writes the file.
-void pad_binds_set(const MxuPadBindSpec* spec, const char* path, const char* guid, int action, int kind, int index,
+void pad_binds_set(const MxuPadBindLayout* layout, const char* path, const char* guid, int action, int kind, int index,
                    int sign);
 // "input.ini" in the folder of `path` (or alone).
 void pad_binds_path_beside(const char* path, char out[1024]);

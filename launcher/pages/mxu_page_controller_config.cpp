@@ -197,7 +197,7 @@ void request_rename(Rename* r, const char* name) {
 }
 
 // The n64 and psx stores: the profile of the player's pad gets the name.
-void rename_in_store(MxuLauncherState* st, int p, const MxuPadBindSpec* layout, const char* path, const char* name) {
+void rename_in_store(MxuLauncherState* st, int p, const MxuPadBindLayout* layout, const char* path, const char* name) {
   MxuPadBindStore* store = pad_binds_load(layout, path);
   MxuPadProfile* prof = store ? pad_binds_profile(store, st->settings.pad_guid[p]) : nullptr;
   if (!prof) return;
@@ -216,9 +216,9 @@ void apply_rename(MxuLauncherState* st, int p, const Rename* r) {
     mxu_ini_set_value(config_path(), section, "Name", r->buffer);
     mxu_ini_set_value(config_path(), section, "NameCustom", "1");
   } else if (r == &s_rename_n64) {
-    rename_in_store(st, p, &g_mxu_pad_spec_n64, mxu_binds_n64_ini_path(), r->buffer);
+    rename_in_store(st, p, &g_mxu_pad_layout_n64, mxu_binds_n64_ini_path(), r->buffer);
   } else {
-    rename_in_store(st, p, &g_mxu_pad_spec_psx, mxu_binds_input_ini_path(), r->buffer);
+    rename_in_store(st, p, &g_mxu_pad_layout_psx, mxu_binds_input_ini_path(), r->buffer);
   }
   mxu_model_copy_text(st->pad_names[p], sizeof st->pad_names[p], r->buffer);
 }

@@ -116,7 +116,7 @@ TEST_F(Dispatch, PsxSeatSixShowsUnboundKeysAndItsProfilesPadLabels) {
   }
   EXPECT_STREQ(state_->key_labels[0][0], "Up");
   char want[32];
-  pad_binds_label(&g_mxu_pad_spec_psx, mxu_binds_input_ini_path(), guid, 6, want);
+  pad_binds_label(&g_mxu_pad_layout_psx, mxu_binds_input_ini_path(), guid, 6, want);
   EXPECT_STREQ(state_->pad_labels[5][6], want);
   EXPECT_STRNE(state_->pad_labels[5][6], "(unbound)");
   // A key set on seat 6 is not stored.

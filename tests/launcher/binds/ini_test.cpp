@@ -130,7 +130,7 @@ TEST_F(IniSet, EveryWriterKeepsTheOldFileOnFailure) {
       {"generic", "[mxu]", [](const char* p) { mxu_binds_generic_write(p); }},
       {"genesis", "[mxu]", [](const char* p) { mxu_binds_genesis_write(p, 0); }},
       {"gbc", "[mxu]", [](const char* p) { mxu_binds_gbc_write(p); }},
-      {"pad_binds", "[pad_binds]", [](const char* p) { pad_binds_write(pad_binds(&g_mxu_pad_spec_psx), p); }},
+      {"pad_binds", "[pad_binds]", [](const char* p) { pad_binds_write(pad_binds(&g_mxu_pad_layout_psx), p); }},
   };
   for (const auto& w : writers) {
     const std::string p = path(w.what);

@@ -13,7 +13,7 @@ using bindstest::read_text;
 using bindstest::same_bytes;
 using bindstest::write_text;
 
-const MxuPadBindSpec* const kPsx = &g_mxu_pad_spec_psx;
+const MxuPadBindLayout* const kPsx = &g_mxu_pad_layout_psx;
 
 class PadBinds : public BindsTest {
  protected:
@@ -27,9 +27,9 @@ class PadBinds : public BindsTest {
   }
   std::string mapping_text(const MxuPadBindStore* s, const char* header, int width) {
     std::string t = std::string(header) + "\n";
-    for (int i = 0; i < s->spec->count; i++) {
+    for (int i = 0; i < s->layout->count; i++) {
       char line[96];
-      snprintf(line, sizeof line, "%-*s = %s\n", width, s->spec->actions[i], s->mapping[i][0] ? s->mapping[i] : "none");
+      snprintf(line, sizeof line, "%-*s = %s\n", width, s->layout->actions[i], s->mapping[i][0] ? s->mapping[i] : "none");
       t += line;
     }
     return t + "\n";
@@ -44,7 +44,7 @@ TEST_F(PadBinds, NewFilesAreTheGoldenTexts) {
 
   const std::string n = path("n64/input.ini");
   ASSERT_EQ(mkdir(path("n64").c_str(), 0700), 0);
-  ASSERT_NE(pad_binds_load(&g_mxu_pad_spec_n64, n.c_str()), nullptr);
+  ASSERT_NE(pad_binds_load(&g_mxu_pad_layout_n64, n.c_str()), nullptr);
   EXPECT_TRUE(same_bytes(golden("n64_input.ini"), read_text(n)));
 }
 
@@ -192,10 +192,10 @@ TEST_F(PadBinds, ConflictRepair) {
   }
   // The n64 range is the d-pad (actions 4..7), not the face buttons.
   char n[24][48] = {};
-  for (int i = 0; i < 18; i++) snprintf(n[i], 48, "%s", g_mxu_pad_spec_n64.defaults[i]);
+  for (int i = 0; i < 18; i++) snprintf(n[i], 48, "%s", g_mxu_pad_layout_n64.defaults[i]);
   snprintf(n[0], 48, "b");
   snprintf(n[4], 48, "dpleft");
-  EXPECT_EQ(pad_binds_fix_conflicts(&g_mxu_pad_spec_n64, n), 1);
+  EXPECT_EQ(pad_binds_fix_conflicts(&g_mxu_pad_layout_n64, n), 1);
   EXPECT_STREQ(n[0], "b");
   EXPECT_STREQ(n[4], "dpup");
 }
@@ -219,9 +219,9 @@ TEST_F(PadBinds, PathsBeside) {
 
 // Runs last in its process: it uses up the free stores.
 TEST_F(PadBinds, ZFifthSpecGetsNoStore) {
-  static const MxuPadBindSpec a = g_mxu_pad_spec_n64, b = g_mxu_pad_spec_n64, c = g_mxu_pad_spec_n64;
+  static const MxuPadBindLayout a = g_mxu_pad_layout_n64, b = g_mxu_pad_layout_n64, c = g_mxu_pad_layout_n64;
   ASSERT_NE(pad_binds(kPsx), nullptr);
-  ASSERT_NE(pad_binds(&g_mxu_pad_spec_n64), nullptr);
+  ASSERT_NE(pad_binds(&g_mxu_pad_layout_n64), nullptr);
   ASSERT_NE(pad_binds(&a), nullptr);
   ASSERT_NE(pad_binds(&b), nullptr);
   testing::internal::CaptureStderr();
@@ -229,7 +229,7 @@ TEST_F(PadBinds, ZFifthSpecGetsNoStore) {
   EXPECT_EQ(pad_binds_load(&c, path("x.ini").c_str()), nullptr);
   const std::string err = testing::internal::GetCapturedStderr();
   char line[128];
-  snprintf(line, sizeof line, "[pad_binds] no free store for spec %p \xE2\x80\x94 raise MXU_PAD_MAX_STORES\n", (const void*)&c);
+  snprintf(line, sizeof line, "[pad_binds] no free store for layout %p \xE2\x80\x94 raise MXU_PAD_MAX_STORES\n", (const void*)&c);
   EXPECT_EQ(err, std::string(line) + line);
   EXPECT_EQ(pad_binds(kPsx), &g_mxu_pad_binds_stores[0]) << "claimed stores stay";
   EXPECT_FALSE(mxutest::exists(path("x.ini")));

@@ -60,7 +60,7 @@ struct Controller : mxutest::PageFrames {
   }
   // A remembered psx profile in the store beside the bindings file.
   void profile(const char* guid, const char* name, int custom, int deadzone) {
-    MxuPadBindStore* s = pad_binds_load(&g_mxu_pad_spec_psx, mxu_binds_input_ini_path());
+    MxuPadBindStore* s = pad_binds_load(&g_mxu_pad_layout_psx, mxu_binds_input_ini_path());
     ASSERT_NE(s, nullptr);
     MxuPadProfile* p = pad_binds_profile(s, guid);
     ASSERT_NE(p, nullptr);
