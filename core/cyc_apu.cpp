@@ -557,6 +557,21 @@ static inline __attribute__((always_inline)) RunConsts run_consts(const CycApu& 
     return k;
 }
 
+// One step's level into the output average; a sample leaves at each whole
+// ratio of steps.
+static inline __attribute__((always_inline)) void take_level(double m, double& sum, u32& count, double& phase,
+                                                             double ratio) {
+    sum += m;
+    count += 1;
+    phase += 1.0;
+    if (phase >= ratio) {
+        phase -= ratio;
+        cyc_apu_push_sample(sum / count);
+        sum = 0;
+        count = 0;
+    }
+}
+
 // n steps of the channel timers and the mix, the first a put step when `put`
 // is set: what n one-step calls give, cheaper. Between steps only the timers
 // move, so the levels are taken afresh only where a channel's output may
@@ -643,15 +658,7 @@ static inline __attribute__((always_inline)) void tick_channels_run(u32 n, u8 pu
             chip_known = true;
         }
         const double m = mix + (BOARD == kChipWithApu ? chip : BOARD == kBoardLevel ? cyc_board_expaudio_sample() : 0.0);
-        sum += m;
-        count += 1;
-        phase += 1.0;
-        if (phase >= ratio) {
-            phase -= ratio;
-            cyc_apu_push_sample(sum / count);
-            sum = 0;
-            count = 0;
-        }
+        take_level(m, sum, count, phase, ratio);
     }
     a.pulse1_timer = p1_timer;
     a.pulse2_timer = p2_timer;
@@ -819,18 +826,8 @@ static void tick_channels_stretch(u32 n, u8 put) {
             // (and on the first).
             if (cyc_board_sound_step() || first_step) chip = cyc_board_expaudio_sample_chip();
             m = mix + chip;
-            sum += m;
-        } else {
-            sum += mix;
         }
-        count += 1;
-        phase += 1.0;
-        if (phase >= ratio) {
-            phase -= ratio;
-            cyc_apu_push_sample(sum / count);
-            sum = 0;
-            count = 0;
-        }
+        take_level(BOARD == kChipWithApu ? m : mix, sum, count, phase, ratio);
         put ^= 1;
     }
     a.pulse1_timer = p1_timer;
