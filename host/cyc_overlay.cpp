@@ -401,8 +401,7 @@ void cyc_present_draw_overlays() {
       if (dw % lw != 0 || dh % lh != 0) want = SDL_ScaleModeLinear;
       if (w == 256 && h == 240 && dw >= 256 && dh >= 240) {
         if (!s_sharp_texture) {
-          s_sharp_texture =
-              SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 512, 480);
+          s_sharp_texture = cyc_present_create_texture(512, 480);
           if (s_sharp_texture) SDL_SetTextureScaleMode(s_sharp_texture, SDL_ScaleModeLinear);
         }
         if (s_sharp_texture) {

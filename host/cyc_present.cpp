@@ -254,6 +254,10 @@ void cyc_present_apply_settings() {
   set_texture_filter(g_cyc_present_texture);
 }
 
+SDL_Texture* cyc_present_create_texture(int w, int h) {
+  return SDL_CreateTexture(g_cyc_sdl_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+}
+
 bool cyc_present_ensure_texture(int w, int h) {
   int scale = g_cyc_present_scale > 0 ? g_cyc_present_scale : 1;
   if (g_cyc_present_texture && w == g_cyc_present_pic_w && h == g_cyc_present_pic_h && scale == s_tex_scale)
@@ -263,7 +267,7 @@ bool cyc_present_ensure_texture(int w, int h) {
   int* sw = scale == 1 ? &s_tex_w1 : &s_tex_ws;
   int* sh = scale == 1 ? &s_tex_h1 : &s_tex_hs;
   if (!*slot || *sw != w || *sh != h) {
-    SDL_Texture* t = SDL_CreateTexture(g_cyc_sdl_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    SDL_Texture* t = cyc_present_create_texture(w, h);
     if (!t) return false;
     if (*slot) {
       if (g_cyc_present_texture == *slot) g_cyc_present_texture = nullptr;

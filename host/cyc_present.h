@@ -50,6 +50,11 @@ extern u8 g_cyc_game_shadows;
 extern u8 g_cyc_game_shadow_intensity;
 extern u32 g_cyc_game_background;
 
+// A streaming texture for a picture (w x h). Every picture shown is opaque:
+// a format without alpha draws it unblended, and it is the window surface's
+// own, so a software renderer scales it without converting each pixel.
+SDL_Texture* cyc_present_create_texture(int w, int h);
+
 // Presented width (256..864, even) of a video mode; mode 4 follows the drawable.
 int cyc_present_width_for_mode(int mode, int drawable_w, int drawable_h);
 
