@@ -183,6 +183,9 @@ static SDL_Texture* s_sharp_last_texture;
 static const u32* s_sharp_last_picture;
 static u64 s_sharp_last_serial = ~0ull;
 static u64 s_upload_serial = ~0ull;
+// The picture at a whole multiple for a software renderer.
+static SDL_Texture* s_whole_texture;
+static int s_whole_w, s_whole_h, s_upload_multiple;
 
 extern u64 g_cyc_frame_serial;
 
@@ -193,6 +196,12 @@ void cyc_overlay_clear_frame(bool textures) {
     SDL_DestroyTexture(s_sharp_texture);
     s_sharp_texture = nullptr;
   }
+  if (textures && s_whole_texture) {
+    SDL_DestroyTexture(s_whole_texture);
+    s_whole_texture = nullptr;
+    s_whole_w = s_whole_h = 0;
+  }
+  s_upload_multiple = 0;
   s_sharp_last_texture = nullptr;
   s_sharp_last_picture = nullptr;
   s_sharp_last_serial = s_upload_serial = ~0ull;
@@ -375,6 +384,55 @@ void cyc_present_take_screenshot() {
   }
 }
 
+// Writes pic (w x h) into the pixels px (rows pitch bytes apart) at K times
+// its size, each pixel a K x K block.
+template <int K>
+static void scale_rows(u8* px, int pitch, const u32* pic, int w, int h) {
+  for (int y = 0; y < h; y++) {
+    u32* row = (u32*)(px + (size_t)(y * K) * pitch);
+    const u32* src = pic + (size_t)y * w;
+    for (int x = 0; x < w; x++) {
+      const u32 c = src[x];  // once: the stores below may alias it
+      for (int b = 0; b < K; b++) row[K * x + b] = c;
+    }
+    for (int r = 1; r < K; r++) memcpy(px + (size_t)(y * K + r) * pitch, row, sizeof(u32) * K * w);
+  }
+}
+
+static bool fill_scaled(SDL_Texture* t, const u32* pic, int w, int h, int k) {
+  void* px;
+  int pitch;
+  if (SDL_LockTexture(t, nullptr, &px, &pitch) != 0) return false;
+  u8* p = (u8*)px;
+  switch (k) {
+    case 2: scale_rows<2>(p, pitch, pic, w, h); break;
+    case 3: scale_rows<3>(p, pitch, pic, w, h); break;
+    case 4: scale_rows<4>(p, pitch, pic, w, h); break;
+    case 5: scale_rows<5>(p, pitch, pic, w, h); break;
+    case 6: scale_rows<6>(p, pitch, pic, w, h); break;
+    case 7: scale_rows<7>(p, pitch, pic, w, h); break;
+    default: scale_rows<8>(p, pitch, pic, w, h); break;
+  }
+  SDL_UnlockTexture(t);
+  return true;
+}
+
+// A software renderer stretches a picture pixel by pixel, at several times
+// the cost of copying it. Where the picture (w x h, drawn at lw x lh) lands
+// on whole multiples of its pixels with nearest-pixel scaling, this gives
+// that multiple (2..8): the same picture is then built once at that size
+// and the renderer copies it row for row. 0 otherwise.
+static int whole_multiple(SDL_Renderer* r, SDL_Texture* tex, int w, int h, int lw, int lh) {
+  SDL_ScaleMode mode;
+  if (!cyc_present_software_renderer() || SDL_GetTextureScaleMode(tex, &mode) != 0 || mode != SDL_ScaleModeNearest) return 0;
+  float sx, sy;
+  SDL_RenderGetScale(r, &sx, &sy);
+  const int pw = (int)((float)lw * sx), ph = (int)((float)lh * sy);
+  if (w <= 0 || h <= 0 || pw % w != 0 || ph % h != 0) return 0;
+  const int k = pw / w;
+  return k >= 2 && k <= 8 && ph / h == k ? k : 0;
+}
+
 void cyc_present_draw_overlays() {
   SDL_Renderer* r = g_cyc_sdl_renderer;
   if (!r) return;
@@ -407,15 +465,7 @@ void cyc_present_draw_overlays() {
         if (s_sharp_texture) {
           if (s_sharp_last_texture != tex || s_sharp_last_picture != pic ||
               s_sharp_last_serial != g_cyc_frame_serial) {
-            void* px;
-            int pitch;
-            if (SDL_LockTexture(s_sharp_texture, nullptr, &px, &pitch) == 0) {
-              for (int y = 0; y < 480; y++) {
-                u32* row = (u32*)((u8*)px + (size_t)y * pitch);
-                const u32* src = pic + (y / 2) * 256;
-                for (int x = 0; x < 512; x++) row[x] = src[x / 2];
-              }
-              SDL_UnlockTexture(s_sharp_texture);
+            if (fill_scaled(s_sharp_texture, pic, 256, 240, 2)) {
               s_sharp_last_texture = tex;
               s_sharp_last_picture = pic;
               s_sharp_last_serial = g_cyc_frame_serial;
@@ -432,16 +482,27 @@ void cyc_present_draw_overlays() {
   if (!sharp_drawn) {
     // The console picture buffer is reused between frames, so the frame
     // serial tells a new picture from the old one behind the same pointer.
+    const int k = whole_multiple(r, tex, w, h, lw, lh);
+    if (k && (!s_whole_texture || s_whole_w != k * w || s_whole_h != k * h)) {
+      if (s_whole_texture) SDL_DestroyTexture(s_whole_texture);
+      s_whole_texture = cyc_present_create_texture(k * w, k * h);
+      s_whole_w = s_whole_texture ? k * w : 0;
+      s_whole_h = s_whole_texture ? k * h : 0;
+      s_upload_texture = nullptr;
+    }
+    SDL_Texture* target = k && s_whole_texture ? s_whole_texture : tex;
     bool same = scale == 1 && tex == s_upload_texture && pic == s_upload_picture &&
-                s_upload_serial == g_cyc_frame_serial;
+                s_upload_serial == g_cyc_frame_serial && s_upload_multiple == (target == tex ? 0 : k);
     if (!same) {
-      if (SDL_UpdateTexture(tex, nullptr, pic, w * 4) == 0 && scale == 1) {
+      bool done = target == tex ? SDL_UpdateTexture(tex, nullptr, pic, w * 4) == 0 : fill_scaled(target, pic, w, h, k);
+      if (done && scale == 1) {
         s_upload_texture = tex;
         s_upload_picture = pic;
         s_upload_serial = g_cyc_frame_serial;
+        s_upload_multiple = target == tex ? 0 : k;
       }
     }
-    SDL_RenderCopy(r, tex, nullptr, &dst);
+    SDL_RenderCopy(r, target, nullptr, &dst);
   }
   if (arcade || decorated) cyc_present_apply_filter();
 

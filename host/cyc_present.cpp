@@ -254,8 +254,22 @@ void cyc_present_apply_settings() {
   set_texture_filter(g_cyc_present_texture);
 }
 
+static SDL_Renderer* s_soft_checked;
+static bool s_soft_renderer;
+
+bool cyc_present_software_renderer() {
+  SDL_Renderer* r = g_cyc_sdl_renderer;
+  if (r != s_soft_checked) {
+    SDL_RendererInfo info;
+    s_soft_renderer = r && SDL_GetRendererInfo(r, &info) == 0 && info.name && strcmp(info.name, "software") == 0;
+    s_soft_checked = r;
+  }
+  return s_soft_renderer;
+}
+
 SDL_Texture* cyc_present_create_texture(int w, int h) {
-  return SDL_CreateTexture(g_cyc_sdl_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+  const Uint32 format = cyc_present_software_renderer() ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888;
+  return SDL_CreateTexture(g_cyc_sdl_renderer, format, SDL_TEXTUREACCESS_STREAMING, w, h);
 }
 
 bool cyc_present_ensure_texture(int w, int h) {
@@ -301,6 +315,7 @@ void cyc_present_destroy_textures() {
   s_tex_w1 = s_tex_h1 = s_tex_ws = s_tex_hs = 0;
   s_tex_scale = 0;
   s_applied_scale = s_applied_lw = s_applied_lh = -1;
+  s_soft_checked = nullptr;
 }
 
 const u32* cyc_present_frame_picture(int* out_w, int* out_h) {

@@ -50,9 +50,13 @@ extern u8 g_cyc_game_shadows;
 extern u8 g_cyc_game_shadow_intensity;
 extern u32 g_cyc_game_background;
 
+// The window's renderer is SDL's software renderer.
+bool cyc_present_software_renderer();
+
 // A streaming texture for a picture (w x h). Every picture shown is opaque:
-// a format without alpha draws it unblended, and it is the window surface's
-// own, so a software renderer scales it without converting each pixel.
+// for the software renderer a format without alpha draws it unblended, and
+// it is the window surface's own, so it is scaled without converting and
+// blending each pixel.
 SDL_Texture* cyc_present_create_texture(int w, int h);
 
 // Presented width (256..864, even) of a video mode; mode 4 follows the drawable.

@@ -65,8 +65,8 @@ std::string work_dir() {
 // shows in its log (-2 when it ended before); a program that has not ended
 // 20 s later is killed.
 int run_program(std::vector<std::string> args, const std::string& log, bool leaks = true,
-                const std::string& term_after = "") {
-  std::vector<std::string> env = {"SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=opengl", "SDL_AUDIODRIVER=dummy",
+                const std::string& term_after = "", const std::string& renderer = "opengl") {
+  std::vector<std::string> env = {"SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=" + renderer, "SDL_AUDIODRIVER=dummy",
                                   "VADOROVOV_NO_LAUNCHER=1", "DISPLAY=" + s_xvfb.display()};
   for (auto& e : cyctest::environment_without({"SDL_", "DISPLAY=", "VADOROVOV_NO_LAUNCHER="})) env.push_back(e);
   std::string supp = work_dir() + "/lsan_" + std::to_string(getpid()) + ".supp";
@@ -221,6 +221,46 @@ TEST_F(Xvfb, WindowCaptureEqualsHeadlessPicture) {
     prev = w;
   }
   EXPECT_GE(distinct, 3);  // the pictures change over these frames, so the frame offset is checked
+}
+
+// SDL's software renderer at whole multiples, where the window builds the
+// multiplied picture itself: every capture is the headless picture, each
+// pixel a block.
+TEST_F(Xvfb, SoftwareRendererCaptureEqualsHeadlessPictureScaled) {
+  CYC_TESTROM_OR_SKIP(rom, "accuracycoin/AccuracyCoin.nes");
+  std::string prog = std::string(CYC_BINARY_DIR) + "/arcade-vorn";
+  ASSERT_EQ(0, access(prog.c_str(), X_OK)) << "build " << prog << " first";
+  std::string dir = work_dir();
+  ASSERT_EQ(0, run_program({prog, rom, "--frames", "13", "--screenshot", dir + "/sw_head.png", "--shot-every", "4"},
+                           dir + "/sw_headless.log"));
+  for (int scale : {2, 3}) {
+    const std::string cfg = dir + "/sw_config.ini";
+    FILE* f = fopen(cfg.c_str(), "w");
+    ASSERT_NE(nullptr, f);
+    fprintf(f, "[Display]\nWindowScale = %d\nFrameMode = 0\nVisualFilter = 0\nShowFPS = 0\nLinearFilter = 0\n", scale);
+    fclose(f);
+    const std::string base = dir + "/sw" + std::to_string(scale);
+    ASSERT_EQ(0, run_program({prog, rom, "--exit-after", "12", "--present-out", base + ".png", "--present-every", "4",
+                              "--config", cfg},
+                             base + ".log", false, "", "software"));
+    const u32 W = 256 * scale, H = 240 * scale;
+    for (int k = 1; k <= 12; k += 4) {
+      char wn[64], hn[64];
+      snprintf(wn, sizeof wn, "_%05d.png", k);
+      snprintf(hn, sizeof hn, "/sw_head_%05d.png", k - 1);
+      u32 ww, wh, hw, hh;
+      std::vector<u8> w = png_raw(base + wn, &ww, &wh), h = png_raw(dir + hn, &hw, &hh);
+      ASSERT_EQ(W, ww) << wn;
+      ASSERT_EQ(H, wh) << wn;
+      ASSERT_EQ(184560u, h.size()) << hn;
+      ASSERT_EQ((size_t)H * (1 + 3 * W), w.size()) << wn;
+      int wrong = 0;
+      for (u32 y = 0; y < H; y++)
+        for (u32 x = 0; x < W; x++)
+          wrong += memcmp(&w[y * (1 + 3 * W) + 1 + 3 * x], &h[(y / scale) * (1 + 3 * 256) + 1 + 3 * (x / scale)], 3) != 0;
+      EXPECT_EQ(0, wrong) << "scale " << scale << " " << wn;
+    }
+  }
 }
 
 // A start failure shows its error box; SIGTERM closes it and the program
