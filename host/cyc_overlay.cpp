@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include "core/cyc_bus.h"
+#include "core/cyc_machine.h"
+#include "core/cyc_ppu.h"
 #include "game/shared/arcade_shared.h"
 #include "host/cyc_config.h"
 #include "host/cyc_png.h"
@@ -384,27 +386,40 @@ void cyc_present_take_screenshot() {
   }
 }
 
-// Writes pic (w x h) into the pixels px (rows pitch bytes apart) at K times
-// its size, each pixel a K x K block.
-template <int K>
-static void scale_rows(u8* px, int pitch, const u32* pic, int w, int h) {
+// The pixels of a picture: an RGBA one, or the console's own read through
+// the palette (what cyc_ppu_frame_rgba would write), so that it is
+// converted straight into a texture.
+struct RgbaPixels {
+  const u32* p;
+  u32 operator[](int i) const { return p[i]; }
+};
+struct ConsolePixels {
+  u32 operator[](int i) const { return g_cyc_palette_rgba[g_cyc_picture[i] & 0x1FF]; }
+};
+
+// Writes the picture (w x h) into the pixels px (rows pitch bytes apart) at
+// K times its size, each pixel a K x K block.
+template <int K, class Pixels>
+static void scale_rows(u8* px, int pitch, Pixels pic, int w, int h) {
   for (int y = 0; y < h; y++) {
     u32* row = (u32*)(px + (size_t)(y * K) * pitch);
-    const u32* src = pic + (size_t)y * w;
+    const int at = y * w;
     for (int x = 0; x < w; x++) {
-      const u32 c = src[x];  // once: the stores below may alias it
+      const u32 c = pic[at + x];  // once: the stores below may alias it
       for (int b = 0; b < K; b++) row[K * x + b] = c;
     }
     for (int r = 1; r < K; r++) memcpy(px + (size_t)(y * K + r) * pitch, row, sizeof(u32) * K * w);
   }
 }
 
-static bool fill_scaled(SDL_Texture* t, const u32* pic, int w, int h, int k) {
+template <class Pixels>
+static bool fill_scaled(SDL_Texture* t, Pixels pic, int w, int h, int k) {
   void* px;
   int pitch;
   if (SDL_LockTexture(t, nullptr, &px, &pitch) != 0) return false;
   u8* p = (u8*)px;
   switch (k) {
+    case 1: scale_rows<1>(p, pitch, pic, w, h); break;
     case 2: scale_rows<2>(p, pitch, pic, w, h); break;
     case 3: scale_rows<3>(p, pitch, pic, w, h); break;
     case 4: scale_rows<4>(p, pitch, pic, w, h); break;
@@ -438,8 +453,9 @@ void cyc_present_draw_overlays() {
   if (!r) return;
   const CycSettings& st = g_cyc_settings;
   int w = 0, h = 0;
-  const u32* pic = cyc_present_frame_picture(&w, &h);
-  if (!pic || !cyc_present_ensure_texture(w, h)) return;
+  // nullptr: the console's own picture, converted only where it is drawn.
+  const u32* pic = cyc_present_frame_picture_or_console(&w, &h);
+  if (!cyc_present_ensure_texture(w, h)) return;
   int scale = g_cyc_present_scale;
   SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
   SDL_RenderClear(r);
@@ -463,9 +479,10 @@ void cyc_present_draw_overlays() {
           if (s_sharp_texture) SDL_SetTextureScaleMode(s_sharp_texture, SDL_ScaleModeLinear);
         }
         if (s_sharp_texture) {
+          if (!pic) pic = cyc_ppu_frame_rgba();
           if (s_sharp_last_texture != tex || s_sharp_last_picture != pic ||
               s_sharp_last_serial != g_cyc_frame_serial) {
-            if (fill_scaled(s_sharp_texture, pic, 256, 240, 2)) {
+            if (fill_scaled(s_sharp_texture, RgbaPixels{pic}, 256, 240, 2)) {
               s_sharp_last_texture = tex;
               s_sharp_last_picture = pic;
               s_sharp_last_serial = g_cyc_frame_serial;
@@ -491,15 +508,20 @@ void cyc_present_draw_overlays() {
       s_upload_texture = nullptr;
     }
     SDL_Texture* target = k && s_whole_texture ? s_whole_texture : tex;
-    bool same = scale == 1 && tex == s_upload_texture && pic == s_upload_picture &&
-                s_upload_serial == g_cyc_frame_serial && s_upload_multiple == (target == tex ? 0 : k);
+    const int multiple = target == tex ? 1 : k;
+    // The console's picture is known by the buffer it would be converted to.
+    const u32* id = pic ? pic : g_cyc_frame_rgba;
+    bool same = scale == 1 && tex == s_upload_texture && id == s_upload_picture &&
+                s_upload_serial == g_cyc_frame_serial && s_upload_multiple == multiple;
     if (!same) {
-      bool done = target == tex ? SDL_UpdateTexture(tex, nullptr, pic, w * 4) == 0 : fill_scaled(target, pic, w, h, k);
+      bool done = !pic                        ? fill_scaled(target, ConsolePixels{}, w, h, multiple)
+                  : target == tex ? SDL_UpdateTexture(tex, nullptr, pic, w * 4) == 0
+                                  : fill_scaled(target, RgbaPixels{pic}, w, h, multiple);
       if (done && scale == 1) {
         s_upload_texture = tex;
-        s_upload_picture = pic;
+        s_upload_picture = id;
         s_upload_serial = g_cyc_frame_serial;
-        s_upload_multiple = target == tex ? 0 : k;
+        s_upload_multiple = multiple;
       }
     }
     SDL_RenderCopy(r, target, nullptr, &dst);

@@ -93,7 +93,9 @@ void cyc_present_set_width(int width) {
   }
 }
 
-const u32* cyc_present_picture(int* out_w, int* out_h) {
+// The console's own picture, unconverted (nullptr), at a presented width
+// up to 256; otherwise the presented picture.
+static const u32* picture_or_console(int* out_w, int* out_h) {
   *out_h = CYC_PRESENT_HEIGHT;
   int width = g_cyc_present_width;
   if (width <= 256) {
@@ -104,7 +106,7 @@ const u32* cyc_present_picture(int* out_w, int* out_h) {
       g_cyc_present_native++;
     }
     s_built_width = -1;
-    return cyc_ppu_frame_rgba();
+    return nullptr;
   }
   if (width > CYC_PRESENT_MAX_WIDTH) width = CYC_PRESENT_MAX_WIDTH;
   *out_w = width;
@@ -129,6 +131,11 @@ const u32* cyc_present_picture(int* out_w, int* out_h) {
   s_buffer_serial = g_cyc_frame_serial;
   s_buffer_width = width;
   return g_cyc_present_buffer;
+}
+
+const u32* cyc_present_picture(int* out_w, int* out_h) {
+  const u32* p = picture_or_console(out_w, out_h);
+  return p ? p : cyc_ppu_frame_rgba();
 }
 
 // ---- geometry -------------------------------------------------------------
@@ -318,7 +325,7 @@ void cyc_present_destroy_textures() {
   s_soft_checked = nullptr;
 }
 
-const u32* cyc_present_frame_picture(int* out_w, int* out_h) {
+const u32* cyc_present_frame_picture_or_console(int* out_w, int* out_h) {
   g_cyc_present_scale = 1;
   const CycGameDesc* g = cyc_game_desc();
   if (g && g->set_subframe) g->set_subframe(g->user_data, g_cyc_subframe_index, g_cyc_subframe_count);
@@ -336,7 +343,12 @@ const u32* cyc_present_frame_picture(int* out_w, int* out_h) {
     }
   }
   g_cyc_present_game_absent = 1;
-  return cyc_present_picture(out_w, out_h);
+  return picture_or_console(out_w, out_h);
+}
+
+const u32* cyc_present_frame_picture(int* out_w, int* out_h) {
+  const u32* p = cyc_present_frame_picture_or_console(out_w, out_h);
+  return p ? p : cyc_ppu_frame_rgba();
 }
 
 int cyc_present_console_offset(int logical_w) {
@@ -351,7 +363,7 @@ void cyc_present_window_to_nes(int wx, int wy, int* nes_x, int* nes_y, int* logi
   if (fx < 0) lx = -1;
   if (fy < 0) ly = -1;
   int w = 0, h = 0;
-  cyc_present_frame_picture(&w, &h);
+  cyc_present_frame_picture_or_console(&w, &h);
   int s = g_cyc_present_scale;
   int lw = w / s, lh = h / s;
   bool inside = lx >= 0 && ly >= 0 && lx < lw && ly < lh;

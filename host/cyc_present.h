@@ -85,6 +85,11 @@ void cyc_present_destroy_textures();
 // The picture of this frame: the game's (with its scale) or the presented one.
 // Sets g_cyc_present_scale.
 const u32* cyc_present_frame_picture(int* out_w, int* out_h);
+// The same, except that the console's own 256 x 240 picture is left as it
+// is: nullptr then, and the caller reads g_cyc_picture through
+// g_cyc_palette_rgba itself (the window converts it straight into its
+// texture).
+const u32* cyc_present_frame_picture_or_console(int* out_w, int* out_h);
 
 // Window pixel to console pixel (-1, -1 outside the console picture); the
 // optional logical outputs give the point inside the logical picture or -1.
