@@ -1247,6 +1247,30 @@ static void off_run(u32 k) {
   p.wr = 0;
 }
 
+// Rendering off, the CPU-interface chain carrying an access (the few dots
+// after a $2007 or $2004 one): the fast dots one by one, up to k, until the
+// chain rests, each as the dot-by-dot catch-up runs it but without a board
+// watch between them. Not for a watch that must see every dot's address
+// (an A12 counter, Oeka Kids' latch), nor for MMC5, which sees every read:
+// a timeless watch needs only the last address, which its caller gives it
+// after the run.
+static inline bool chain_dots_ok() {
+  const CycCart& c = g_cyc_cart;
+  return !cyc_ppu_pal_refresh_line() && c.mapper != 5 && c.mapper != 96 &&
+         (!c.watches_ppu_bus || cyc_board_ppu_watch_timeless());
+}
+
+static u32 chain_dots(u32 k) {
+  g_cyc_ppu_path = 1;
+  s_in_range.checked = 0;
+  u32 i = 0;
+  do {
+    cyc_ppu_dot_fast();
+    fast_phase2();
+  } while (++i < k && !io_chain_at_rest());
+  return i;
+}
+
 // The steps of a steady render-line run up to dot `end`, after its sprite
 // side ran ahead to eval_done_to.
   // With a capture on, a visible line's steady steps up to dot 259 (all
@@ -1359,14 +1383,20 @@ static u32 steady_run_body(u32 dots, bool a12_still) {
     // Everything the fast dot asks for at rest (cyc_ppu_can_skip but for
     // the line: the fast dot does not take PAL's OAM refresh lines, which
     // evaluate sprites every dot).
-    if (!io_chain_at_rest() || !fast_regs_ok()) return 0;
+    if (!fast_regs_ok()) return 0;
+    u32 busy = 0;
+    if (!io_chain_at_rest()) {
+      if (a12_still || !chain_dots_ok()) return 0;
+      busy = chain_dots(k);
+      if (busy == k) return k;
+    }
     if (cyc_ppu_pal_refresh_line()) {
-      refresh_run(k);
+      refresh_run(k - busy);
       return k;
     }
-    if (p.oam2_reset) return 0;
+    if (p.oam2_reset) return busy;
     g_cyc_ppu_path = 1;
-    off_run(k);
+    off_run(k - busy);
     return k;
   }
   if (!steady_ok()) return 0;

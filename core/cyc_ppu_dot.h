@@ -184,21 +184,26 @@ static inline __attribute__((always_inline)) void phase1_body() {
   if (g_cyc_cart.watches_ppu_bus) cyc_board_ppu_bus_watch(g_cyc_ppu.vbus);
 }
 
+// Phase 2 of the fast dot.
+static inline __attribute__((always_inline)) void fast_phase2() {
+  CycPpu& p = g_cyc_ppu;
+  oam2_reset_phase2();
+  vblank_latch_phase2();
+  if (g_cyc_ppu_io_idle) {
+    p.ale = 0;
+    p.wr = 0;
+  } else {
+    io_step2();
+  }
+}
+
 static inline __attribute__((always_inline)) void phase2_body() {
   if (g_cyc_ppu_path == 0) g_cyc_ppu_path = choose_path();
   if (g_cyc_ppu_path == 2) {
     cyc_ppu_dot_full2();
     if (!cyc_ppu_rendering()) g_cyc_ppu_path = 0;
   } else {
-    CycPpu& p = g_cyc_ppu;
-    oam2_reset_phase2();
-    vblank_latch_phase2();
-    if (g_cyc_ppu_io_idle) {
-      p.ale = 0;
-      p.wr = 0;
-    } else {
-      io_step2();
-    }
+    fast_phase2();
   }
 }
 

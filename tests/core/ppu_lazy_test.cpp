@@ -1329,8 +1329,11 @@ const Prog kProgs[] = {
     {"nmi_w2001",       0x00, 0x1E, true,  false, 20, kW2001,  100, 110, 100, {0, 1}},
     {"nmi_w2000",       0x00, 0x1E, true,  false, 40, kW2000,  60,  180, 100, {3, 1}},
     {"nmi_vram_vblank", 0x00, 0x1E, true,  false, 0,  kVram,   12,  40,  60,  {1, 0}},
-    // Rendering off (one with greyscale and emphasis).
+    // Rendering off (one with greyscale and emphasis; one on MMC1, whose
+    // watch sees the bus only where catch-ups end, with v stepped by 32
+    // through both pattern halves).
     {"off_vram",        0x00, 0x00, false, false, 0,  kVram,   250, 116, 100, {2, 3}},
+    {"mmc1_off_vram",   0x04, 0x00, false, false, 0,  kVram,   250, 116, 100, {1, 3}, 1},
     {"off_emph_vram",   0x04, 0xE1, false, false, 0,  kVram,   250, 116, 100, {0, 1}},
     {"off_w2006",       0x00, 0x00, false, false, 0,  kW2006,  250, 116, 100, {3, 2}},
     {"off_w2000",       0x00, 0x00, false, false, 0,  kW2000,  250, 116, 100, {1, 0}},
