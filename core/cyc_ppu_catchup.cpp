@@ -1271,6 +1271,52 @@ static u32 chain_dots(u32 k) {
   return i;
 }
 
+// A $2007 write just made, rendering off (the chain at rest but for the
+// write strobe): its five dots in closed form, as the fast dots run them.
+// The address latch enable of the second dot puts v's low byte in the octal
+// latch, the third dot's phase 2 writes the byte at v, the fourth's steps
+// v; between them the dots are those of an off run, whose colour follows v
+// and the palette. With v outside the palette before and after the step,
+// the colour is the backdrop throughout and the write leaves the palette
+// alone: one off run takes all k dots, the write and the step landing after
+// it. The MMC2/MMC4 latches, which a falling read strobe may trip, take the
+// dots one by one.
+static inline bool write_chain_fresh() {
+  const CycPpu& p = g_cyc_ppu;
+  const u32 busy = p.rl[0] | p.rl[2] | p.rl[4] | p.wl[0] | p.wl[2] | p.wl[4] | p.tstep_latch | p.db_par |
+                   p.wr_ale | p.rd_ale | p.pd_rb | p.rd_sr | p.oam2_reset;
+  const u16 m = g_cyc_cart.mapper;
+  return busy == 0 && p.wr_sr && p.rl[1] && p.rl[3] && p.wl[1] && p.wl[3] && m != 9 && m != 10;
+}
+
+static u32 write_chain_run(u32 k) {
+  CycPpu& p = g_cyc_ppu;
+  const u16 v0 = p.v, v1 = (u16)((v0 + (p.inc32 ? 32 : 1)) & 0x7FFF);
+  if ((v0 & 0x3F00) != 0x3F00 && (v1 & 0x3F00) != 0x3F00) {
+    off_run(k);
+    p.octal_latch = v0 & 0xFF;
+    p.wr = 1;
+    cyc_ppu_bus_write(p.write_data);
+    p.wr = 0;
+    p.v = p.vbus = v1;
+  } else {
+    k = 5;
+    off_run(3);
+    p.octal_latch = v0 & 0xFF;
+    p.wr = !p.pal_enable;
+    cyc_ppu_bus_write(p.write_data);
+    off_run(1);
+    p.v = v1;
+    off_run(1);
+  }
+  p.wr_sr = 0;
+  p.wl[0] = p.wl[2] = p.wl[4] = 0;
+  p.wl[1] = p.wl[3] = 1;
+  p.ale = 0;
+  g_cyc_ppu_io_idle = 1;
+  return k;
+}
+
 // The steps of a steady render-line run up to dot `end`, after its sprite
 // side ran ahead to eval_done_to.
   // With a capture on, a visible line's steady steps up to dot 259 (all
@@ -1387,7 +1433,12 @@ static u32 steady_run_body(u32 dots, bool a12_still) {
     u32 busy = 0;
     if (!io_chain_at_rest()) {
       if (a12_still || !chain_dots_ok()) return 0;
-      busy = chain_dots(k);
+      if (k >= 5 && write_chain_fresh()) {
+        g_cyc_ppu_path = 1;
+        busy = write_chain_run(k);
+      } else {
+        busy = chain_dots(k);
+      }
       if (busy == k) return k;
     }
     if (cyc_ppu_pal_refresh_line()) {
