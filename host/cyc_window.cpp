@@ -114,6 +114,13 @@ SDL_Renderer* cyc_window_create_renderer(SDL_Window* window) {
     SDL_SetError("OpenGL SDL renderer unavailable");
     return nullptr;
   }
+  // On X11 a software renderer's picture goes to the window as it is, through
+  // shared memory, not through a second (GL) renderer that uploads and draws
+  // the whole window again each frame. Other drivers keep SDL's choice:
+  // Wayland has no other way to show it.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && strcmp(driver, "x11") == 0)
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
   if (!r) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   return r;
