@@ -752,7 +752,7 @@ static void tick_channels_stretch(u32 n, u8 put) {
             if (noise_heard && noise_timer + 1u < d) d = noise_timer + 1u;
             if (tri_moves && tri_timer + 1u < d) d = tri_timer + 1u;
             if (BOARD == kChipWithApu) {
-                const u32 q = cyc_board_sound_quiet();
+                const u32 q = cyc_board_sound_quiet(d - 1);
                 if (q < d - 1) d = q + 1;
             }
             // The d - 1 plain steps: only the timers move.

@@ -461,11 +461,17 @@ bool cyc_board_sound_step() {
   }
 }
 
-bool cyc_board_sound_tells_quiet() { return g_cyc_cart.mapper == 24 || g_cyc_cart.mapper == 26; }
-
-u32 cyc_board_sound_quiet() {
+bool cyc_board_sound_tells_quiet() {
   switch (g_cyc_cart.mapper) {
-    case 24: case 26: return cyc_vrc_sound_quiet();
+    case 19: case 24: case 26: case 69: case 85: return true;
+    default: return false;
+  }
+}
+
+u32 cyc_board_sound_quiet(u32 most) {
+  switch (g_cyc_cart.mapper) {
+    case 24: case 26: case 85: return cyc_vrc_sound_quiet();
+    case 19: case 69: return cyc_chips_sound_quiet(most);
     default: return 0;
   }
 }

@@ -7,9 +7,11 @@
 
 #include <cassert>
 #include <cmath>
+#include <cstring>
 
 #include "core/cart/cyc_board.h"
 #include "core/cart/cyc_board_mmc.h"
+#include "core/cart/cyc_expaudio.h"
 
 double g_s5b_volume[32];
 
@@ -163,6 +165,58 @@ bool s5b_cycle() {
   s.prescaler = 0;
   s5b_tick();
   return true;
+}
+
+// Work units (of 16 cycles) up to and with the one where a counter that
+// counts up from `count` and works at `period` (0 as 1) works first; 1 where
+// it stands past the period.
+inline u64 units_to_reach(u32 count, u32 period) {
+  const u32 p = period ? period : 1;
+  return count < p ? p - count : 1;
+}
+
+// How many of the next cycles surely leave the 5B's level as it is: the
+// cycles before the first work unit in which a heard part may change (a
+// tone flip where the tone is on, a noise bit 0 change where the noise is
+// on, an envelope step where a channel follows it), judged by the registers
+// alone since those hold until a write. ~0u when nothing heard can change.
+u32 s5b_quiet() {
+  const CycSunsoft5b& s = c.s5b;
+  const u8 mixer = s.regs[7];
+  u64 units = ~0ull;
+  bool noise_heard = false, env_heard = false;
+  for (u32 ch = 0; ch < 3; ch++) {
+    const u8 amp = s.regs[8 + ch];
+    if (!(amp & 0x1F)) continue;  // silent at a fixed level 0
+    env_heard |= (amp & 0x10) != 0;
+    noise_heard |= !((mixer >> (ch + 3)) & 1);
+    if ((mixer >> ch) & 1) continue;  // tone off: the channel ignores its flips
+    const u32 period = s.regs[ch * 2] | ((s.regs[ch * 2 + 1] & 15u) << 8);
+    const u64 u = units_to_reach(s.tone_counter[ch], period);
+    if (u < units) units = u;
+  }
+  if (env_heard && !s.env_hold) {
+    const u64 u = units_to_reach(s.env_counter, s.regs[11] | (s.regs[12] << 8));
+    if (u < units) units = u;
+  }
+  if (noise_heard) {
+    // After k <= 16 shifts bit 0 holds what bit k holds now: the first shift
+    // that changes it is the lowest bit above 0 unlike bit 0 (17 when none:
+    // the feedback bit).
+    const u32 x = s.noise_shift ^ ((s.noise_shift & 1) ? 0x1FFFFu : 0u);
+    const u32 above = (x >> 1) & 0xFFFFu;
+    const u64 shifts = above ? static_cast<u64>(__builtin_ctz(above)) + 1 : 17;
+    // The noise counts on every other unit, the first when the toggle is set.
+    const u32 period = s.regs[6] & 31u;
+    const u64 counts = units_to_reach(s.noise_counter, period) + (shifts - 1) * (period ? period : 1);
+    const u64 u = (s.noise_toggle ? 1 : 2) + 2 * (counts - 1);
+    if (u < units) units = u;
+  }
+  if (units == ~0ull) return ~0u;
+  // The first unit falls on the cycle where the prescaler reaches 16.
+  const u64 first = s.prescaler < 16 ? 16u - s.prescaler : 1u;
+  const u64 q = first + 16 * (units - 1) - 1;
+  return q < 0xFFFFFFFFull ? static_cast<u32>(q) : 0xFFFFFFFFu;
 }
 
 void fme7_cycle() {
@@ -412,6 +466,40 @@ bool namco_sound_cycle() {
   n.sound_div = 0;
   namco_sound_step();
   return true;
+}
+
+// How many of the next cycles surely leave the Namco 163's output as it is,
+// told up to at least `most` cycles: its channel steps are run ahead on
+// copies of the channel registers (a wave may read them, the phases
+// included) until one gives another output. ~0u while the sound is off or
+// the board's gain is 0.
+u32 namco_sound_quiet(u32 most) {
+  const CycNamco& n = c.namco;
+  if (!namco_sound_on() || cyc_expaudio_n163_gain(c.info.submapper) == 0.0) return ~0u;
+  const u8* ram = c.internal_ram;
+  u8 regs[64];
+  memcpy(regs, ram + 0x40, sizeof regs);
+  const u32 active = ((regs[0x3F] >> 4) & 7) + 1;
+  u32 ch = n.channel & 7;
+  // The cycles before the next channel step.
+  u32 q = n.sound_div < 15 ? 14u - n.sound_div : 0u;
+  while (q < most) {
+    u8* r = regs + 8 * ch;
+    const u32 freq = r[0] | (r[2] << 8) | ((r[4] & 3u) << 16);
+    u32 phase = r[1] | (r[3] << 8) | (static_cast<u32>(r[5]) << 16);
+    phase = (phase + freq) % ((256u - (r[4] & 0xFCu)) << 16);
+    r[1] = static_cast<u8>(phase);
+    r[3] = static_cast<u8>(phase >> 8);
+    r[5] = static_cast<u8>(phase >> 16);
+    const u32 nibble = ((phase >> 16) + r[6]) & 0xFF;
+    const u32 at = nibble >> 1;
+    const u8 byte = at < 0x40 ? ram[at] : regs[at - 0x40];
+    const i32 sample = (byte >> ((nibble & 1) * 4)) & 15;
+    if ((sample - 8) * (r[7] & 15) != n.output) return q;
+    ch = ch <= 8 - active ? 7 : ch - 1;
+    q += 15;
+  }
+  return q;
 }
 
 void namco_cycle() {
@@ -929,6 +1017,12 @@ void cyc_chips_sound_run(u32 n) {
   } else if (c.mapper == 19) {
     if (namco_sound_on()) divided_run(c.namco.sound_div, 15, n, namco_sound_step);
   }
+}
+
+u32 cyc_chips_sound_quiet(u32 most) {
+  if (c.mapper == 69) return s5b_quiet();
+  if (c.mapper == 19) return namco_sound_quiet(most);
+  return 0;
 }
 
 bool cyc_chips_sound_cycle() {

@@ -39,6 +39,9 @@ void cyc_chips_sound_run(u32 n);
 // The same for one cycle (cheaper than a run of one); false when nothing
 // the level is made of moved.
 bool cyc_chips_sound_cycle();
+// 5B and Namco 163: how many of the next cycles surely leave the chip's
+// level as it is (told up to at least `most`; ~0u when it cannot change).
+u32 cyc_chips_sound_quiet(u32 most);
 // Nametable A10 (0 or 0x400) of the boards that give it: 19, 158, 207.
 u16 cyc_chips_nametable_a10(u16 address);
 // Nametables from CHR ROM: 19 (register below 0xE0) and 68 (control bit 4).

@@ -271,13 +271,17 @@ void vrc7_fm_restart(bool power_on) {
   if (!power_on) g_vrc7_fm->pm_phase = pm;
 }
 
+// The sample clock: an accumulator grows by this each CPU cycle and makes a
+// sample when it passes the threshold.
+constexpr u64 k_vrc7_clock_inc = 39374995u, k_vrc7_clock_threshold = 1417500000u;
+
 // One cycle of the sample clock; true when the synthesizer made a sample.
 bool vrc7_cycle() {
   if (c.info.submapper == 1 || !g_vrc7_fm) return false;
   CycVrc7& v = c.vrc7;
-  v.clock_acc += 39374995u;
-  if (v.clock_acc < 1417500000u) return false;
-  v.clock_acc -= 1417500000u;
+  v.clock_acc += k_vrc7_clock_inc;
+  if (v.clock_acc < k_vrc7_clock_threshold) return false;
+  v.clock_acc -= k_vrc7_clock_threshold;
   if (c.control & 0x40) {
     g_vrc7_fm->am_phase = 0;
     g_vrc7_fm->am_level = 0;
@@ -302,11 +306,17 @@ void vrc6_sound_run(u32 n) {
   for (; reloads; reloads--) vrc6_saw_step(s);
 }
 
+// The steps up to and with the one that makes the next sample (the
+// accumulator below its threshold).
+u64 vrc7_steps_to_sample() {
+  return (k_vrc7_clock_threshold - c.vrc7.clock_acc + k_vrc7_clock_inc - 1) / k_vrc7_clock_inc;
+}
+
 // n steps of vrc7_cycle at once: the synthesizer runs only on the steps
 // where the clock accumulator passes its threshold.
 void vrc7_run(u32 n) {
   if (c.info.submapper == 1 || !g_vrc7_fm) return;
-  constexpr u64 inc = 39374995u, threshold = 1417500000u;
+  constexpr u64 inc = k_vrc7_clock_inc, threshold = k_vrc7_clock_threshold;
   u64& acc = c.vrc7.clock_acc;
   while (n) {
     if (acc >= threshold) {  // only a loaded state starts here
@@ -314,7 +324,7 @@ void vrc7_run(u32 n) {
       n--;
       continue;
     }
-    const u64 k = (threshold - acc + inc - 1) / inc;  // steps until it passes
+    const u64 k = vrc7_steps_to_sample();
     if (k > n) {
       acc += n * inc;
       return;
@@ -647,7 +657,12 @@ void cyc_vrc_sound_run(u32 n) {
 bool cyc_vrc_sound_cycle() { return c.mapper == 85 ? vrc7_cycle() : vrc6_sound_cycle(); }
 
 u32 cyc_vrc_sound_quiet() {
-  if (c.mapper == 85) return 0;
+  if (c.mapper == 85) {
+    // VRC7: the level changes only with a sample (none without a synthesizer).
+    if (c.info.submapper == 1 || !g_vrc7_fm) return 0xFFFFFFFFu;
+    if (c.vrc7.clock_acc >= k_vrc7_clock_threshold) return 0;
+    return static_cast<u32>(vrc7_steps_to_sample() - 1);
+  }
   const CycVrc6Sound& s = c.vrc6;
   if (s.freq_ctrl & 1) return 0xFFFFFFFFu;
   // An enabled generator moves on the step where its timer stands at 0.

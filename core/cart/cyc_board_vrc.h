@@ -26,8 +26,9 @@ void cyc_vrc_sound_run(u32 n);
 // The same for one cycle (cheaper than a run of one); false when nothing
 // the level is made of moved.
 bool cyc_vrc_sound_cycle();
-// VRC6: the next steps in which no enabled generator steps (all while it is
-// halted); 0 on VRC7.
+// The next steps that surely leave the chip's level as it is: VRC6 those in
+// which no enabled generator steps (all while it is halted), VRC7 those
+// before its next sample.
 u32 cyc_vrc_sound_quiet();
 // VRC6 nametable A10 (0 or 0x400) of a $2000-$3FFF address.
 u16 cyc_vrc_nametable_a10(u16 address);

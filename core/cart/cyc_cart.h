@@ -831,9 +831,10 @@ void cyc_board_sound_catch_up();
 // level is made of moved (the level stays as it was).
 bool cyc_board_sound_step();
 // CYC_SOUND_WITH_APU: how many of the chip's next steps surely leave its
-// level as it is (0 where the board cannot tell), and those steps at once.
+// level as it is (0 where the board cannot tell; a board may stop counting
+// once it has told `most`), and those steps at once.
 bool cyc_board_sound_tells_quiet();
-u32 cyc_board_sound_quiet();
+u32 cyc_board_sound_quiet(u32 most);
 void cyc_board_sound_run_quiet(u32 n);
 // Brings the chip up to date before something looks at it or changes it.
 void cyc_board_sound_sync_apu();

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/chip_tones.h"
 #include "core/cyc_hash.h"
 #include "tests/core/cart_image.h"
 #include "tests/core/machine_fixture.h"
@@ -161,8 +162,9 @@ TEST(ExpaudioTones, NromIsSilentBesideTheApu) {
 
 TEST(ExpaudioTones, StretchesMatchStepByStep) {
   // Every APU channel heard (a sweeping pulse, an envelope on the noise, the
-  // DMC level), alone on NROM and under VRC6's three generators: the sound
-  // made in stretches is the sound made a step at a time, sample for sample.
+  // DMC level), alone on NROM and beside each chip that runs in stretches:
+  // the sound made in stretches is the sound made a step at a time, sample
+  // for sample, and the machines end alike.
   const Writes apu = {{0x4015, 0x0F}, {0x4000, 0xBF}, {0x4002, 0xFD}, {0x4003, 0x00}, {0x4004, 0x7A},
                       {0x4005, 0x99}, {0x4006, 0x40}, {0x4007, 0x01}, {0x4008, 0xFF}, {0x400A, 0x80},
                       {0x400B, 0x00}, {0x400C, 0x0F}, {0x400E, 0x04}, {0x400F, 0x00}, {0x4011, 0x40}};
@@ -170,12 +172,28 @@ TEST(ExpaudioTones, StretchesMatchStepByStep) {
   for (auto w : Writes{{0x9003, 0x00}, {0x9000, 0x7F}, {0x9001, 0xFF}, {0x9002, 0x81}, {0xA000, 0x3A},
                        {0xA001, 0x40}, {0xA002, 0x80}, {0xB000, 0x20}, {0xB001, 0x80}, {0xB002, 0x80}})
     vrc6.push_back(w);
-  for (const auto& [mapper, writes] : {std::pair<u16, Writes>{0, apu}, {24, vrc6}, {26, vrc6}}) {
-    SCOPED_TRACE(testing::Message() << "mapper " << mapper);
-    const std::vector<i16> stretched = capture(tone_rom(mapper, 0, writes), 40);
+  // The chips' tone programs run beside the same APU channels: 5B every
+  // envelope shape and period, noise period and mixer setting; Namco 163
+  // every channel count, wave length and address, the sound off; VRC6 halt
+  // and shifts; VRC7 keys and resets.
+  std::vector<std::pair<const char*, std::vector<u8>>> roms = {
+      {"NROM", tone_rom(0, 0, apu)}, {"VRC6 (24)", tone_rom(24, 0, vrc6)}, {"VRC6 (26)", tone_rom(26, 0, vrc6)}};
+  const std::pair<const char*, chip_tones::Program> programs[] = {{"Sunsoft 5B", chip_tones::program_5b()},
+                                                                  {"Namco 163", chip_tones::program_n163()},
+                                                                  {"VRC6 program", chip_tones::program_vrc6()},
+                                                                  {"VRC7", chip_tones::program_vrc7()}};
+  for (auto [name, p] : programs) {
+    std::vector<chip_tones::Write> first;
+    for (auto [a, v] : apu) first.push_back({a, v});
+    p.setup.insert(p.setup.begin(), first.begin(), first.end());
+    roms.emplace_back(name, chip_tones::image(p));
+  }
+  for (const auto& [name, img] : roms) {
+    SCOPED_TRACE(name);
+    const std::vector<i16> stretched = capture(img, 40);
     const CycApu apu = g_cyc_apu;
     const u64 cart = cyc_state_hash_cart(0), hw = cyc_state_hash_hw();
-    const std::vector<i16> stepped = capture(tone_rom(mapper, 0, writes), 40, true);
+    const std::vector<i16> stepped = capture(img, 40, true);
     ASSERT_GT(stretched.size(), 20000u);
     EXPECT_GT(*std::max_element(stretched.begin(), stretched.end()), 1000);
     EXPECT_TRUE(stretched == stepped);
