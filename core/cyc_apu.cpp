@@ -433,6 +433,10 @@ static inline void tick_channels_run(u32 n, u8 put);
 template <BoardSound BOARD>
 static void tick_channels_stretch(u32 n, u8 put);
 
+// A board's chip running with the APU whose sound may be owed and made in
+// stretches: it tells how long its level holds, and the phase stays exact.
+static inline bool chip_in_stretches() { return g_cyc_audio_out.phase_exact && cyc_board_sound_tells_quiet(); }
+
 // n plain steps at once: what cyc_apu_step does on a cycle where nothing is
 // due, n times.
 void cyc_apu_settle_owed() {
@@ -446,7 +450,7 @@ void cyc_apu_settle_owed() {
     if (g_cyc_audio_out.enabled) {
         if (cyc_board_has_expaudio()) {
             assert(g_cyc_board_sound_lazy == CYC_SOUND_WITH_APU);
-            if (g_cyc_audio_out.phase_exact && cyc_board_sound_tells_quiet()) tick_channels_stretch<kChipWithApu>(n, a.put);
+            if (chip_in_stretches()) sound_owe(n, a.put);
             else tick_channels_run<kChipWithApu>(n, a.put);
         } else if (g_cyc_audio_out.exact) {
             sound_owe(n, a.put);
@@ -701,6 +705,26 @@ static inline u16 noise_shifts(u16 lfsr, u32 shifts, u32 other) {
     return (u16)r;
 }
 
+// k steps of the level m (the APU's mix plus the chip's level `chip`) into
+// the sum, as k additions would make it. A silent chip leaves m on the exact
+// grid (g_cyc_audio_out.exact), and while the sum is on it too the k
+// additions never round: one product makes the same sum.
+static inline void add_chip_steps(double& sum, double m, double chip, u32 k) {
+    const double grid = 2147483648.0;  // 2^31
+    if (chip == 0.0 && g_cyc_audio_out.exact && sum < 4194304.0 && sum * grid == std::floor(sum * grid)) {
+        sum += m * (double)k;
+        return;
+    }
+    u32 i = 0;
+    for (; i + 4 <= k; i += 4) {
+        sum += m;
+        sum += m;
+        sum += m;
+        sum += m;
+    }
+    for (; i < k; i++) sum += m;
+}
+
 // The same n steps as tick_channels_run, taken from event to event: between
 // two steps where a heard level may change or a sample is due, the timers
 // move by counts and the mix adds up in one product. That needs the sums to
@@ -773,7 +797,7 @@ static void tick_channels_stretch(u32 n, u8 put) {
                 if (tri_on) tri_step = (tri_step + tri_reloads) & 31;
                 if (BOARD == kChipWithApu) {
                     cyc_board_sound_run_quiet(k);
-                    for (u32 i = 0; i < k; i++) sum += m;
+                    add_chip_steps(sum, m, chip, k);
                 } else {
                     sum += mix * (double)k;
                 }
@@ -847,16 +871,25 @@ static void tick_channels_stretch(u32 n, u8 put) {
 }
 
 void cyc_apu_tick_channels() {
-    if (g_cyc_board_sound_lazy == CYC_SOUND_WITH_APU) tick_channels_run<kChipWithApu>(1, g_cyc_apu.put);
-    else if (g_cyc_audio_out.exact && !cyc_board_has_expaudio()) sound_owe(1, g_cyc_apu.put);
-    else tick_channels_run<kBoardLevel>(1, g_cyc_apu.put);
+    if (g_cyc_board_sound_lazy == CYC_SOUND_WITH_APU) {
+        if (chip_in_stretches()) sound_owe(1, g_cyc_apu.put);
+        else tick_channels_run<kChipWithApu>(1, g_cyc_apu.put);
+    } else if (g_cyc_audio_out.exact && !cyc_board_has_expaudio()) {
+        sound_owe(1, g_cyc_apu.put);
+    } else {
+        tick_channels_run<kBoardLevel>(1, g_cyc_apu.put);
+    }
 }
 
 void cyc_apu_settle_sound() {
     CycApuLazy& l = g_cyc_apu_lazy;
     const u32 n = l.sound;
     l.sound = 0;
-    if (n) tick_channels_stretch<kNoBoardSound>(n, l.sound_put);
+    if (!n) return;
+    // A chip owes its steps with the APU's (its board settles the APU before
+    // anything looks at the chip).
+    if (cyc_board_has_expaudio()) tick_channels_stretch<kChipWithApu>(n, l.sound_put);
+    else tick_channels_stretch<kNoBoardSound>(n, l.sound_put);
 }
 
 void cyc_apu_push_sample(double x) {

@@ -290,9 +290,11 @@ extern const CycApuClockBits g_cyc_apu_clock_bits;
 // stepped with them where it runs with the APU): the bus's fast cycles skip them (g_cyc_apu_lazy.quiet of them may
 // be skipped, .owed were) and cyc_apu_settle adds them up before anything
 // reads or changes the record. Not saved: settled at every frame's end.
-// The sound lags further where it may (no board chip, exact sums): the
-// steps' channel timers and mix are owed (.sound of them, the first a put
-// step when .sound_put is set) until something they read changes (a
+// The sound lags further where it may (no board chip and exact sums, or a
+// chip running with the APU that tells how long its level holds, whose
+// board settles the APU before the chip is looked at): the steps' channel
+// timers and mix, and the chip's steps, are owed (.sound of them, the first
+// a put step when .sound_put is set) until something they read changes (a
 // register, a clock of the envelopes, sweeps or lengths, the DMC level) or
 // the record is looked at, and then made in one stretch, from event to event.
 struct CycApuLazy {

@@ -192,8 +192,18 @@ TEST(ExpaudioTones, StretchesMatchStepByStep) {
     SCOPED_TRACE(name);
     const std::vector<i16> stretched = capture(img, 40);
     const CycApu apu = g_cyc_apu;
+    const CycAudioOut out = g_cyc_audio_out;
     const u64 cart = cyc_state_hash_cart(0), hw = cyc_state_hash_hw();
     const std::vector<i16> stepped = capture(img, 40, true);
+    // The output's running sums and filters, to the bit (a rounding the
+    // 16-bit samples hide shows here).
+    const CycAudioOut& o = g_cyc_audio_out;
+    const double sums[][2] = {{out.sum, o.sum},
+                              {out.phase, o.phase},
+                              {out.hp37_prev_in, o.hp37_prev_in},
+                              {out.hp37_prev_out, o.hp37_prev_out}};
+    for (const auto& v : sums) EXPECT_EQ(std::memcmp(&v[0], &v[1], sizeof(double)), 0) << v[0] << " against " << v[1];
+    EXPECT_EQ(out.count, o.count);
     ASSERT_GT(stretched.size(), 20000u);
     EXPECT_GT(*std::max_element(stretched.begin(), stretched.end()), 1000);
     EXPECT_TRUE(stretched == stepped);
