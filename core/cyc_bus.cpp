@@ -268,11 +268,43 @@ static bool ticks_owed(u32 from, u32 to) {
   return true;
 }
 
+// Bit t: PAL tick t of a cycle at phase P has a clock phase.
+constexpr u32 pal_phase_mask(u32 p, u32 t = 0) { return t >= 16 ? 0 : (pal_phase_at(t, p) ? 1u << t : 0) | pal_phase_mask(p, t + 1); }
+constexpr u32 kPalPhaseTicks[5] = {pal_phase_mask(0), pal_phase_mask(1), pal_phase_mask(2), pal_phase_mask(3),
+                                   pal_phase_mask(4)};
+
+// Set bits of a tick mask, inline (the build targets no popcount instruction).
+constexpr u32 bits16(u32 x) {
+  x = x - ((x >> 1) & 0x5555);
+  x = (x & 0x3333) + ((x >> 2) & 0x3333);
+  x = (x + (x >> 4)) & 0x0F0F;
+  return (x + (x >> 8)) & 0x1F;
+}
+
+// ticks_owed on PAL: ticks [from, to) of a 16-tick cycle at phase P, the
+// board's step at tick 0, the NMI sample at 6, the IRQ update at 9, the
+// disk drive's step at 15.
+static bool ticks_owed_pal(u32 from, u32 to) {
+  assert(g_cyc_ppu_lazy && to <= 16);
+  g_cyc_bus_settled = 0;
+  const u32 ph = g_cyc_region.phase;
+  const u32 m = kPalPhaseTicks[ph] & ((1u << to) - (1u << from));
+  if (m) {
+    const u32 first = (u32)__builtin_ctz(m);
+    if (!owe_phases_lazy(bits16(m), (first + ph) % 5 == 2, first)) return false;
+  }
+  if (from == 0 && g_cyc_cart.cycle_tick) cyc_board_cpu_cycle();
+  if (from <= 6 && 6 < to) nmi_sample();
+  if (from <= 9 && 9 < to) update_irq();
+  if (to == 16 && fds_drive_on()) cyc_fds_drive_cycle();
+  return true;
+}
+
 bool cyc_bus_access_ticks_owed(u32 n) {
   CycHw& hw = g_cyc_hw;
   const u32 from = hw.tick, to = from + n;
-  if (g_cyc_region.pal || !g_cyc_ppu_lazy || to > 12 || g_cyc_extra.active) return false;
-  if (!ticks_owed(from, to)) return false;
+  if (!g_cyc_ppu_lazy || to > cyc_bus_cycle_ticks() || g_cyc_extra.active) return false;
+  if (!(g_cyc_region.pal ? ticks_owed_pal(from, to) : ticks_owed(from, to))) return false;
   if (from == 0) cyc_apu_step_deferred();
   hw.tick = (u8)to;
   return true;
@@ -311,6 +343,9 @@ static CYC_HOT void finish_cycle() {
         case 3: ticks_pal_rest<3>(); break;
         default: ticks_pal_rest<4>(); break;
       }
+    } else if (const u32 t = g_cyc_hw.tick; g_cyc_ppu_lazy && t != 0 && t < 16 && ticks_owed_pal(t, 16)) {
+      // The rest of a cycle whose first ticks ran inside a PPU register access.
+      g_cyc_hw.tick = 16;
     } else {
       for (u32 t = g_cyc_hw.tick; t < 16; t++) {
         g_cyc_hw.tick = (u8)(t + 1);
@@ -364,7 +399,7 @@ static CYC_HOT void run_access_tick() {
       tick0_pal();
     } else {
       g_cyc_hw.tick = (u8)(t + 1);
-      cyc_bus_tick_pal(t);
+      if (!(g_cyc_ppu_lazy && t < 16 && ticks_owed_pal(t, t + 1))) cyc_bus_tick_pal(t);
     }
   } else if (t == 0) {
     tick0_ntsc();

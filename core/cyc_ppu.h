@@ -410,6 +410,12 @@ inline bool cyc_ppu_pal_refresh_line() {
   return g_cyc_region.pal && g_cyc_ppu.scanline >= 265 && g_cyc_ppu.scanline <= 310;
 }
 
+// The line the sprite evaluation compares Y against: the line's low byte,
+// but the whole line number on PAL's OAM refresh lines.
+inline u32 cyc_ppu_eval_y() {
+  return cyc_ppu_pal_refresh_line() ? g_cyc_ppu.scanline : (g_cyc_ppu.scanline & 0xFF);
+}
+
 // The emphasis bits a pixel carries ($2001 bits 5-7 as a 3-bit value): the
 // PAL PPU swaps red and green.
 inline u32 cyc_ppu_pixel_emphasis() {

@@ -84,9 +84,12 @@ static inline bool steady_ok() {
 
 // Bit s of line[y]: sprite s's Y byte puts it in range of line y
 // (Y <= y < Y + h), for the OAM and the sprite height h it was built from
-// (h = 0: not built). A frame's OAM DMA rebuilds it at most once.
+// (h = 0: not built). A frame's OAM DMA rebuilds it at most once. Lines
+// past 255 are PAL's OAM refresh lines, which compare the whole line
+// number: none is in range past 270.
+constexpr u32 kInRangeLines = 256 + 16;
 static struct {
-  u64 line[256];
+  u64 line[kInRangeLines];
   u8 oam[256];
   u32 h;
   u8 checked;  // checked against OAM since the catch-up began or a dot of it ran in full
@@ -148,34 +151,83 @@ static void idle_run(u32 k) {
   p.wr = 0;
 }
 
+static void steady_clear_span(u32 d, u32 e, bool pre);
+static void steady_eval_span(u32 d, u32 e, bool pre);
+
+// The sprite side of one dot of a PAL OAM refresh line (both phases), as
+// the full dot runs it.
+static inline void refresh_sprite_dot(u32 dot) {
+  CycPpu& p = g_cyc_ppu;
+  p.dot = (u16)dot;
+  p.overflow_late = p.overflow;
+  p.oam_latch = p.oam_buffer;
+  if (p.oam2_reset) p.oam2_reset--;
+  if (dot <= 64) cyc_ppu_oam2_clear(false);
+  else if (dot <= 256) cyc_ppu_sprite_eval(false);
+  else if (dot <= 320) p.oam_addr = 0;
+  if (dot == 63 || dot == 255 || dot == 339) p.oam2_reset = 3;
+  oam2_reset_phase2();
+  p.oam_buffer = p.oam_buffer_in;
+}
+
+// The sprite side of dots d..e (e <= 339) of a refresh line: the
+// secondary-OAM clear and the evaluation through the steady spans where the
+// reset is at rest and they cover whole pairs (the evaluation compares the
+// whole line number), the dots past 256 at once (only the OAM address and
+// latches move, and dot 339 starts the reset), the rest one by one.
+static void refresh_sprite_dots(u32 d, u32 e) {
+  CycPpu& p = g_cyc_ppu;
+  while (d <= e) {
+    if (p.oam2_reset | p.eval_odd_corrupt) {
+      refresh_sprite_dot(d++);
+    } else if (d <= 64) {
+      if (e < 64) {
+        while (d <= e) refresh_sprite_dot(d++);
+      } else {
+        steady_clear_span(d, 64, false);
+        d = 65;
+      }
+    } else if (d <= 256) {
+      const u32 to = (e < 256 ? e : 256) & ~1u;
+      if ((d & 1) && to > d) {
+        steady_eval_span(d, to, false);
+        d = to + 1;
+      } else {
+        refresh_sprite_dot(d++);
+      }
+    } else {
+      if (d <= 320) p.oam_addr = 0;
+      p.overflow_late = p.overflow;
+      p.oam_latch = e > d ? p.oam_buffer_in : p.oam_buffer;
+      p.oam_buffer = p.oam_buffer_in;
+      if (e == 339) p.oam2_reset = 2;
+      d = e + 1;
+    }
+  }
+  p.dot = (u16)e;
+}
+
 // k dots of a PAL OAM refresh line (265..310), settled (rendering on and
 // steady_ok, or off with the fast dot's conditions but for the line): the
 // bus rests as on an idle line (with rendering off it follows v) while the
-// sprite side clears and evaluates, each dot through the same steps the
-// full dot takes. Same result as the dots one by one.
+// sprite side clears and evaluates. Same result as the dots one by one.
 static void refresh_run(u32 k) {
   CycPpu& p = g_cyc_ppu;
   const bool ren = cyc_ppu_rendering();
-  for (u32 i = 0; i < k; i++) {
-    const u32 dot = ++p.dot;
-    blank_dot_latches();
-    p.oam_latch = p.oam_buffer;
-    p.copy_v = 0;
-    if (p.oam2_reset) p.oam2_reset--;
-    if (dot <= 64) cyc_ppu_oam2_clear(false);
-    else if (dot <= 256) cyc_ppu_sprite_eval(false);
-    else if (dot <= 320) p.oam_addr = 0;
-    if (dot == 63 || dot == 255 || dot == 339) p.oam2_reset = 3;
-    if (!ren) {
-      p.render_count = 0;
-      p.vbus = p.v;
-    }
-    shift_pipelines();
-    decay_tick();
-    // Phase 2.
-    oam2_reset_phase2();
-    p.oam_buffer = p.oam_buffer_in;
+  const u32 d = p.dot + 1u, e = p.dot + k;
+  assert(k && e <= 339);
+  // The bus side: with rendering off the first dot's latches still see the
+  // bus before it follows v.
+  blank_dot_latches();
+  if (!ren) {
+    if (k >= 2) p.pal_enable = (p.v & 0x3F00) == 0x3F00;
+    p.render_count = 0;
+    p.vbus = p.v;
   }
+  p.copy_v = 0;
+  for (u32 i = 0; i < k && i < 3; i++) shift_pipelines();
+  decay_run(k);
+  refresh_sprite_dots(d, e);
   p.vset_latch2 = 0;
   p.s0hit_late = p.s0hit;
   p.wr = 0;
@@ -265,7 +317,7 @@ static inline void steady_eval_even(u32 dot, bool pre) {
     if (g_cyc_ppu_spr_capture) g_cyc_spr_slot_flags[p.oam2_addr] = g_cyc_spr_flags[s >> 2];
   }
   const u8 read_at = p.oam2_addr;
-  cyc_ppu_eval_compare(s, w, pre, dot, false, p.scanline & 0xFF);
+  cyc_ppu_eval_compare(s, w, pre, dot, false, cyc_ppu_eval_y());
   if (p.oam_addr < s && p.oam_addr < 4) p.eval_wrapped = 1;
   p.oam_buffer_in = p.oam2[read_at];
 }
@@ -292,7 +344,7 @@ static __attribute__((noinline)) void build_in_range(u32 h) {
   memset(s_in_range.line, 0, sizeof s_in_range.line);
   for (u32 s = 0; s < 64; s++) {
     const u32 y0 = p.oam[4 * s];
-    for (u32 y = y0; y < y0 + h && y < 256; y++) s_in_range.line[y] |= 1ull << s;
+    for (u32 y = y0; y < y0 + h; y++) s_in_range.line[y] |= 1ull << s;
   }
 }
 
@@ -317,7 +369,7 @@ static void steady_eval_span(u32 d, u32 e, bool pre) {
     p.eval_nine = 0;
     p.eval_wrapped = 0;
   }
-  const u32 y = p.scanline & 0xFF;
+  const u32 y = cyc_ppu_eval_y();
   const u32 h = p.sprite16 ? 16 : 8;
   u8 odd = p.oam_latch;  // the last odd dot's byte
   u8 ovl = p.overflow_late;  // overflow as the last even dot began
@@ -346,7 +398,7 @@ static void steady_eval_span(u32 d, u32 e, bool pre) {
         } else if ((u16)(y - p.oam[a]) >= h) {
           // Up to the next sprite in range, from the line's mask.
           const u32 next = (base >> 2) + 1;
-          const u64 rest = next < 64 ? in_range_lines(h)[y] >> next : 0;
+          const u64 rest = next < 64 && y < kInRangeLines ? in_range_lines(h)[y] >> next : 0;
           i = rest ? 1 + (u32)__builtin_ctzll(rest) : m;
           if (i > m) i = m;
         }
@@ -1933,21 +1985,41 @@ u32 cyc_ppu_horizon_from(bool next_p2, u32 tick) {
 // 12. $2002 read-ahead
 // ---------------------------------------------------------------------------
 
+// PAL's OAM refresh lines evaluate sprites, rendering on or off: there the
+// overflow flag stands when it is set, or when no line of them the phases
+// reach has more than seven sprites in range, the evaluation settled on a
+// sprite boundary. No byte is in range of a line past 270.
+static bool refresh_overflow_still(u32 line, u32 lines) {
+  const CycPpu& p = g_cyc_ppu;
+  if (!g_cyc_region.pal || p.overflow) return true;
+  const u32 from = line > 265 ? line : 265, to = line + lines < 270 ? line + lines : 270;
+  if (from > to) return true;
+  if (p.eval_odd_corrupt | p.oamc_pending | p.oamc_disabled | p.oamc_disabled_now | p.oamc_reenabled) return false;
+  if (p.oam_addr & 3) return false;
+  s_in_range.checked = 0;  // OAM may have changed since the last catch-up
+  const u64* in_range = in_range_lines(p.sprite16 ? 16 : 8);
+  for (u32 l = from; l <= to; l++)
+    if (__builtin_popcountll(in_range[l]) > 7) return false;
+  return true;
+}
+
 // Whether the sprite 0 hit and overflow flags, as a $2002 read sees them,
 // stand through the next `phases` owed phases: rendering off (no
 // evaluation, no pixels), only idle lines ahead, or on render lines a hit
 // that cannot come (the flag set, the chance gone, or no slot holding the
 // first evaluated sprite on the lines ahead) and an overflow that cannot
 // (set, or at most seven sprites in range of each line with the current
-// line's evaluation on a sprite boundary).
+// line's evaluation on a sprite boundary); on PAL also the refresh lines'
+// evaluation.
 bool cyc_ppu_status_flags_still(u32 phases) {
   CycPpu& p = g_cyc_ppu;
   if (p.s0hit_pending1 | p.s0hit_pending2 || p.s0hit_late != p.s0hit || p.overflow_late != p.overflow)
     return false;
   if (p.w2001_delay) return false;  // the render flags may still change
-  if (!(p.show_bg | p.show_spr | p.eval_bg | p.eval_spr | p.instant_bg | p.instant_spr)) return true;
   const u32 pre = cyc_ppu_pre_line(), line = p.scanline;
   const u32 lines = (p.dot + phases / 2 + 1) / 341;  // line starts the phases reach
+  if (!refresh_overflow_still(line, lines)) return false;
+  if (!(p.show_bg | p.show_spr | p.eval_bg | p.eval_spr | p.instant_bg | p.instant_spr)) return true;
   if (line >= 240 && line < pre) return line + lines < pre;
   if (line >= 240 || line + lines >= 240 || !steady_ok() || p.eval_odd_corrupt) return false;
   const bool no_hit = p.s0hit || !p.can_s0hit ||

@@ -427,7 +427,7 @@ void cyc_ppu_sprite_eval(bool pre) {
       if (g_cyc_ppu_spr_capture) g_cyc_spr_slot_flags[p.oam2_addr] = g_cyc_spr_flags[s >> 2];
     }
     const u8 read_at = p.oam2_addr;
-    cyc_ppu_eval_compare(s, w, pre, dot, f, refresh ? p.scanline : (p.scanline & 0xFF));
+    cyc_ppu_eval_compare(s, w, pre, dot, f, cyc_ppu_eval_y());
     p.eval_odd_corrupt = 0;
     if (p.oam_addr < s && p.oam_addr < 4) p.eval_wrapped = 1;
     p.oam_buffer_in = p.oam2[read_at];

@@ -623,6 +623,11 @@ struct Prog {
   const Board* board = nullptr;
   // Sound is made (48 kHz), and compared with the rest.
   bool sound = false;
+  // 1: sprites 12-31 sit at the bottom (Y 250-255, the odd ones moving
+  // up): in range of PAL's first OAM refresh lines with 8x16 sprites, more
+  // than eight on a line. 2: their tile bytes are 250-255 instead, so only
+  // an evaluation from an OAM address off a sprite boundary finds them.
+  u8 low_sprites = 0;
 };
 
 // Zero page.
@@ -967,6 +972,8 @@ std::vector<u8> build_program(const Prog& p) {
   std::vector<u8> spr = sprite_page();
   if (latches && p.latch_sprites)
     for (u32 i = 0; i < 64; i += 2) spr[i * 4 + 1] = (i & 2) ? 0xFD : 0xFE;
+  if (p.low_sprites)
+    for (u32 i = 12; i < 32; i++) spr[i * 4 + (p.low_sprites == 2 ? 1 : 0)] = (u8)(250 + (i / 2) % 6);
   if (p.s0_edge) {
     for (u32 i = 1; i < 64; i++)
       if (spr[i * 4] + 16u >= 100 && spr[i * 4] <= 108) spr[i * 4] = 0xF0;
@@ -1540,6 +1547,26 @@ INSTANTIATE_TEST_SUITE_P(Programs, PpuLazyProgram, ::testing::ValuesIn(prog_case
 // 8x16 sprites from both tables, pattern tables moved by $2000 and
 // rendering off with v stepped through both pattern halves, and MMC5 (its
 // idle checks fall every 3.2 dots there), each at two of the five phases.
+Prog low(Prog p, u8 kind = 1) {
+  p.low_sprites = kind;
+  return p;
+}
+
+// $2003 set off a sprite boundary, then $2002 read.
+const Board kOamAddr = {0, 2, 1, {}, {}, {0x2003}, {{0x3D, 0x01, 0xC2, 0x7F, 0x02, 0x13, 0xEF, 0x0F}}, {}, false, 0x2002};
+
+// PAL's OAM refresh lines (265-310) with sprites in range of the first of
+// them and more than eight on a line, while OAM is written and read, $2002
+// read, or rendering switched off and on, the accesses drifting over the
+// lines; run at all five phases.
+const Prog kRefreshProgs[] = {
+    low({"refresh16_oam",   0x20, 0x1E, false, false, 0,  kOam,    250, 116, 60,  {0, 0}}),
+    low({"refresh16_r2002", 0x20, 0x1E, false, false, 0,  kR2002,  250, 116, 60,  {0, 0}}),
+    low({"refresh16_w2001", 0x30, 0x1E, false, false, 0,  kW2001,  250, 116, 60,  {0, 0}}),
+    low({"refresh8_oam",    0x08, 0x1E, true,  false, 0,  kOam,    250, 116, 60,  {0, 0}}),
+    on(kOamAddr, low({"refresh16_oam_addr", 0x20, 0x1E, false, false, 0, kRegs, 250, 116, 60, {0, 0}}, 2)),
+};
+
 std::vector<ProgCase> pal_cases() {
   static const char* const kNames[] = {
       "sprites8",       "sprites16",    "w2001",           "w2005",        "w2006",         "oam",
@@ -1556,6 +1583,8 @@ std::vector<ProgCase> pal_cases() {
     }
     i++;
   }
+  for (const Prog& p : kRefreshProgs)
+    for (u32 a = 0; a < 5; a++) v.push_back({&p, a});
   return v;
 }
 
@@ -1566,6 +1595,81 @@ TEST_P(PpuLazyPal, SameStateEverywhere) { check_program(GetParam(), true); }
 INSTANTIATE_TEST_SUITE_P(Pal, PpuLazyPal, ::testing::ValuesIn(pal_cases()),
                          [](const ::testing::TestParamInfo<ProgCase>& info) {
                            return row_name(info.param.prog->name, info.param.align);
+                         });
+
+// PAL's first OAM refresh line evaluates from the OAM address $2003 left
+// off a sprite boundary: the byte there is compared as a Y and found in
+// range, and with the seven sprites really in range the secondary OAM
+// fills, after which the search steps diagonally through the tile bytes,
+// finds more and sets the overflow flag. A $2002 read some lines after that
+// $2003 write, with nothing between them, must see it though the phases up
+// to it are owed. The write moves over the line from frame to frame.
+std::vector<u8> refresh_overflow_program() {
+  enum : u8 { zF = 0x10, zOr, zSum };
+  std::vector<u8> img = cyctest::ines_image(2, 1);
+  u8* prg = img.data() + 16;
+  Asm a(0x8000);
+  a.label("reset");
+  emit_reset_start(a);
+  a.label("spr");
+  a.abs(LDA_AX, 0xE000); a.abs(STA_AX, 0x0200); a.op(INX); a.br(BNE, "spr");
+  a.op(LDA_I, 0x20); a.abs(STA_A, 0x2000);  // 8x16 sprites
+  a.op(LDA_I, 0x1E); a.abs(STA_A, 0x2001);
+  a.label("frame");
+  a.label("vb"); a.abs(BIT_A, 0x2002); a.br(BPL, "vb");
+  a.op(LDA_I, 0); a.abs(STA_A, 0x2003); a.op(LDA_I, 2); a.abs(STA_A, 0x4014);
+  // About 12 lines, then 5 cycles more for each frame of 16.
+  a.op(LDY_I, 12);
+  a.label("w1"); a.op(LDX_I, 20);
+  a.label("w1x"); a.op(DEX); a.br(BNE, "w1x"); a.op(DEY); a.br(BNE, "w1");
+  a.op(LDA_Z, zF); a.op(AND_I, 15); a.op(TAX); a.op(INX);
+  a.label("mv"); a.op(DEX); a.br(BNE, "mv");
+  a.op(LDA_Z, zF); a.op(AND_I, 7); a.op(TAX); a.abs(LDA_AX, 0xE100); a.abs(STA_A, 0x2003);
+  // About 8 lines on, past the evaluation of lines 265-269.
+  a.op(LDY_I, 8);
+  a.label("w2"); a.op(LDX_I, 20);
+  a.label("w2x"); a.op(DEX); a.br(BNE, "w2x"); a.op(DEY); a.br(BNE, "w2");
+  a.abs(LDA_A, 0x2002);
+  a.op(0x05, zOr); a.op(STA_Z, zOr);  // ORA zOr
+  a.op(EOR_Z, zSum); a.op(STA_Z, zSum);
+  a.op(INC_Z, zF);
+  a.abs(JMP, "frame");
+  a.label("nmi");
+  a.op(RTI);
+  const std::vector<u8> code = a.bytes();
+  if (code.empty()) return {};
+  memcpy(prg, code.data(), code.size());
+  // Sprites 12-18 in range of line 265 (8x16); the others' Y bytes in the
+  // picture, but the tile bytes of sprites 1-3 and 19-40 look in range.
+  u8* spr = prg + 0x6000;
+  for (u32 i = 0; i < 64; i++) {
+    spr[i * 4] = (u8)(i >= 12 && i < 19 ? 252 : (i * 29) % 240);
+    spr[i * 4 + 1] = (u8)((i >= 1 && i < 4) || (i >= 19 && i < 41) ? 250 + i % 6 : i * 3);
+    spr[i * 4 + 2] = (u8)(i & 3);
+    spr[i * 4 + 3] = (u8)(i * 53);
+  }
+  const u8 addrs[8] = {0x05, 0x00, 0x09, 0x0D, 0x04, 0x05, 0x09, 0x0D};
+  memcpy(prg + 0x6100, addrs, 8);
+  const u16 vec[3] = {a.addr("nmi"), a.addr("reset"), a.addr("nmi")};
+  for (u32 i = 0; i < 3; i++) {
+    prg[0x7FFA + 2 * i] = (u8)vec[i];
+    prg[0x7FFB + 2 * i] = (u8)(vec[i] >> 8);
+  }
+  return img;
+}
+
+class PpuLazyRefreshOverflow : public ::testing::TestWithParam<u32> {};
+
+TEST_P(PpuLazyRefreshOverflow, SameStateEverywhere) {
+  const std::vector<u8> image = refresh_overflow_program();
+  ASSERT_FALSE(image.empty()) << "the program does not assemble";
+  expect_same(pal_boot(image), GetParam(), scaled(40), kDefers, nullptr, true);
+  EXPECT_TRUE(g_cyc_hw.ram[0x11] & 0x20) << "no $2002 read saw the overflow flag";
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, PpuLazyRefreshOverflow, ::testing::Values(0u, 1u, 2u, 3u, 4u),
+                         [](const ::testing::TestParamInfo<u32>& info) {
+                           return "phase" + std::to_string(info.param);
                          });
 
 // The raster benchmark cartridge: its mid-frame scroll splits and waves run
@@ -1593,6 +1697,22 @@ TEST_P(PpuLazyRaster, SameStateEverywhere) {
 INSTANTIATE_TEST_SUITE_P(Aligns, PpuLazyRaster, ::testing::Values(0u, 1u, 2u, 3u),
                          [](const ::testing::TestParamInfo<u32>& info) {
                            return "align" + std::to_string(info.param);
+                         });
+
+// The same on the PAL console at each of the five phases: the sprite 0 wait
+// polls $2002 through the PAL bus's owed ticks.
+class PpuLazyRasterPal : public ::testing::TestWithParam<u32> {};
+
+TEST_P(PpuLazyRasterPal, SameStateEverywhere) {
+  const std::vector<u8> image = raster_rom::image();
+  ASSERT_FALSE(image.empty()) << "the program does not assemble";
+  expect_same(pal_boot(image), GetParam(), scaled(90), kDefers, nullptr, true);
+  EXPECT_TRUE(g_cyc_region.pal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, PpuLazyRasterPal, ::testing::Values(0u, 1u, 2u, 3u, 4u),
+                         [](const ::testing::TestParamInfo<u32>& info) {
+                           return "phase" + std::to_string(info.param);
                          });
 
 // With the game layer's captures on (sprite tags from an OAM write hook, the
@@ -1644,6 +1764,23 @@ std::vector<ProgCase> capture_cases() {
 INSTANTIATE_TEST_SUITE_P(Captures, PpuLazyCapture, ::testing::ValuesIn(capture_cases()),
                          [](const ::testing::TestParamInfo<ProgCase>& info) {
                            return row_name(info.param.prog->name, info.param.align);
+                         });
+
+// On the PAL console the OAM refresh lines clear the sprite tags of the
+// secondary OAM and copy those of the sprites they find in range.
+class PpuLazyCapturePal : public ::testing::TestWithParam<u32> {};
+
+TEST_P(PpuLazyCapturePal, RefreshLines) {
+  const Prog& p = kRefreshProgs[0];
+  const std::vector<u8> image = build_program(p);
+  ASSERT_FALSE(image.empty()) << "the program does not assemble";
+  expect_same(captured(pal_boot(image)), GetParam(), scaled(p.frames), kDefers, nullptr, true);
+  capture_off();
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, PpuLazyCapturePal, ::testing::Values(1u, 3u),
+                         [](const ::testing::TestParamInfo<u32>& info) {
+                           return "phase" + std::to_string(info.param);
                          });
 
 class PpuLazyCaptureRom : public ::testing::TestWithParam<RomCase> {};
