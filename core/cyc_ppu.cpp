@@ -78,6 +78,12 @@ static void io_refresh_at(u8 mask, u64 clock) {
   // The refreshed bits' deadline is the latest of all; the next decay is
   // the earliest of it and the other bits' deadlines still ahead.
   const u64 d = clock + kDecayDots;
+  // A whole-byte refresh (every write, $2004 and $2007 reads) leaves no other deadline.
+  if (mask == 0xFF) {
+    for (u32 b = 0; b < 8; b++) p.io_decay_deadline[b] = d;
+    p.io_decay_next = d;
+    return;
+  }
   u64 next = d;
   for (u32 b = 0; b < 8; b++) {
     if (mask & (1u << b)) {
