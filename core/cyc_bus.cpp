@@ -20,10 +20,9 @@
 #include "core/cyc_event.h"
 #include "core/cyc_ppu.h"
 #include "core/cyc_run.h"
+#include "core/fds/cyc_fds.h"
 #include "game/shared/arcade_shared.h"
 
-// Disk drive step (one CPU cycle), defined by the disk system.
-void cyc_fds_drive_cycle();
 
 // ---- 1. records and globals ------------------------------------------------
 
@@ -79,8 +78,10 @@ static CYC_HOT void tick_ntsc_c() {
   if constexpr (PPU && ((T + A) & 3) == 0) cyc_ppu_phase1();
   if constexpr (PPU && ((T + A) & 3) == 2) cyc_ppu_phase2();
   if constexpr (T == 0) apu_tick0();
+  // The disk drive's step; deferred, its plain steps are owed with the
+  // phases (the horizon stops short of the others).
   if constexpr (T == 11) {
-    if (fds_drive_on()) cyc_fds_drive_cycle();
+    if (fds_drive_on() && (PPU || !g_fds_drive_lazy)) cyc_fds_drive_cycle();
   }
 }
 
@@ -107,10 +108,16 @@ static CYC_HOT void owe_start(bool p2, u32 tick) {
 // owe_phases with deferred running known to be on; the catch-up at the
 // horizon is out of line. It changes what the CPU samples: the next cycle
 // samples afresh.
+// Set while a register access owes its own ticks: they are the next
+// cycle's, whose count moves on only at the access's end.
+static u8 s_access_ticks;
+
 static __attribute__((noinline)) bool owe_phases_resync(u32 n, bool p2, u32 tick) {
   g_cyc_bus_settled = 0;
   cyc_ppu_sync();
   g_cyc_ppu_horizon = cyc_ppu_horizon_from(p2, tick);
+  if (__builtin_expect(g_fds_drive_lazy, 0))
+    g_cyc_ppu_horizon = cyc_fds_drive_horizon(g_cyc_ppu_horizon, tick + 12u * s_access_ticks);
   if (n > g_cyc_ppu_horizon) {
     g_cyc_ppu_horizon = 0;
     return false;
@@ -264,7 +271,10 @@ static bool ticks_owed(u32 from, u32 to) {
   if (from == 0 && g_cyc_cart.cycle_tick) cyc_board_cpu_cycle();
   if (from <= 4 && 4 < to) nmi_sample();
   if (from <= 7 && 7 < to) update_irq();
-  if (to == 12 && fds_drive_on()) cyc_fds_drive_cycle();
+  // A deferred drive owes its step where the horizon let these ticks owe
+  // phases (it stops short of the drive's next full step); it runs where
+  // they have none.
+  if (to == 12 && fds_drive_on() && (!g_fds_drive_lazy || first >= to)) cyc_fds_drive_cycle();
   return true;
 }
 
@@ -304,7 +314,10 @@ bool cyc_bus_access_ticks_owed(u32 n) {
   CycHw& hw = g_cyc_hw;
   const u32 from = hw.tick, to = from + n;
   if (!g_cyc_ppu_lazy || to > cyc_bus_cycle_ticks() || g_cyc_extra.active) return false;
-  if (!(g_cyc_region.pal ? ticks_owed_pal(from, to) : ticks_owed(from, to))) return false;
+  s_access_ticks = 1;
+  const bool owed = g_cyc_region.pal ? ticks_owed_pal(from, to) : ticks_owed(from, to);
+  s_access_ticks = 0;
+  if (!owed) return false;
   if (from == 0) cyc_apu_step_deferred();
   hw.tick = (u8)to;
   return true;
@@ -593,9 +606,10 @@ void cyc_bus_write(u16 addr, u8 value) {
 // ---- 4b. whole cycles for the interpreter ----------------------------------
 //
 // The fast forms hold only in the frame runner's deferred mode without the
-// trace: NTSC, no disk drive, not the disk system (which snoops its BIOS
-// reads); MMC5's PRG read snoop and /IRQ are taken on the way, and its
-// other writes below $4020 (RAM) do nothing on the board. A board's cycle
+// trace: NTSC; the disk system only with its drive deferred and no BIOS
+// read to snoop (cyc_fds_fast_ok); MMC5's PRG read snoop and /IRQ are taken
+// on the way, and its other writes below $4020 (RAM) do nothing on the
+// board. A board's cycle
 // step runs at each cycle's end. They make the
 // same accesses and ticks in the same order as the general ones; every
 // owed phase is counted by owe_phases as before.
@@ -607,10 +621,10 @@ static __attribute__((noinline)) void finish_cycle_slow() {
 
 static CYC_HOT void update_irq();
 
-// update_irq for the boards whose IRQ is irq_pending alone (MMC5 takes the
-// general one).
+// update_irq for the boards whose IRQ is irq_pending alone (MMC5 and the
+// disk system take the general one).
 static CYC_HOT void update_irq_plain() {
-  if (__builtin_expect(g_cyc_cart.mapper == 5, 0)) {
+  if (__builtin_expect(g_cyc_cart.mapper == 5 || g_cyc_cart.mapper == 20, 0)) {
     update_irq();
     return;
   }

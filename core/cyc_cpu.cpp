@@ -18,6 +18,7 @@
 #include "core/cyc_event.h"
 #include "core/cyc_ppu.h"
 #include "core/cyc_run.h"
+#include "core/fds/cyc_fds.h"
 
 CycCpu g_cyc_cpu;
 
@@ -253,14 +254,15 @@ CYC_CPU_INLINE void branch(u16 pc, bool taken) {
 // ---- 5. fetch, interrupt sequence, JAM ---------------------------------
 
 // The fast cycles hold only in deferred mode, which the trace never runs in,
-// on NTSC and not for the disk system (its drive steps at tick 11, its BIOS
-// reads are snooped): PAL and the disk defer through the general cycles.
+// on NTSC and for the disk system only with its drive deferred and no BIOS
+// read to snoop: PAL and the rest of the disk system defer through the
+// general cycles.
 // Anything may have changed since they last ran: their first cycle samples
 // the interrupt inputs afresh. Outside them the bus is never settled (a settled access
 // gives back a phase owed ahead).
 CYC_CPU_INLINE bool fast_cycles() {
   g_cyc_bus_settled = 0;
-  return g_cyc_ppu_lazy && !g_cyc_trace_on && !g_cyc_cart.is_fds && !g_cyc_region.pal;
+  return g_cyc_ppu_lazy && !g_cyc_trace_on && (!g_cyc_cart.is_fds || g_fds_drive_fast) && !g_cyc_region.pal;
 }
 CYC_CPU_INLINE void fast_cycles_done() { g_cyc_bus_settled = 0; }
 

@@ -80,7 +80,11 @@ void cyc_run_frame() {
   // The APU too, but where a chip heard in step mixes its level every cycle.
   g_cyc_apu_deferred = g_cyc_ppu_lazy || (!g_cyc_ppu_no_lazy && !g_cyc_trace_on && !cyc_apu_chip_mixed_in_step());
   for (;;) {
+    // The disk drive owes its plain steps with the PPU's phases (counted
+    // afresh after a callback, which may have loaded a state).
+    cyc_fds_drive_defer(g_cyc_ppu_lazy);
     run_steps();
+    cyc_fds_drive_catch_up();
     cyc_ppu_sync();
     cyc_apu_settle();
     cyc_board_sound_sync();
@@ -90,6 +94,7 @@ void cyc_run_frame() {
     if (g_cyc_frame_done) break;
     g_cyc_run_stop = 0;
   }
+  cyc_fds_drive_defer(false);
   g_cyc_ppu_lazy = 0;
   g_cyc_apu_deferred = 0;
   cyc_board_sound_defer(false);

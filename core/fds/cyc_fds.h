@@ -180,8 +180,33 @@ void cyc_fds_adapter_reset();
 void cyc_fds_write_reg(u16 address, u8 value);
 // CPU read; value holds open bus on entry. False: not handled.
 bool cyc_fds_read_reg(u16 address, u8* value);
-// One CPU cycle: timer, sound, drive.
+// One CPU cycle: timer, sound, drive (the owed plain steps first).
 void cyc_fds_drive_cycle();
+// Deferred stepping, inside the frame runner's deferred mode on NTSC: a
+// step that only counts (the timer, the byte delay, the sound's step count)
+// is owed instead of run, and the owed steps run at once before anything
+// looks at the drive (its registers, the sound, the runner's stops). The
+// bus owes no phases past the cycle of the next step that does more
+// (cyc_fds_drive_horizon), so that step runs in its own cycle.
+extern u8 g_fds_drive_lazy;
+// Deferred and no BIOS read to snoop (no disk-ID check anchor): the
+// interpreter's fast bus cycles may run the disk system.
+extern u8 g_fds_drive_fast;
+// Plain steps owed and run at once since power-on (a count for tests).
+extern u64 g_fds_drive_owed_total;
+// On: owed steps count from now (nothing owed before: the runner catches
+// up at each of its stops).
+void cyc_fds_drive_defer(bool on);
+// Runs the owed plain steps up to the current cycle.
+void cyc_fds_drive_catch_up();
+// After a change that may bring the next full step nearer: the bus measures
+// its horizon again before it owes more.
+void cyc_fds_drive_replan();
+// `horizon` (PPU phases that may be owed from master tick `tick` of the
+// current NTSC cycle, 12 and on the next cycle's; the first of them a
+// phase) cut so that the ticks 1-11 of the cycle of the next step that is
+// not plain cannot be owed.
+u32 cyc_fds_drive_horizon(u32 horizon, u32 tick);
 // Clears the timer (bit 0) and/or disk (bit 1) IRQ flags; returns those that were set.
 u32 cyc_fds_irq_ack(u16 address, u32 sources);
 // Feed one byte into the drive's CRC register.

@@ -354,6 +354,7 @@ static inline void sync() {
 }
 
 void cyc_fds_sound_catch_up() {
+  cyc_fds_drive_catch_up();  // its step count first
   // The APU's pending steps take their levels first, each after its own step.
   if (g_cyc_board_sound_lazy == CYC_SOUND_WITH_APU) cyc_apu_settle();
   run_to_drive();
@@ -365,6 +366,7 @@ void cyc_fds_sound_due() {
 }
 
 bool cyc_fds_sound_apu_step() {
+  cyc_fds_drive_catch_up();  // the drive's steps before the APU's
   CycFdsSoundLag& l = g_fds_sound_lag;
   CycFdsAudio& a = g_cyc_cart.fds_audio;
   l.apu += 1;

@@ -251,15 +251,19 @@ bool cyc_fds_load_image(const u8* data, u64 size, const CycFdsOptions* options) 
 
 bool cyc_fds_eject(int cause) {
   if (g_fds_current_side < 0) return false;
+  cyc_fds_drive_catch_up();
   cyc_fds_write_run_end();
   g_fds_current_side = -1;
+  cyc_fds_drive_replan();
   cyc_ring_record(CYC_EV_FDS_SIDE, (u16)cause, 255);
   return true;
 }
 
 bool cyc_fds_insert(int side, int cause) {
   if (g_fds_current_side >= 0 || side < 0 || (u32)side >= g_fds_side_count) return false;
+  cyc_fds_drive_catch_up();
   g_fds_current_side = side;
+  cyc_fds_drive_replan();
   cyc_ring_record(CYC_EV_FDS_SIDE, (u16)cause, (u32)side);
   return true;
 }

@@ -1,13 +1,16 @@
 // The RAM adapter's disk half: registers $4020-$4033, the timer IRQ, and the
 // drive (motor, rewind, one byte every 150 CPU cycles, marks, CRC, writes).
 //
-// Sections: adapter reset; IRQ flags; registers; CRC; writes; the cycle.
+// Sections: adapter reset; IRQ flags; registers; CRC; writes; the cycle;
+// deferred steps.
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/cart/cyc_cart.h"
 #include "core/cyc_event.h"
 #include "core/cyc_machine.h"
+#include "core/cyc_ppu.h"
 #include "core/cyc_run.h"
 #include "core/fds/cyc_fds.h"
 
@@ -53,6 +56,7 @@ bool cyc_fds_cart_load(const u8* bios) {
 // ---- adapter reset ---------------------------------------------------------------
 
 void cyc_fds_adapter_reset() {
+  cyc_fds_drive_catch_up();
   CycCart& c = g_cyc_cart;
   // $8000-$DFFF: RAM offsets 0x2000-0x7FFF; $E000: the BIOS.
   for (u32 i = 0; i < 6; i++) c.prg_slots[i] = CYC_SLOT_RAM | (0x2000u + i * 0x1000u);
@@ -101,6 +105,9 @@ static void raise_disk_irq(CycFdsDrive& d) {
 // ---- registers ---------------------------------------------------------------------
 
 void cyc_fds_write_reg(u16 address, u8 value) {
+  // The write may bring the next full step nearer: the bus measures again.
+  cyc_fds_drive_catch_up();
+  cyc_fds_drive_replan();
   CycCart& c = g_cyc_cart;
   CycFdsDrive& d = c.fds_drive;
   cyc_ring_record(CYC_EV_FDS_WRITE, address, value);
@@ -162,6 +169,7 @@ static bool crc_reported() {
 }
 
 bool cyc_fds_read_reg(u16 address, u8* value) {
+  cyc_fds_drive_catch_up();
   CycCart& c = g_cyc_cart;
   CycFdsDrive& d = c.fds_drive;
   if (address >= 0x4040 && d.sound_regs) {
@@ -379,7 +387,14 @@ static void transfer_step(CycFdsDrive& d) {
   if (p.end_irq && d.disk_irq_enabled) raise_disk_irq(d);
 }
 
+static void run_owed(u64 to);
+static u64 s_at;
+
 void cyc_fds_drive_cycle() {
+  if (g_fds_drive_lazy) {
+    run_owed(g_cyc_hw.cycles);
+    s_at = g_cyc_hw.cycles + 1;  // this step, which may catch the sound up
+  }
   CycFdsDrive& d = g_cyc_cart.fds_drive;
   if (d.irq_enabled) {
     if (d.irq_counter != 0) {
@@ -417,6 +432,81 @@ void cyc_fds_drive_cycle() {
     return;
   }
   transfer_step(d);
+}
+
+// ---- deferred steps ----------------------------------------------------------------------
+
+u8 g_fds_drive_lazy;
+u8 g_fds_drive_fast;
+u64 g_fds_drive_owed_total;
+// s_at: the first cycle whose step has not run (while deferred).
+
+// Steps from here that only count, as the cycle above would run them: the
+// timer's down to 0, the sound's up to the one that clocks an envelope, the
+// byte delay's down to 0; a stopped drive's once it is at its end, and a
+// waiting one's (transfer reset, not scanning) for ever.
+static u32 plain_steps() {
+  if (g_cyc_board_sound_lazy == CYC_SOUND_IN_STEP) return 0;
+  const CycFdsDrive& d = g_cyc_cart.fds_drive;
+  u32 n = g_fds_sound_lag.due - g_fds_sound_lag.drive - 1u;
+  if (d.irq_enabled && d.irq_counter < n) n = d.irq_counter;
+  if (g_fds_current_side < 0 || !d.motor_on) {
+    if (g_fds_write_run || !d.end_of_head || d.scanning) return 0;
+  } else if (!(d.transfer_reset && !d.scanning)) {
+    if (d.end_of_head) return 0;
+    if (d.delay < n) n = d.delay;
+  }
+  return n;
+}
+
+// The cycle whose step runs next in full.
+static u64 event_cycle() { return s_at + plain_steps(); }
+
+// Runs the owed steps of the cycles before `to`, all plain.
+static void run_owed(u64 to) {
+  if (to <= s_at) return;
+  const u64 n64 = to - s_at;
+  s_at = to;
+  assert(n64 <= plain_steps());
+  const u32 n = (u32)n64;
+  g_fds_drive_owed_total += n;
+  CycFdsDrive& d = g_cyc_cart.fds_drive;
+  if (d.irq_enabled) d.irq_counter = (u16)(d.irq_counter - n);
+  g_fds_sound_lag.drive += n;
+  if (g_fds_current_side >= 0 && d.motor_on && !(d.transfer_reset && !d.scanning)) d.delay -= n;
+}
+
+// The cycles whose step is due: this one's too once its tick 11 (PAL: 15)
+// has run, which the tick count says (0: the cycle's ticks done, before its
+// access).
+static u64 due_to() {
+  const u32 t = g_cyc_hw.tick;
+  return g_cyc_hw.cycles + ((t == 0 || t > 11u) ? 1u : 0u);
+}
+
+void cyc_fds_drive_catch_up() {
+  if (g_fds_drive_lazy) run_owed(due_to());
+}
+
+void cyc_fds_drive_replan() {
+  if (g_fds_drive_lazy && g_cyc_ppu_horizon > g_cyc_ppu_owed) g_cyc_ppu_horizon = g_cyc_ppu_owed;
+}
+
+void cyc_fds_drive_defer(bool on) {
+  g_fds_drive_lazy = on && g_cyc_cart.mapper == 20 && g_cyc_cart.is_fds && !g_cyc_region.pal &&
+                     g_cyc_board_sound_lazy != CYC_SOUND_IN_STEP;
+  g_fds_drive_fast = g_fds_drive_lazy && g_fds_hle.id_check == 0;
+  s_at = due_to();
+}
+
+u32 cyc_fds_drive_horizon(u32 horizon, u32 tick) {
+  // Phases (one each second master tick from `tick`, 12 and on: the next
+  // cycle's) up to tick 0 of the event's cycle.
+  const u64 e = event_cycle(), c = g_cyc_hw.cycles;
+  if (e < c || (e - c) * 12u + 1u <= tick) return 0;
+  const u64 ticks = (e - c) * 12u + 1u - tick;
+  const u64 phases = (ticks + 1u) / 2u;
+  return phases < horizon ? (u32)phases : horizon;
 }
 
 bool cyc_fds_state_ok(const CycCart* saved) {
