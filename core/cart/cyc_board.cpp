@@ -463,20 +463,24 @@ bool cyc_board_sound_step() {
 
 bool cyc_board_sound_tells_quiet() {
   switch (g_cyc_cart.mapper) {
-    case 19: case 24: case 26: case 69: case 85: return true;
+    case 19: case 20: case 24: case 26: case 69: case 85: return true;
     default: return false;
   }
 }
 
 u32 cyc_board_sound_quiet(u32 most) {
   switch (g_cyc_cart.mapper) {
+    case 20: return cyc_fds_sound_quiet();
     case 24: case 26: case 85: return cyc_vrc_sound_quiet();
     case 19: case 69: return cyc_chips_sound_quiet(most);
     default: return 0;
   }
 }
 
-void cyc_board_sound_run_quiet(u32 n) { sound_run(n); }
+void cyc_board_sound_run_quiet(u32 n) {
+  if (g_cyc_cart.mapper == 20) cyc_fds_sound_run_quiet(n);
+  else sound_run(n);
+}
 
 void cyc_board_sound_sync_apu() {
   if (g_cyc_cart.mapper == 20) cyc_fds_sound_catch_up();  // settles the APU, then its own last step

@@ -266,6 +266,10 @@ void cyc_fds_sound_due();
 // The APU's step, just before it takes the level: the channel's step that
 // the level follows, if not run yet. False when `out` is as at the last.
 bool cyc_fds_sound_apu_step();
+// How many of the APU's next steps surely find `out` as it was heard (up to
+// `steady`), and those steps at once.
+u32 cyc_fds_sound_quiet();
+void cyc_fds_sound_run_quiet(u32 n);
 // The frame-log snapshot; returns 171.
 constexpr u32 CYC_FDS_AUDIO_SNAPSHOT = 171;
 u32 cyc_fds_audio_snapshot(u8* buffer);

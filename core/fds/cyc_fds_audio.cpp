@@ -384,6 +384,20 @@ bool cyc_fds_sound_apu_step() {
   return moved;
 }
 
+u32 cyc_fds_sound_quiet() {
+  // The hardware profile's filter moves the level every step; a level not
+  // yet heard is taken at the next.
+  const CycFdsSoundLag& l = g_fds_sound_lag;
+  if (g_fds_options.profile == 2 || g_cyc_cart.fds_audio.out != l.heard) return 0;
+  const i32 q = (i32)(l.steady - l.apu);
+  return q > 0 ? (u32)q : 0u;
+}
+
+void cyc_fds_sound_run_quiet(u32 n) {
+  assert(n <= cyc_fds_sound_quiet());
+  g_fds_sound_lag.apu += n;
+}
+
 // ---- snapshot ------------------------------------------------------------------------------
 
 u32 cyc_fds_audio_snapshot(u8* b) {
