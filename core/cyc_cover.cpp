@@ -59,7 +59,8 @@ u32 cyc_capture_insn_length(u8 op) {
 
 void cyc_capture_step(u16 pc) {
     g_cyc_capture_count += 1;
-    cyc_ring_record(CYC_EV_RAM_INTERP, pc, pc & 0xFC00u);
+    // Each interpreted RAM instruction: folded inline in the usual case.
+    if (!cyc_ring_fold(CYC_EV_RAM_INTERP, pc, pc & 0xFC00u)) cyc_ring_record(CYC_EV_RAM_INTERP, pc, pc & 0xFC00u);
     if (!g_cyc_capture_on || !g_cyc_capture_insns) return;
     const int index = cyc_view_index_of(pc);
     if (index < 0 || (pc >= 0x100 && pc < 0x200)) return;

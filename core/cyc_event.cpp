@@ -39,22 +39,14 @@ static constexpr u64 k_ring_mask = CYC_EVENT_CAPACITY - 1;
 
 void cyc_ring_record(u32 kind, u16 a, u32 b) {
   if (kind >= CYC_EVENT_KINDS) return;
+  // Disk reads, interpreted RAM instructions and envelope updates can come
+  // every cycle: fold them into the newest record.
+  if ((kind == CYC_EV_FDS_READ || kind == CYC_EV_RAM_INTERP || kind == CYC_EV_FDS_ENV) && cyc_ring_fold(kind, a, b))
+    return;
   g_cyc_event_totals[kind] += 1;
   if (!g_cyc_events) {
     g_cyc_events = (CycEvent*)calloc(CYC_EVENT_CAPACITY, sizeof(CycEvent));
     if (!g_cyc_events) return;
-  }
-  // Disk reads, interpreted RAM instructions and envelope updates can come
-  // every cycle: fold them into the newest record.
-  if ((kind == CYC_EV_FDS_READ || kind == CYC_EV_RAM_INTERP || kind == CYC_EV_FDS_ENV) &&
-      g_cyc_events_total > 0) {
-    CycEvent& n = g_cyc_events[(g_cyc_events_total - 1) & k_ring_mask];
-    if (n.kind == kind && n.frame == g_cyc_frame && (kind == CYC_EV_RAM_INTERP || n.a == a) &&
-        (kind == CYC_EV_FDS_ENV || n.b == b) && n.repeats < 0xFFFFFFFFu) {
-      n.repeats += 1;
-      n.b = b;
-      return;
-    }
   }
   CycEvent& e = g_cyc_events[g_cyc_events_total & k_ring_mask];
   e.cycle = g_cyc_hw.cycles;

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "core/cyc_run.h"
 #include "core/cyc_types.h"
 
 // Event kinds; the index is the kind number stored in CycEvent::kind.
@@ -78,6 +79,20 @@ extern const char* g_cyc_ring_dump_path;
 
 // Records one event (kinds above 32 are dropped; kinds 1, 20, 22 fold).
 void cyc_ring_record(u32 kind, u16 a, u32 b);
+// Folds an event of kind 1, 20 or 22 into the newest record where it
+// repeats it (same kind and frame; for kinds 1 and 22 the same a, for
+// kinds 1 and 20 the same b): false when it does not, nothing recorded.
+inline bool cyc_ring_fold(u32 kind, u16 a, u32 b) {
+  if (!g_cyc_events || g_cyc_events_total == 0) return false;
+  CycEvent& n = g_cyc_events[(g_cyc_events_total - 1) & (CYC_EVENT_CAPACITY - 1)];
+  if (n.kind != kind || n.frame != g_cyc_frame || (kind != CYC_EV_RAM_INTERP && n.a != a) ||
+      (kind != CYC_EV_FDS_ENV && n.b != b) || n.repeats == 0xFFFFFFFFu)
+    return false;
+  g_cyc_event_totals[kind] += 1;
+  n.repeats += 1;
+  n.b = b;
+  return true;
+}
 // Sets the newest record's repeats field (the third operand of kinds 12-15, 24-32).
 void cyc_ring_third(u32 value);
 // Writes the detail text of one event.
