@@ -45,17 +45,31 @@ static u8 s_view_disk;
 
 // ---- one frame -------------------------------------------------------------
 
+// Code in the cartridge's RAM at $8000-$FFFF (the disk system's programs).
+static inline bool cart_ram_code(u16 pc) {
+  return pc >= 0x8000 && (g_cyc_cart.prg_slots[(pc >> 12) & 7] & (CYC_SLOT_OPEN | CYC_SLOT_RAM)) == CYC_SLOT_RAM;
+}
+
 // cyc_cpu_step until the run stops; runs of plain PRG ROM instructions go
-// through the interpreter in one call.
+// through the interpreter in one call, runs of cartridge RAM code through
+// the step's own path for them without its other tests.
 static void run_steps() {
   CycStats& s = g_cyc_stats;
   const CycCpu& c = g_cyc_cpu;
   while (!g_cyc_run_stop) {
-    if (!c.jammed && !(g_cyc_native_enabled && g_cyc_view_count) && !s.rom_counts && c.pc >= 0x8000 &&
-        !(g_cyc_cart.prg_slots[(c.pc >> 12) & 7] & (CYC_SLOT_OPEN | CYC_SLOT_RAM)))
+    const bool plain = !c.jammed && !(g_cyc_native_enabled && g_cyc_view_count) && !s.rom_counts;
+    if (plain && c.pc >= 0x8000 && !(g_cyc_cart.prg_slots[(c.pc >> 12) & 7] & (CYC_SLOT_OPEN | CYC_SLOT_RAM))) {
       s.cycles_prg_rom += cyc_cpu_run_rom();
-    else
+    } else if (plain && !s.ram_counts && cart_ram_code(c.pc)) {
+      do {
+        cyc_capture_step(c.pc);
+        const u64 before = g_cyc_hw.cycles;
+        cyc_cpu_execute();
+        s.cycles_cart_ram += g_cyc_hw.cycles - before;
+      } while (!g_cyc_run_stop && !c.jammed && cart_ram_code(c.pc));
+    } else {
       cyc_cpu_step();
+    }
   }
 }
 
