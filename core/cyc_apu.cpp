@@ -277,7 +277,7 @@ static inline void dmc_timer_step(CycApu& a) {
 }
 
 __attribute__((noinline)) void cyc_apu_step_full() {
-    g_cyc_bus_settled = 0;  // the IRQ and DMA inputs may change
+    cyc_bus_unsettle();  // the IRQ and DMA inputs may change
     CycApu& a = g_cyc_apu;
 
     // 1. Controller shift registers shift a little after each port read.

@@ -14,6 +14,7 @@
 #include <cassert>
 #include <utility>
 
+#include "core/cart/cyc_board_mmc5.h"
 #include "core/cart/cyc_cart.h"
 #include "core/cyc_apu.h"
 #include "core/cyc_cpu.h"
@@ -113,7 +114,7 @@ static CYC_HOT void owe_start(bool p2, u32 tick) {
 static u8 s_access_ticks;
 
 static __attribute__((noinline)) bool owe_phases_resync(u32 n, bool p2, u32 tick) {
-  g_cyc_bus_settled = 0;
+  cyc_bus_unsettle();
   cyc_ppu_sync();
   g_cyc_ppu_horizon = cyc_ppu_horizon_from(p2, tick);
   if (__builtin_expect(g_fds_drive_lazy, 0))
@@ -180,7 +181,7 @@ static CYC_HOT void tick0_ntsc() {
 
 void cyc_bus_tick_ntsc(u32 t) {
   assert(t < 12);
-  g_cyc_bus_settled = 0;
+  cyc_bus_unsettle();
   if (g_cyc_ppu_owed) cyc_ppu_sync();
   if (t == 0) {
     if (g_cyc_cart.cycle_tick) cyc_board_cpu_cycle();
@@ -264,7 +265,7 @@ static __attribute__((noinline)) void ticks_pal_rest() {
 // nothing run, when the horizon does not allow it.
 static bool ticks_owed(u32 from, u32 to) {
   assert(g_cyc_ppu_lazy && to <= 12);
-  g_cyc_bus_settled = 0;
+  cyc_bus_unsettle();
   const u32 a = g_cyc_hw.align & 3;
   const u32 first = from + ((from + a) & 1);
   if (first < to && !owe_phases_lazy((to - first + 1) / 2, ((first + a) & 3) == 2, first)) return false;
@@ -428,7 +429,7 @@ static CYC_HOT bool dma_wanted() {
 
 // The stall cycles DMA inserts before a read (called while it is wanted).
 static __attribute__((noinline)) void dma_stalls() {
-  g_cyc_bus_settled = 0;
+  cyc_bus_unsettle();
   cyc_apu_settle();
   while (dma_wanted()) {
     cyc_bus_dma();
@@ -469,12 +470,16 @@ void cyc_bus_cycle_end(u8 last) {
 
 // ---- 4. read and write decode ----------------------------------------------
 
+void cyc_bus_settled_end() {
+  if (g_cyc_cart.mapper == 5) cyc_board_mmc5_settle_end();
+}
+
 // A settled cycle owed its tick-0 phase ahead (cycle_begin_fast): an access
 // that may look at the PPU, or unsettle the bus, gives it back first; the
 // cycle's end then owes it in its turn.
 static CYC_HOT void unowe_tick0() {
   if (g_cyc_bus_settled) {
-    g_cyc_bus_settled = 0;
+    cyc_bus_unsettle();
     g_cyc_ppu_owed -= ~g_cyc_hw.align & 1;
     assert(g_cyc_ppu_owed != 0);
   }
@@ -615,7 +620,7 @@ void cyc_bus_write(u16 addr, u8 value) {
 // owed phase is counted by owe_phases as before.
 
 static __attribute__((noinline)) void finish_cycle_slow() {
-  g_cyc_bus_settled = 0;
+  cyc_bus_unsettle();
   finish_cycle();
 }
 
@@ -653,7 +658,7 @@ static CYC_HOT bool sample_settled() {
 // and nothing in between reads it.
 static CYC_HOT void cycle_begin_unsettled(u8 kind) {
   CycHw& hw = g_cyc_hw;
-  g_cyc_bus_settled = 0;
+  cyc_bus_unsettle();
   bool sampled = false;
   if (__builtin_expect(hw.tick != 1, 0)) {
     finish_cycle_slow();
@@ -683,6 +688,7 @@ static CYC_HOT void cycle_begin_unsettled(u8 kind) {
   if (sampled && sample_settled()) {
     g_cyc_bus_settled = 1;
     g_cyc_ppu_owed += ~hw.align & 1;
+    if (g_cyc_cart.mapper == 5) cyc_board_mmc5_settle_begin();
   }
 }
 
@@ -719,9 +725,10 @@ static CYC_HOT void cycle_end_fast() {
     cyc_apu_step_deferred();
     return;
   }
-  // MMC5, which never settles, snoops its PRG reads here, still inside the
-  // access's cycle (the NMI vector, PCM read mode), so that the settled and
-  // counted reads of the other boards pay nothing for it.
+  // MMC5 snoops its PRG reads here, still inside the access's cycle (the
+  // NMI vector, PCM read mode), so that the settled and counted reads pay
+  // nothing for it: a vector read unsettles the bus (read_vector_fast), and
+  // PCM read mode keeps it from settling.
   if (__builtin_expect(g_cyc_cart.mapper == 5, 0) && hw.cpu_reading && hw.cpu_addr >= 0x8000 &&
       ((hw.cpu_addr | 1) == 0xFFFB || (g_cyc_cart.mmc5_pcm_ctrl & 1)))
     cyc_board_read_snoop_chip(hw.cpu_addr, hw.data_bus);
@@ -746,6 +753,13 @@ static CYC_HOT void cycle_end_fast() {
 // $8000-$FFFF through the PRG slots (MMC5's snoop comes at the cycle's end).
 static CYC_HOT u8 read_prg_fast(u16 addr) { return cyc_bus_read_prg_plain(addr); }
 
+// $FFFA-$FFFF, the vectors: a read of the NMI vector starts MMC5's frame,
+// which its snoop at the cycle's end sees only with the bus unsettled.
+static __attribute__((noinline)) u8 read_vector_fast(u16 addr) {
+  unowe_tick0();
+  return cyc_bus_read_prg_plain(addr);
+}
+
 static CYC_HOT u8 read_ram_fast(u16 addr) {
   CycHw& hw = g_cyc_hw;
   u8 value = hw.ram[addr & 0x7FF];
@@ -759,9 +773,10 @@ static CYC_HOT u8 read_ram_fast(u16 addr) {
 // tested first for opcode fetches), the rest through the general decode.
 template <bool PRG_FIRST>
 static CYC_HOT u8 read_fast(u16 addr) {
-  if (PRG_FIRST && addr >= 0x8000) return read_prg_fast(addr);
+  if (PRG_FIRST && cyc_bus_below_vectors(addr)) return read_prg_fast(addr);
   if (addr < 0x2000) return read_ram_fast(addr);
-  if (!PRG_FIRST && addr >= 0x8000) return read_prg_fast(addr);
+  if (!PRG_FIRST && cyc_bus_below_vectors(addr)) return read_prg_fast(addr);
+  if (addr >= 0xFFFA) return read_vector_fast(addr);
   return cyc_bus_read(addr);
 }
 

@@ -143,5 +143,14 @@ extern u8 g_cyc_irq_board_hold;
 // cycle owes its tick-0 phase ahead, which an access through the general
 // decode gives back. Never saved.
 extern u8 g_cyc_bus_settled;
+// Ends a settled stretch: MMC5 then counts the idle checks of the cycles
+// whose steps the settled cycle ends skipped.
+void cyc_bus_settled_end();
+inline void cyc_bus_unsettle() {
+  if (g_cyc_bus_settled) {
+    g_cyc_bus_settled = 0;
+    cyc_bus_settled_end();
+  }
+}
 // One DMA stall cycle's access.
 void cyc_bus_dma();

@@ -88,13 +88,16 @@ inline __attribute__((always_inline)) bool cyc_bus_batch_start(u32 most) {
   return true;
 }
 
+// $8000-$FFF9: PRG below the vectors, in one signed compare.
+inline __attribute__((always_inline)) bool cyc_bus_below_vectors(u16 addr) { return (i16)addr < (i16)-6; }
+
 // A counted read of `kind` (read or fetch) at addr: RAM but $00FC (which the
-// music filter may change) or $8000-$FFFF. False, with the counted cycles
-// applied, for any other address.
+// music filter may change) or $8000-$FFF9 (MMC5 snoops the NMI vector's
+// read). False, with the counted cycles applied, for any other address.
 inline __attribute__((always_inline)) bool cyc_bus_batch_read(u16 addr, u8 kind, u8* value) {
   CycBusBatch& b = g_cyc_bus_batch;
   if (__builtin_expect(b.on, 1)) {
-    if (addr >= 0x8000) {
+    if (cyc_bus_below_vectors(addr)) {
       *value = cyc_bus_read_prg_plain(addr);
     } else if (addr < 0x2000 && addr != 0x00FC) {
       CycHw& hw = g_cyc_hw;

@@ -261,10 +261,10 @@ CYC_CPU_INLINE void branch(u16 pc, bool taken) {
 // the interrupt inputs afresh. Outside them the bus is never settled (a settled access
 // gives back a phase owed ahead).
 CYC_CPU_INLINE bool fast_cycles() {
-  g_cyc_bus_settled = 0;
+  cyc_bus_unsettle();
   return g_cyc_ppu_lazy && !g_cyc_trace_on && (!g_cyc_cart.is_fds || g_fds_drive_fast) && !g_cyc_region.pal;
 }
-CYC_CPU_INLINE void fast_cycles_done() { g_cyc_bus_settled = 0; }
+CYC_CPU_INLINE void fast_cycles_done() { cyc_bus_unsettle(); }
 
 template <int F>
 CYC_CPU_INLINE bool fetch_opcode(u16 pc, u8* opcode) {
@@ -618,8 +618,8 @@ CYC_CPU_INLINE bool rom_next() {
 // APU's quiet stretch leave room for its most cycles: eight (a
 // read-modify-write through (zp,X) or (zp),Y; an interrupt sequence with its
 // fetch has seven). The counts are applied before a fast one and at the end
-// of the run (cyc_bus_batch_flush). A board with a cycle step of its own
-// never settles the bus, so it takes every cycle whole.
+// of the run (cyc_bus_batch_flush). A board whose cycle step is at work
+// keeps the bus from settling, so it takes every cycle whole.
 CYC_CPU_INLINE void execute_fast() {
   if (cyc_bus_batch_start(8)) execute<COUNTED>();
   else execute<FAST>();

@@ -1740,6 +1740,8 @@ static void mmc5_idle_in_run(u64 at, u32 k, u32 d0, bool reading) {
 // The catch-up on MMC5: its per-cycle idle checks fall between the phases
 // where their cycles began.
 static __attribute__((noinline)) void sync_mmc5(u32 n) {
+  // The checks of the settled cycle ends so far (the stretch goes on).
+  if (g_cyc_mmc5_idle_owed.settled) cyc_board_mmc5_settled_owed();
   u64 at = g_cyc_ppu_owed_at;
   const u32 step = dot_ticks();
   if (g_cyc_ppu_owed_p2) {

@@ -489,6 +489,8 @@ void cyc_board_sound_sync_apu() {
 
 bool cyc_board_cycle_idle() {
   switch (g_cyc_cart.mapper) {
+    case 5:
+      return cyc_board_mmc5_cycle_idle();
     case 40:
       return cyc_discrete_cycle_idle();
     case 21: case 23: case 24: case 25: case 26: case 73: case 85:

@@ -592,6 +592,33 @@ void cyc_board_mmc5_idle_step(bool rd) {
   }
 }
 
+void cyc_board_mmc5_settle_begin() {
+  CycMmc5IdleOwed& o = g_cyc_mmc5_idle_owed;
+  o.settled = 1;
+  o.settled_at = g_cyc_hw.cycles;
+}
+
+void cyc_board_mmc5_settled_owed() {
+  CycMmc5IdleOwed& o = g_cyc_mmc5_idle_owed;
+  assert(o.settled && g_cyc_hw.cycles >= o.settled_at);
+  const u64 n = g_cyc_hw.cycles - o.settled_at;
+  if (n == 0) return;
+  // Each cycle end's check falls at the master tick its count begins.
+  if (o.count == 0) o.first = (o.settled_at + 1) * cyc_bus_cycle_ticks();
+  o.count += (u32)n;
+  o.settled_at = g_cyc_hw.cycles;
+}
+
+void cyc_board_mmc5_settle_end() {
+  cyc_board_mmc5_settled_owed();
+  g_cyc_mmc5_idle_owed.settled = 0;
+}
+
+bool cyc_board_mmc5_cycle_idle() {
+  const CycCart& c = g_cyc_cart;
+  return !c.mmc5_timer_on && !(c.mmc5_pcm_ctrl & 1) && g_cyc_board_sound_lazy != CYC_SOUND_IN_STEP;
+}
+
 void cyc_board_mmc5_cycle() {
   CycCart& c = g_cyc_cart;
   // With PPU phases owed the read strobe is not known yet: the catch-up
@@ -600,7 +627,7 @@ void cyc_board_mmc5_cycle() {
   if (g_cyc_ppu_owed) {
     if (o.count++ == 0) o.first = g_cyc_hw.cycles * cyc_bus_cycle_ticks();
   } else {
-    assert(o.count == 0);
+    assert(o.count == 0 && !o.settled);
     cyc_board_mmc5_idle_step(g_cyc_ppu.rd != 0);
   }
 

@@ -44,13 +44,27 @@ void cyc_board_mmc5_skip_reads(u32 n);
 void cyc_board_mmc5_replay_read(u16 address);
 // The idle checks of the CPU cycles run while PPU phases were owed, to be
 // made by the catch-up against the read strobe as it stood at each cycle's
-// start (master tick `first`, then one cycle apart). Empty whenever the
-// PPU is caught up, so never saved.
+// start (master tick `first`, then one cycle apart). While the bus is
+// settled its cycle ends skip the board's step: those checks are owed too,
+// counted from the cycle count when the stretch ends or a catch-up comes
+// first. Empty whenever the PPU is caught up and the bus unsettled, so
+// never saved.
 struct CycMmc5IdleOwed {
   u32 count;
   u64 first;
+  u8 settled;       // a settled stretch is on
+  u64 settled_at;   // the cycle ends up to this one are counted
 };
 extern CycMmc5IdleOwed g_cyc_mmc5_idle_owed;
+// The bus settles (from the next cycle end on), or its stretch ends.
+void cyc_board_mmc5_settle_begin();
+void cyc_board_mmc5_settle_end();
+// Counts the checks of the settled cycle ends so far as owed.
+void cyc_board_mmc5_settled_owed();
+// The cycle step may be skipped (cyc_board_cycle_idle): the timer off, the
+// pulses running behind or with the APU, no PCM read mode (which snoops
+// reads); the idle checks are owed as in deferred running.
+bool cyc_board_mmc5_cycle_idle();
 // One cycle's idle check, with the PPU read strobe `rd`.
 void cyc_board_mmc5_idle_step(bool rd);
 // Once per CPU cycle: idle detection, timer, and (unless the sound runs

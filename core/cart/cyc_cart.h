@@ -848,7 +848,7 @@ inline void cyc_board_sound_sync() {
 // until a CPU access to the board or a PPU watch's clock that changes what
 // the CPU sees (which the deferred horizon stops at): a counter switched
 // off, or waiting for its next A12 clock. The settled fast cycles skip it
-// then. False for a board whose step always works (sound in step, MMC5).
+// then. False for a board whose step always works (sound in step).
 bool cyc_board_cycle_idle();
 // Nametable RAM address bit 10 (0 or 0x400) for the boards of
 // cyc_board_has_nametable_a10.
