@@ -463,13 +463,14 @@ bool cyc_board_sound_step() {
 
 bool cyc_board_sound_tells_quiet() {
   switch (g_cyc_cart.mapper) {
-    case 19: case 20: case 24: case 26: case 69: case 85: return true;
+    case 5: case 19: case 20: case 24: case 26: case 69: case 85: return true;
     default: return false;
   }
 }
 
 u32 cyc_board_sound_quiet(u32 most) {
   switch (g_cyc_cart.mapper) {
+    case 5: return cyc_board_mmc5_sound_quiet();
     case 20: return cyc_fds_sound_quiet();
     case 24: case 26: case 85: return cyc_vrc_sound_quiet();
     case 19: case 69: return cyc_chips_sound_quiet(most);

@@ -575,6 +575,14 @@ void cyc_board_mmc5_sound_run(u32 n) {
   c.mmc5_frame_div = (u16)(c.mmc5_frame_div + n);
 }
 
+u32 cyc_board_mmc5_sound_quiet() {
+  const CycCart& c = g_cyc_cart;
+  u32 q = 7456u - c.mmc5_frame_div;  // the step after these clocks a quarter
+  for (const CycMmc5Pulse& p : c.mmc5_pulse)
+    if (p.length && p.timer < q) q = p.timer;
+  return q;
+}
+
 CycMmc5IdleOwed g_cyc_mmc5_idle_owed;
 
 void cyc_board_mmc5_idle_step(bool rd) {

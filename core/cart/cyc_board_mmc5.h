@@ -76,5 +76,9 @@ bool cyc_board_mmc5_sound_cycle();
 // n such steps at once, for pulses running behind the CPU (the registers
 // hold through them).
 void cyc_board_mmc5_sound_run(u32 n);
+// How many of the next steps surely leave the sound level as it is: none
+// moves a pulse with length on to its next duty step (its timer at 0) or
+// clocks the envelopes and lengths.
+u32 cyc_board_mmc5_sound_quiet();
 // Save-state check of the MMC5 fields of a saved cartridge record.
 bool cyc_board_mmc5_state_ok(const CycCart* saved);

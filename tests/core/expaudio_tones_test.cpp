@@ -172,12 +172,20 @@ TEST(ExpaudioTones, StretchesMatchStepByStep) {
   for (auto w : Writes{{0x9003, 0x00}, {0x9000, 0x7F}, {0x9001, 0xFF}, {0x9002, 0x81}, {0xA000, 0x3A},
                        {0xA001, 0x40}, {0xA002, 0x80}, {0xB000, 0x20}, {0xB001, 0x80}, {0xB002, 0x80}})
     vrc6.push_back(w);
+  // MMC5: a pulse held at full volume, one whose envelope decays and whose
+  // length runs out, the PCM level.
+  Writes mmc5 = apu;
+  for (auto w : Writes{{0x5015, 0x03}, {0x5000, 0xBF}, {0x5002, 0xFD}, {0x5003, 0x00}, {0x5004, 0x4A},
+                       {0x5006, 0x40}, {0x5007, 0x09}, {0x5011, 0x40}})
+    mmc5.push_back(w);
   // The chips' tone programs run beside the same APU channels: 5B every
   // envelope shape and period, noise period and mixer setting; Namco 163
   // every channel count, wave length and address, the sound off; VRC6 halt
   // and shifts; VRC7 keys and resets.
-  std::vector<std::pair<const char*, std::vector<u8>>> roms = {
-      {"NROM", tone_rom(0, 0, apu)}, {"VRC6 (24)", tone_rom(24, 0, vrc6)}, {"VRC6 (26)", tone_rom(26, 0, vrc6)}};
+  std::vector<std::pair<const char*, std::vector<u8>>> roms = {{"NROM", tone_rom(0, 0, apu)},
+                                                               {"VRC6 (24)", tone_rom(24, 0, vrc6)},
+                                                               {"VRC6 (26)", tone_rom(26, 0, vrc6)},
+                                                               {"MMC5", tone_rom(5, 0, mmc5)}};
   const std::pair<const char*, chip_tones::Program> programs[] = {{"Sunsoft 5B", chip_tones::program_5b()},
                                                                   {"Namco 163", chip_tones::program_n163()},
                                                                   {"VRC6 program", chip_tones::program_vrc6()},
