@@ -529,7 +529,15 @@ static inline void fetch_key(FetchKey* k) {
   k->answered = (u8)cyc_ppu_chr_answer_key();
 }
 
+// The key of the windows in s_fetch when MMC5 built them (built: they are
+// its, and current for that key).
+static struct {
+  CycMmc5WindowKey key;
+  u8 built;
+} s_mmc5_fetch;
+
 static __attribute__((noinline)) void build_fetch_windows() {
+  s_mmc5_fetch.built = 0;
   for (u32 i = 0; i < 8; i++) s_fetch.win[i] = cyc_ppu_plain_window(i << 10);
   for (u32 q = 0; q < 4; q++) s_fetch.win[8 + q] = cyc_ppu_plain_window(0x2000 | q << 10);
   memcpy(s_fetch.spr, s_fetch.win, sizeof s_fetch.spr);
@@ -549,6 +557,22 @@ static inline void prepare_fetch_windows() {
     }
   }
   if (!s_fetch.built) build_fetch_windows();
+}
+
+// MMC5's windows for a steady run from the current dot, false where it may
+// not run: rebuilt when their key changed. The other boards' windows stay
+// unbuilt meanwhile (they share the arrays).
+static __attribute__((noinline)) bool mmc5_windows() {
+  s_fetch.built = 0;
+  if (!cyc_board_mmc5_steady_ok(g_cyc_ppu.dot)) return false;
+  CycMmc5WindowKey k;
+  cyc_board_mmc5_window_key(&k);
+  if (s_mmc5_fetch.built && memcmp(&k, &s_mmc5_fetch.key, sizeof k) == 0) return true;
+  s_mmc5_fetch.built = 0;
+  if (!cyc_board_mmc5_windows(s_fetch.win, s_fetch.spr, s_fetch.win + 8)) return false;
+  s_mmc5_fetch.key = k;
+  s_mmc5_fetch.built = 1;
+  return true;
 }
 
 // Reads of a nametable address ($2000-$2FFF) and of a pattern address
@@ -598,8 +622,10 @@ static void mmc5_after_tiles(u32 n) {
   mmc5_tile_reads(coarse_x_back(g_cyc_ppu.v), 1, 7);
 }
 
-// After a whole sprite slot: two dummy nametable reads, then the planes.
-static void mmc5_after_slot() {
+// After n whole sprite slots: two dummy nametable reads each, then the
+// planes; those of all but the last only counted.
+static void mmc5_after_slots(u32 n) {
+  if (n > 1) cyc_board_mmc5_skip_reads(4 * (n - 1));
   const CycPpu& p = g_cyc_ppu;
   const u16 nt = cyc_ppu_nt_addr(p.v);
   cyc_board_mmc5_replay_read(nt);
@@ -1374,10 +1400,18 @@ static u32 write_chain_run(u32 k) {
   // With a capture on, a visible line's steady steps up to dot 259 (all
   // but steady_render_dot, which makes the captures as the dots do) have
   // them made after them; from dot 260 on the steps only shift the
-  // capture pipes, as they do with capture off.
-template <bool CAPTURED>
-static void steady_line_steps(u32 end, bool visible, bool is_pre, u32 eval_done_to, bool m5) {
+  // capture pipes, as they do with capture off. M5: MMC5's detector takes
+  // the steps' reads, replayed.
+template <bool CAPTURED, bool M5>
+static void steady_line_steps(u32 end, bool visible, bool is_pre, u32 eval_done_to) {
   CycPpu& p = g_cyc_ppu;
+  // MMC5: whole sprite slots in a row replayed as one, before whatever
+  // comes next reads on.
+  u32 slots = 0;
+  const auto replay_slots = [&]() {
+    if (M5 && slots) mmc5_after_slots(slots);
+    slots = 0;
+  };
   while (p.dot < end) {
     const u32 d = p.dot + 1u;
     u32 spr_pipe = 0, bg_pipe = 0;
@@ -1391,7 +1425,7 @@ static void steady_line_steps(u32 end, bool visible, bool is_pre, u32 eval_done_
     const bool eval_done = d <= eval_done_to;
     const bool calm = !(p.s0hit_pending1 | p.s0hit_pending2 | p.commit);
     // The rest of the first tile (dots 2..8) with the bus as dot 1 left it.
-    if (d == 2 && end >= 8 && calm && !m5 && !(p.oam2_reset | p.eval_odd_corrupt) && sprite_free_dots(7) == 7 &&
+    if (d == 2 && end >= 8 && calm && !M5 && !(p.oam2_reset | p.eval_odd_corrupt) && sprite_free_dots(7) == 7 &&
         p.vbus == cyc_ppu_nt_addr(p.v) && p.octal_latch == (p.v & 0xFF)) {
       if (visible) steady_tiles<TILE_FIRST>(1, 1, is_pre, eval_done_to);
       else steady_tiles<TILE_PRE_FIRST>(1, 1, is_pre, eval_done_to);
@@ -1399,9 +1433,10 @@ static void steady_line_steps(u32 end, bool visible, bool is_pre, u32 eval_done_
       continue;
     }
     if (d == 337 && end >= 339 && calm && !p.oam2_reset) {
+      replay_slots();
       const u16 nt = cyc_ppu_nt_addr(p.v);
       steady_line_end();
-      if (m5) {
+      if constexpr (M5) {
         cyc_board_mmc5_replay_read(nt);
         g_cyc_cart.mmc5_fetch_seen = 0;
       }
@@ -1419,14 +1454,14 @@ static void steady_line_steps(u32 end, bool visible, bool is_pre, u32 eval_done_
       if (n) {
         if (visible) steady_tile_row<true>(d, n, is_pre, eval_done_to);
         else steady_tile_row<false>(d, n, is_pre, eval_done_to);
-        if (m5) mmc5_after_tiles(n);
+        if constexpr (M5) mmc5_after_tiles(n);
         made();
         continue;
       }
     }
     if (whole && d == 257 && !p.oam2_reset) {
       steady_slot0(visible);
-      if (m5) mmc5_after_slot();
+      slots += M5;
       made();
       continue;
     }
@@ -1434,14 +1469,15 @@ static void steady_line_steps(u32 end, bool visible, bool is_pre, u32 eval_done_
     // scroll copy, dots 281-305).
     if (whole && d >= 265 && d <= 313 && !p.oam2_reset && !(is_pre && d >= 281 && d <= 305)) {
       steady_slot(d);
-      if (m5) mmc5_after_slot();
+      slots += M5;
       made();
       continue;
     }
     if (whole && (d == 321 || d == 329) && !p.oam2_reset) {
+      replay_slots();
       const u32 n = d == 321 && end >= 336 ? 2 : 1;
       steady_tiles<TILE_NEXT_LINE>(d, n, is_pre);
-      if (m5) mmc5_after_tiles(n);
+      if constexpr (M5) mmc5_after_tiles(n);
       made();
       continue;
     }
@@ -1451,7 +1487,7 @@ static void steady_line_steps(u32 end, bool visible, bool is_pre, u32 eval_done_
       const u32 v = p.v;
       if (visible) steady_part<true>(d, e, is_pre, eval_done_to);
       else steady_part<false>(d, e, is_pre, eval_done_to);
-      if (m5) {
+      if constexpr (M5) {
         const u32 d0 = ((d - 1) & ~7u) + 1;
         mmc5_tile_reads(v, d - d0, e - d0);
         g_cyc_cart.mmc5_fetch_seen = !(e & 1);
@@ -1459,8 +1495,10 @@ static void steady_line_steps(u32 end, bool visible, bool is_pre, u32 eval_done_
       made();
       continue;
     }
+    replay_slots();
     steady_render_dot(visible, is_pre, eval_done);
   }
+  replay_slots();
 }
 
 // Runs up to `dots` whole dots from the current position through a steady
@@ -1512,14 +1550,11 @@ static u32 steady_run_body(u32 dots, bool a12_still) {
       if (k > 256u - p.dot) k = 256u - p.dot;
     }
     const u32 end = p.dot + k;
-    // MMC5: its mapping's windows afresh (they follow its frame state), from
-    // after the line's detection on; they are not kept.
+    // MMC5: its mapping's windows (they follow its frame state too), from
+    // after the line's detection on, kept while their key holds.
     const bool m5 = g_cyc_cart.mapper == 5;
     if (m5) {
-      s_fetch.built = 0;
-      if (p.dot < 4 || !cyc_board_mmc5_steady_ok(p.dot) ||
-          !cyc_board_mmc5_windows(s_fetch.win, s_fetch.spr, s_fetch.win + 8))
-        return 0;
+      if (p.dot < 4 || !mmc5_windows()) return 0;
     } else {
       prepare_fetch_windows();
     }
@@ -1539,10 +1574,15 @@ static u32 steady_run_body(u32 dots, bool a12_still) {
         eval_done_to = 256;
       }
     }
-    if (visible && (g_cyc_ppu_spr_capture | g_cyc_ppu_bg_capture))
-      steady_line_steps<true>(end, visible, is_pre, eval_done_to, m5);
-    else
-      steady_line_steps<false>(end, visible, is_pre, eval_done_to, m5);
+    const bool captured = visible && (g_cyc_ppu_spr_capture | g_cyc_ppu_bg_capture);
+    if (m5) {
+      if (captured) steady_line_steps<true, true>(end, visible, is_pre, eval_done_to);
+      else steady_line_steps<false, true>(end, visible, is_pre, eval_done_to);
+    } else if (captured) {
+      steady_line_steps<true, false>(end, visible, is_pre, eval_done_to);
+    } else {
+      steady_line_steps<false, false>(end, visible, is_pre, eval_done_to);
+    }
     return k;
   }
   if (p.s0hit_pending1 | p.s0hit_pending2 | p.commit) return 0;
@@ -1704,14 +1744,17 @@ static __attribute__((noinline)) void sync_watched(u32 n) {
 // ---------------------------------------------------------------------------
 
 // MMC5's idle checks owed up to master tick t (of the cycles begun by
-// then), against the read strobe as it stands.
+// then), against the read strobe as it stands: all at once, as they all see
+// the same strobe.
 static inline void mmc5_idle_to(u64 t) {
   CycMmc5IdleOwed& o = g_cyc_mmc5_idle_owed;
-  while (o.count && o.first <= t) {
-    cyc_board_mmc5_idle_step(g_cyc_ppu.rd != 0);
-    o.first += cyc_bus_cycle_ticks();
-    o.count--;
-  }
+  if (!o.count || o.first > t) return;
+  const u32 ticks = cyc_bus_cycle_ticks();
+  const u64 due = (t - o.first) / ticks + 1;
+  const u32 n = due < o.count ? (u32)due : o.count;
+  cyc_board_mmc5_idle_steps(g_cyc_ppu.rd != 0, n);
+  o.first += (u64)ticks * n;
+  o.count -= n;
 }
 
 // The checks that fell inside a steady run of k dots, its first phase at
@@ -1723,15 +1766,17 @@ static inline void mmc5_idle_to(u64 t) {
 // dot, none on an even one, and a read after the last check clears it.
 static void mmc5_idle_in_run(u64 at, u32 k, u32 d0, bool reading) {
   CycMmc5IdleOwed& o = g_cyc_mmc5_idle_owed;
-  const u32 step = dot_ticks();
+  const u32 step = dot_ticks(), ticks = cyc_bus_cycle_ticks();
   const u64 last = at + (u64)step * (k - 1) + 2;
   u32 seen = 0;  // the dot the last check saw
-  while (o.count && o.first <= last) {
+  if (o.count && o.first <= last) {
     assert(o.first > at);
-    seen = d0 + 1 + (u32)((o.first - at - 1) / step);
-    if (!reading) cyc_board_mmc5_idle_step(false);
-    o.first += cyc_bus_cycle_ticks();
-    o.count--;
+    const u64 due = (last - o.first) / ticks + 1;
+    const u32 n = due < o.count ? (u32)due : o.count;
+    seen = d0 + 1 + (u32)((o.first + (u64)ticks * (n - 1) - at - 1) / step);
+    if (!reading) cyc_board_mmc5_idle_steps(false, n);
+    o.first += (u64)ticks * n;
+    o.count -= n;
   }
   const u32 e = d0 + k;
   if (reading && (seen || k > 1 || !(e & 1))) g_cyc_cart.mmc5_idle = seen == e && (e & 1) ? 1 : 0;

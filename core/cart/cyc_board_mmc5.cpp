@@ -512,6 +512,24 @@ bool cyc_board_mmc5_windows(const u8* bg[8], const u8* spr[8], const u8* nt[4]) 
   return true;
 }
 
+void cyc_board_mmc5_window_key(CycMmc5WindowKey* k) {
+  const CycCart& c = g_cyc_cart;
+  memset(k, 0, sizeof *k);
+  k->chr = c.chr;
+  k->chr_size = c.chr_size;
+  k->chr_banks = c.chr_banks;
+  memcpy(k->chr_regs, c.mmc5_chr, sizeof k->chr_regs);
+  k->chr_mode = c.mmc5_chr_mode & 3;
+  k->chr_is_ram = c.chr_is_ram;
+  k->tall = (c.mmc5_ppu_ctrl & 0x20) != 0;
+  k->inside = c.mmc5_in_frame && rendering_on(c.mmc5_ppu_mask);
+  k->last_set_b = c.mmc5_last_set_b;
+  k->nt_map = c.mmc5_nt_map;
+  k->exram_nt = c.mmc5_exram_mode < 2;
+  k->fill_tile = c.mmc5_fill_tile;
+  k->fill_attr = c.mmc5_fill_attr;
+}
+
 // ---------------------------------------------------------------------------
 // 4. Per-cycle work
 // ---------------------------------------------------------------------------
@@ -598,6 +616,11 @@ void cyc_board_mmc5_idle_step(bool rd) {
     c.mmc5_in_frame = 0;
     c.mmc5_last_addr = 0xFFFF;
   }
+}
+
+void cyc_board_mmc5_idle_steps(bool rd, u32 n) {
+  // Past the third idle check without reads the count stays as it is.
+  for (u32 i = 0; i < n && i < (rd ? 1u : 3u); i++) cyc_board_mmc5_idle_step(rd);
 }
 
 void cyc_board_mmc5_settle_begin() {

@@ -34,6 +34,14 @@ bool cyc_board_mmc5_nametable_fetch(u16 address, bool rd, u8* value);
 // (bg and spr: the pattern slots of background and sprite fetches, nt: the
 // four nametable pages); false where the mapping has no such windows.
 bool cyc_board_mmc5_windows(const u8* bg[8], const u8* spr[8], const u8* nt[4]);
+// What those windows are made of: the same key, the same windows.
+struct CycMmc5WindowKey {
+  const u8* chr;
+  u32 chr_size, chr_banks;
+  u16 chr_regs[12];
+  u8 chr_mode, chr_is_ram, tall, inside, last_set_b, nt_map, exram_nt, fill_tile, fill_attr, pad[3];
+};
+void cyc_board_mmc5_window_key(CycMmc5WindowKey* k);
 // Whether a steady render-line run may start after dot `dot`: no split, no
 // extended attributes, CHR in whole pages, the read count in step with the dots.
 bool cyc_board_mmc5_steady_ok(u32 dot);
@@ -65,8 +73,9 @@ void cyc_board_mmc5_settled_owed();
 // pulses running behind or with the APU, no PCM read mode (which snoops
 // reads); the idle checks are owed as in deferred running.
 bool cyc_board_mmc5_cycle_idle();
-// One cycle's idle check, with the PPU read strobe `rd`.
+// One cycle's idle check, with the PPU read strobe `rd`; n such checks.
 void cyc_board_mmc5_idle_step(bool rd);
+void cyc_board_mmc5_idle_steps(bool rd, u32 n);
 // Once per CPU cycle: idle detection, timer, and (unless the sound runs
 // behind, g_cyc_board_sound_lazy) the pulse timers and frame divider.
 void cyc_board_mmc5_cycle();

@@ -694,6 +694,32 @@ TEST(CartMmc, Mmc5LinesAndSplit) {
   EXPECT_EQ(c.mmc5_in_frame, 0);
 }
 
+// The catch-up makes a run of idle checks that see one read strobe at once:
+// the same board as the checks one by one, whatever the count so far.
+TEST(CartMmc, Mmc5IdleChecksAtOnce) {
+  ASSERT_TRUE(load(mmc5_rom()));
+  CycCart& c = g_cyc_cart;
+  write(0x2001, 0x18);
+  g_cyc_ppu.rd = 0;
+  ppu_line();
+  ppu_line();  // in a frame, with a split row and a line count to reset
+  ASSERT_EQ(c.mmc5_in_frame, 1);
+  static CycCart start, one_by_one;
+  for (u8 idle = 0; idle <= 3; idle++)
+    for (bool rd : {false, true})
+      for (u32 n = 0; n <= 5; n++) {
+        SCOPED_TRACE(testing::Message() << "idle " << +idle << " rd " << rd << " n " << n);
+        c.mmc5_idle = idle;
+        start = c;
+        for (u32 i = 0; i < n; i++) cyc_board_mmc5_idle_step(rd);
+        one_by_one = c;
+        c = start;
+        cyc_board_mmc5_idle_steps(rd, n);
+        EXPECT_EQ(std::memcmp(&c, &one_by_one, sizeof c), 0);
+        c = start;
+      }
+}
+
 // A rendered frame: the $5203 interrupt rises on its line and not before;
 // $5203 = 0 never raises it.
 TEST(CartMmc, Mmc5ScanlineInterruptInARealFrame) {
