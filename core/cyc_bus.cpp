@@ -297,7 +297,7 @@ constexpr u32 bits16(u32 x) {
 // disk drive's step at 15.
 static bool ticks_owed_pal(u32 from, u32 to) {
   assert(g_cyc_ppu_lazy && to <= 16);
-  g_cyc_bus_settled = 0;
+  cyc_bus_unsettle();
   const u32 ph = g_cyc_region.phase;
   const u32 m = kPalPhaseTicks[ph] & ((1u << to) - (1u << from));
   if (m) {
