@@ -243,20 +243,35 @@ static CYC_HOT void ticks_pal_seq(std::integer_sequence<u32, T...>) {
 
 // Clock phases among PAL ticks [from, 16) at phase P, the first of them
 // (16: none) and whether it is a phase 2.
-constexpr bool pal_phase_at(u32 t, u32 p) { return (t + p) % 5 == 0 || (t + p) % 5 == 2; }
-constexpr u32 pal_phases(u32 from, u32 p) { return from >= 16 ? 0 : (pal_phase_at(from, p) ? 1 : 0) + pal_phases(from + 1, p); }
+constexpr bool pal_phase_at(u32 t, u32 p) { return cyc_pal_phase_at(t, p); }
+constexpr u32 pal_phases(u32 from, u32 p) { return cyc_pal_phases(from, p); }
 constexpr u32 pal_first(u32 from, u32 p) { return from >= 16 || pal_phase_at(from, p) ? from : pal_first(from + 1, p); }
 
-// Ticks 1..15 of a PAL cycle at phase P (one copy a phase), their phases
-// owed when deferred running allows.
+// Ticks 1..15 of a PAL cycle at phase P run in step (one copy a phase).
+template <u32 P>
+static __attribute__((noinline)) void ticks_pal_rest_ppu() {
+  ticks_pal_seq<P, true>(std::make_integer_sequence<u32, 15>{});
+}
+
+// The same, their phases owed when deferred running allows.
 template <u32 P>
 static __attribute__((noinline)) void ticks_pal_rest() {
   constexpr u32 first = pal_first(1, P);
   if (owe_phases(pal_phases(1, P), (first + P) % 5 == 2, first))
     ticks_pal_seq<P, false>(std::make_integer_sequence<u32, 15>{});
   else
-    ticks_pal_seq<P, true>(std::make_integer_sequence<u32, 15>{});
+    ticks_pal_rest_ppu<P>();
 }
+
+// Ticks 1..15 at each phase: how many clock phases, the first's tick and
+// whether it is a phase 2.
+struct PalRest {
+  u8 n, first, p2;
+};
+constexpr PalRest pal_rest(u32 p) {
+  return {(u8)pal_phases(1, p), (u8)pal_first(1, p), (u8)((pal_first(1, p) + p) % 5 == 2)};
+}
+constexpr PalRest kPalRest[5] = {pal_rest(0), pal_rest(1), pal_rest(2), pal_rest(3), pal_rest(4)};
 
 // Ticks [from, to) of the current NTSC cycle with deferred running on: their
 // phases owed, the board's cycle step at tick 0 and the disk drive's at
@@ -383,6 +398,11 @@ static __attribute__((noinline)) void access_tick_late(u32 t) {
   if (!(g_cyc_ppu_lazy && t < 12 && ticks_owed(t, t + 1))) cyc_bus_tick_ntsc(t);
 }
 
+static __attribute__((noinline)) void access_tick_late_pal(u32 t) {
+  g_cyc_hw.tick = (u8)(t + 1);
+  if (!(g_cyc_ppu_lazy && t < 16 && ticks_owed_pal(t, t + 1))) cyc_bus_tick_pal(t);
+}
+
 // Tick 0 of a PAL cycle at phase P, at the end of its access: its phase,
 // where it has one, owed when deferred running allows.
 template <u32 P>
@@ -412,8 +432,7 @@ static CYC_HOT void run_access_tick() {
     if (t == 0) {
       tick0_pal();
     } else {
-      g_cyc_hw.tick = (u8)(t + 1);
-      if (!(g_cyc_ppu_lazy && t < 16 && ticks_owed_pal(t, t + 1))) cyc_bus_tick_pal(t);
+      access_tick_late_pal(t);
     }
   } else if (t == 0) {
     tick0_ntsc();
@@ -477,10 +496,15 @@ void cyc_bus_settled_end() {
 // A settled cycle owed its tick-0 phase ahead (cycle_begin_fast): an access
 // that may look at the PPU, or unsettle the bus, gives it back first; the
 // cycle's end then owes it in its turn.
+// Clock phases at tick 0 of the current cycle (at its end).
+static CYC_HOT u32 tick0_phases() {
+  return g_cyc_region.pal ? (pal_phase_at(0, g_cyc_region.phase) ? 1 : 0) : (~g_cyc_hw.align & 1);
+}
+
 static CYC_HOT void unowe_tick0() {
   if (g_cyc_bus_settled) {
     cyc_bus_unsettle();
-    g_cyc_ppu_owed -= ~g_cyc_hw.align & 1;
+    g_cyc_ppu_owed -= tick0_phases();
     assert(g_cyc_ppu_owed != 0);
   }
 }
@@ -611,10 +635,12 @@ void cyc_bus_write(u16 addr, u8 value) {
 // ---- 4b. whole cycles for the interpreter ----------------------------------
 //
 // The fast forms hold only in the frame runner's deferred mode without the
-// trace: NTSC; the disk system only with its drive deferred and no BIOS
-// read to snoop (cyc_fds_fast_ok); MMC5's PRG read snoop and /IRQ are taken
-// on the way, and its other writes below $4020 (RAM) do nothing on the
-// board. A board's cycle
+// trace: NTSC and PAL (whose cycles owe 6 or 7 phases by the phase, and
+// whose DMA halts only on an opcode fetch); the disk system only on NTSC
+// with its drive deferred and no BIOS read to snoop (cyc_fds_fast_ok);
+// MMC5's PRG read snoop and /IRQ are taken on the way, and its other writes
+// below $4020 (RAM) do nothing on the board; MMC5 settles only on NTSC.
+// A board's cycle
 // step runs at each cycle's end. They make the
 // same accesses and ticks in the same order as the general ones; every
 // owed phase is counted by owe_phases as before.
@@ -656,12 +682,30 @@ static CYC_HOT bool sample_settled() {
 // leave only the NMI sample (tick 4) and the IRQ update (tick 7) when the
 // phases are owed, then the DMA check. The tick count itself is reset here
 // and nothing in between reads it.
+template <bool PAL>
 static CYC_HOT void cycle_begin_unsettled(u8 kind) {
   CycHw& hw = g_cyc_hw;
   cyc_bus_unsettle();
   bool sampled = false;
   if (__builtin_expect(hw.tick != 1, 0)) {
     finish_cycle_slow();
+  } else if constexpr (PAL) {
+    const u32 ph = g_cyc_region.phase;
+    const PalRest& r = kPalRest[ph];
+    if (__builtin_expect(owe_phases_lazy(r.n, r.p2, r.first), 1)) {
+      nmi_sample();
+      update_irq_plain();
+      sampled = true;
+    } else {
+      switch (ph) {
+        case 0: ticks_pal_rest_ppu<0>(); break;
+        case 1: ticks_pal_rest_ppu<1>(); break;
+        case 2: ticks_pal_rest_ppu<2>(); break;
+        case 3: ticks_pal_rest_ppu<3>(); break;
+        default: ticks_pal_rest_ppu<4>(); break;
+      }
+    }
+    g_cyc_region.phase = (u8)((ph + 1) % 5);
   } else {
     const u32 a = hw.align & 3;
     if (__builtin_expect(owe_phases_lazy(5 + (a & 1), a < 2, (a & 1) ? 1 : 2), 1)) {
@@ -680,16 +724,35 @@ static CYC_HOT void cycle_begin_unsettled(u8 kind) {
   hw.tick = 0;
   if (kind == CYC_ACCESS_WRITE) {
     if (g_cyc_apu.dmc_dma && g_cyc_apu.implicit_abort) g_cyc_apu.implicit_abort = 0;
-  } else if (__builtin_expect(dma_wanted(), 0)) {
+  } else if (__builtin_expect(dma_wanted(), 0) && (!PAL || kind == CYC_ACCESS_FETCH)) {
     dma_stalls();
     return;
   }
   // Settling owes the tick-0 phase ahead, as a settled begin does.
-  if (sampled && sample_settled()) {
-    g_cyc_bus_settled = 1;
-    g_cyc_ppu_owed += ~hw.align & 1;
-    if (g_cyc_cart.mapper == 5) cyc_board_mmc5_settle_begin();
+  if (sampled && sample_settled() && (!PAL || g_cyc_cart.mapper != 5)) {
+    g_cyc_bus_settled = PAL ? CYC_SETTLED_PAL : CYC_SETTLED_NTSC;
+    if constexpr (PAL) g_cyc_ppu_owed += pal_phase_at(0, g_cyc_region.phase) ? 1 : 0;
+    else g_cyc_ppu_owed += ~hw.align & 1;
+    if (!PAL && g_cyc_cart.mapper == 5) cyc_board_mmc5_settle_begin();
   }
+}
+
+// The PAL form out of line.
+static __attribute__((noinline)) void cycle_begin_unsettled_pal(u8 kind) { cycle_begin_unsettled<true>(kind); }
+
+// A settled PAL cycle: its 6 or 7 phases owed, the phase stepped; false
+// when the horizon does not allow it (out of line, so that NTSC's settled
+// cycle stays as short as it was).
+static __attribute__((noinline)) bool settled_begin_pal() {
+  CycHw& hw = g_cyc_hw;
+  assert(hw.tick == 1 && !dma_wanted());
+  const u32 owed = g_cyc_ppu_owed, ph = g_cyc_region.phase, n = kCycPalSettled[ph];
+  if (owed + n > g_cyc_ppu_horizon) return false;
+  assert(owed != 0);
+  g_cyc_ppu_owed = owed + n;
+  g_cyc_region.phase = (u8)(ph == 4 ? 0 : ph + 1);
+  hw.tick = 0;
+  return true;
 }
 
 // Settled, a cycle only owes its phases, all six at once: the tick-0 phase
@@ -701,7 +764,7 @@ static CYC_HOT void cycle_begin_fast(u16 addr, u8 kind) {
   g_cyc_stall_cycles = 0;
   hw.cpu_reading = kind == CYC_ACCESS_READ || kind == CYC_ACCESS_FETCH;
   g_cyc_bus_fetch = kind == CYC_ACCESS_FETCH;
-  if (__builtin_expect(g_cyc_bus_settled, 1)) {
+  if (__builtin_expect(g_cyc_bus_settled == CYC_SETTLED_NTSC, 1)) {
     assert(hw.tick == 1 && !dma_wanted());
     const u32 owed = g_cyc_ppu_owed;
     if (__builtin_expect(owed + 6 <= g_cyc_ppu_horizon, 1)) {
@@ -710,8 +773,11 @@ static CYC_HOT void cycle_begin_fast(u16 addr, u8 kind) {
       hw.tick = 0;
       return;
     }
+  } else if (g_cyc_bus_settled && settled_begin_pal()) {
+    return;
   }
-  cycle_begin_unsettled(kind);
+  if (__builtin_expect(g_cyc_region.pal, 0)) cycle_begin_unsettled_pal(kind);
+  else cycle_begin_unsettled<false>(kind);
 }
 
 // cycle end: the count and tick 0 (a phase at alignments 0 and 2).
@@ -734,6 +800,11 @@ static CYC_HOT void cycle_end_fast() {
     cyc_board_read_snoop_chip(hw.cpu_addr, hw.data_bus);
   hw.cycles += 1;
   const u32 t = hw.tick;
+  if (__builtin_expect(g_cyc_region.pal, 0)) {
+    if (t != 0) access_tick_late_pal(t);
+    else tick0_pal();
+    return;
+  }
   if (__builtin_expect(t != 0, 0)) {
     access_tick_late(t);
     return;

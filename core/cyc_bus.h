@@ -94,6 +94,23 @@ extern CycHw g_cyc_hw;
 extern CycRegion g_cyc_region;
 // Master ticks in a CPU cycle: 12 NTSC, 16 PAL.
 inline u32 cyc_bus_cycle_ticks() { return g_cyc_region.pal ? 16 : 12; }
+// PAL: tick t of a cycle at phase p (0..4) has a clock phase, a dot being
+// five ticks (its phase 1 where t + p is a multiple of five, its phase 2
+// two ticks later); the phases among ticks [from, 16).
+constexpr bool cyc_pal_phase_at(u32 t, u32 p) { return (t + p) % 5 == 0 || (t + p) % 5 == 2; }
+constexpr u32 cyc_pal_phases(u32 from, u32 p) {
+  return from >= 16 ? 0 : (cyc_pal_phase_at(from, p) ? 1 : 0) + cyc_pal_phases(from + 1, p);
+}
+// The phases a settled cycle owes at once: six on NTSC; on PAL, at phase p,
+// ticks 1..15 of the cycle and tick 0 of the next (owed ahead): 6 or 7,
+// 32 in five cycles.
+constexpr u32 cyc_pal_settled_phases(u32 p) {
+  return cyc_pal_phases(1, p) + (cyc_pal_phase_at(0, (p + 1) % 5) ? 1 : 0);
+}
+inline constexpr u8 kCycPalSettled[5] = {(u8)cyc_pal_settled_phases(0), (u8)cyc_pal_settled_phases(1),
+                                         (u8)cyc_pal_settled_phases(2), (u8)cyc_pal_settled_phases(3),
+                                         (u8)cyc_pal_settled_phases(4)};
+static_assert(kCycPalSettled[0] + kCycPalSettled[1] + kCycPalSettled[2] + kCycPalSettled[3] + kCycPalSettled[4] == 32);
 extern CycExtraScanlines g_cyc_extra;
 extern CycZapper g_cyc_zapper;
 // The current cycle is an opcode fetch.
@@ -120,8 +137,8 @@ void cyc_bus_tick_pal(u32 t);
 // The interpreter's whole bus cycles: begin, the interrupt poll FLAGS ask
 // for (CYC_CYCLE_* of cyc_cpu.h, as cyc_cpu_read / cyc_cpu_write take
 // them), the access, end. FAST is the frame runner's deferred mode without
-// the trace, chosen once per instruction: NTSC, no disk drive, no MMC5 or
-// disk snoops, so those checks drop out.
+// the trace, chosen once per instruction: no disk drive, no disk snoops, so
+// those checks drop out.
 template <bool FAST, u32 FLAGS>
 u8 cyc_bus_cpu_read(u16 addr);
 template <bool FAST, u32 FLAGS>
@@ -141,7 +158,9 @@ extern u8 g_cyc_irq_board_hold;
 // in step, any access outside RAM and PRG ROM, a full APU step, DMA, a RAM
 // watch); so does every entry into and exit from the fast cycles. A settled
 // cycle owes its tick-0 phase ahead, which an access through the general
-// decode gives back. Never saved.
+// decode gives back. Its value tells the region (the settled cycles' phases
+// differ). Never saved.
+enum : u8 { CYC_SETTLED_NTSC = 1, CYC_SETTLED_PAL = 2 };
 extern u8 g_cyc_bus_settled;
 // Ends a settled stretch: MMC5 then counts the idle checks of the cycles
 // whose steps the settled cycle ends skipped.

@@ -3,7 +3,7 @@
 //
 // A settled cycle (g_cyc_bus_settled) that reads RAM or PRG ROM, or writes
 // unwatched RAM, does nothing but its access and counting: six PPU phases
-// owed, a CPU cycle, an APU step skipped, the tick back at 1, and the
+// owed (on PAL 6 or 7 by the phase, which steps), a CPU cycle, an APU step skipped, the tick back at 1, and the
 // cycle's address and kind on record. When the PPU horizon and the APU's
 // quiet stretch both reach past a whole instruction, the interpreter only
 // counts such cycles and applies the counts at the instruction's end, or
@@ -48,6 +48,19 @@ inline __attribute__((always_inline)) u8 cyc_bus_read_prg_plain(u16 addr) {
   return value;
 }
 
+// The phases n settled cycles owe (cyc_pal_settled_phases), the PAL phase
+// stepped past them.
+inline u32 cyc_bus_settled_run_phases(u32 n) {
+  if (__builtin_expect(g_cyc_bus_settled == CYC_SETTLED_NTSC, 1)) return 6 * n;
+  u32 ph = g_cyc_region.phase, sum = 32 * (n / 5);
+  for (u32 i = n % 5; i; i--) {
+    sum += kCycPalSettled[ph];
+    ph = ph == 4 ? 0 : ph + 1;
+  }
+  g_cyc_region.phase = (u8)ph;
+  return sum;
+}
+
 // Applies the counted cycles and stops counting.
 inline __attribute__((always_inline)) void cyc_bus_batch_flush() {
   CycBusBatch& b = g_cyc_bus_batch;
@@ -57,7 +70,7 @@ inline __attribute__((always_inline)) void cyc_bus_batch_flush() {
   b.n = 0;
   CycHw& hw = g_cyc_hw;
   assert(g_cyc_bus_settled && hw.tick == 1 && g_cyc_apu_lazy.quiet >= n);
-  g_cyc_ppu_owed += 6 * n;
+  g_cyc_ppu_owed += cyc_bus_settled_run_phases(n);
   assert(g_cyc_ppu_owed <= g_cyc_ppu_horizon);
   hw.cycles += n;
   g_cyc_apu_lazy.quiet -= n;
@@ -80,7 +93,9 @@ inline __attribute__((always_inline)) bool cyc_bus_batch_start(u32 most) {
   }
   if (!g_cyc_bus_settled) return false;
   const u32 owed = g_cyc_ppu_owed, horizon = g_cyc_ppu_horizon;
-  u32 room = horizon > owed ? (horizon - owed) / 6 : 0;
+  // At most seven phases a cycle (six on NTSC).
+  const u32 left = horizon > owed ? horizon - owed : 0;
+  u32 room = g_cyc_bus_settled == CYC_SETTLED_NTSC ? left / 6 : left / 7;
   if (room > g_cyc_apu_lazy.quiet) room = g_cyc_apu_lazy.quiet;
   if (room < most) return false;
   b.budget = room;

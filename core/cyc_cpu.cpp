@@ -254,15 +254,15 @@ CYC_CPU_INLINE void branch(u16 pc, bool taken) {
 // ---- 5. fetch, interrupt sequence, JAM ---------------------------------
 
 // The fast cycles hold only in deferred mode, which the trace never runs in,
-// on NTSC and for the disk system only with its drive deferred and no BIOS
-// read to snoop: PAL and the rest of the disk system defer through the
-// general cycles.
+// on NTSC and PAL, and for the disk system only on NTSC with its drive
+// deferred and no BIOS read to snoop: the rest of the disk system defers
+// through the general cycles.
 // Anything may have changed since they last ran: their first cycle samples
 // the interrupt inputs afresh. Outside them the bus is never settled (a settled access
 // gives back a phase owed ahead).
 CYC_CPU_INLINE bool fast_cycles() {
   cyc_bus_unsettle();
-  return g_cyc_ppu_lazy && !g_cyc_trace_on && (!g_cyc_cart.is_fds || g_fds_drive_fast) && !g_cyc_region.pal;
+  return g_cyc_ppu_lazy && !g_cyc_trace_on && (!g_cyc_cart.is_fds || (g_fds_drive_fast && !g_cyc_region.pal));
 }
 CYC_CPU_INLINE void fast_cycles_done() { cyc_bus_unsettle(); }
 

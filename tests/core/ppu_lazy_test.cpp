@@ -563,6 +563,12 @@ const RomCase kRoms[] = {
     {"mmc3_test_2/rom_singles/4-scanline_timing.nes", true, kDefers, 60, 0, kNoInput, true},
     {"mmc3_test_2/rom_singles/4-scanline_timing.nes", true, kDefers, 60, 3, kNoInput, true},
     {"mmc3_test_2/rom_singles/5-MMC3.nes", true, kDefers, 60, 2, kNoInput, true},
+    // PAL's fast cycles: DMC DMA halts only an opcode fetch there, the
+    // frame counter's IRQ and the DMC's; the CPU's own timing.
+    {"apu_test/rom_singles/7-dmc_basics.nes", true, kBoardDecides, 80, 1, kNoInput, true},
+    {"apu_test/rom_singles/8-dmc_rates.nes", true, kBoardDecides, 100, 3, kNoInput, true},
+    {"apu_test/rom_singles/4-jitter.nes", true, kBoardDecides, 80, 4, kNoInput, true},
+    {"instr_timing/instr_timing.nes", true, kDefers, 60, 2, kNoInput, true},
 };
 
 std::string rom_name(const ::testing::TestParamInfo<RomCase>& info) {
