@@ -135,7 +135,8 @@ static __attribute__((noinline)) bool owe_phases_resync(u32 n, bool p2, u32 tick
 static CYC_HOT bool owe_phases_lazy(u32 n, bool p2, u32 tick) {
   const u32 owed = g_cyc_ppu_owed;
   if (__builtin_expect(owed + n > g_cyc_ppu_horizon, 0)) return owe_phases_resync(n, p2, tick);
-  assert(owed != 0);
+  // (Nothing owed within the horizon: a catch-up that kept it placed the
+  // first phase, cyc_bus_ppu_sync_keep.)
   g_cyc_ppu_owed = owed + n;
   return true;
 }
@@ -324,6 +325,31 @@ static bool ticks_owed_pal(u32 from, u32 to) {
   if (from <= 9 && 9 < to) update_irq();
   if (to == 16 && fds_drive_on()) cyc_fds_drive_cycle();
   return true;
+}
+
+// Whether a catch-up at a PPU register access may keep the horizon: on
+// NTSC boards whose horizon no PPU register access moves (no watch but a
+// timeless one, which looks only at the board's registers; not MMC5, Oeka
+// Kids or the disk system) it is the distance to a vertical-blank, frame or
+// line-callback dot, which catching up only comes nearer to.
+static bool keep_horizon_ok() {
+  const CycCart& c = g_cyc_cart;
+  return !g_cyc_region.pal && c.mapper != 5 && c.mapper != 96 && c.mapper != 20 && !g_fds_drive_lazy &&
+         (!c.watches_ppu_bus || cyc_board_ppu_watch_timeless());
+}
+
+bool cyc_bus_ppu_keep_ok() { return g_cyc_ppu_lazy && keep_horizon_ok(); }
+
+void cyc_bus_ppu_sync_keep() {
+  const u32 h = g_cyc_ppu_horizon, n = g_cyc_ppu_owed;
+  cyc_ppu_sync();
+  if (h <= n || !keep_horizon_ok()) return;
+  // The rest of the horizon from here, and the next phase placed as the
+  // resync places the first it owes: the first tick from the current one
+  // with a phase (ticks of the next cycle count on from 12).
+  const u32 a = g_cyc_hw.align & 3, t0 = g_cyc_hw.tick, t = t0 + ((t0 + a) & 1);
+  owe_start(((t + a) & 3) == 2, t);
+  g_cyc_ppu_horizon = h - n;
 }
 
 bool cyc_bus_access_ticks_owed(u32 n) {
@@ -614,7 +640,10 @@ void cyc_bus_write(u16 addr, u8 value) {
   CycHw& hw = g_cyc_hw;
   if (g_cyc_trace_on) cyc_trace_capture(addr, value, 1);
   // The PPU catches up before a register or board write can change what it sees.
-  if (g_cyc_ppu_owed && addr >= 0x2000 && (addr < 0x4000 || addr >= 0x4020) && !disk_ram(addr)) cyc_ppu_sync();
+  if (g_cyc_ppu_owed && addr >= 0x2000 && (addr < 0x4000 || addr >= 0x4020) && !disk_ram(addr)) {
+    if (addr < 0x4000) cyc_bus_ppu_sync_keep();
+    else cyc_ppu_sync();
+  }
   // The MMC5 watches RAM, PPU and APU writes too.
   if (g_cyc_cart.mapper == 5 && addr < 0x4020) cyc_board_write(addr, value);
   if (addr < 0x2000) {

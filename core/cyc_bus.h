@@ -131,6 +131,12 @@ void cyc_bus_cycle_end(u8 last);
 // phases owed instead of run (deferred running on and the horizon allowing);
 // tick moves past them. False, with the ticks still to run, otherwise.
 bool cyc_bus_access_ticks_owed(u32 n);
+// The PPU caught up at a PPU register access (cyc_ppu_sync), keeping what is
+// left of the horizon where no register access can shorten it
+// (cyc_bus_ppu_keep_ok: deferred running on such a board), so the cycles
+// after the access owe their phases without measuring it again.
+void cyc_bus_ppu_sync_keep();
+bool cyc_bus_ppu_keep_ok();
 // One master tick t (the caller has already set tick = t + 1).
 void cyc_bus_tick_ntsc(u32 t);
 void cyc_bus_tick_pal(u32 t);

@@ -73,7 +73,8 @@ void cyc_ppu_io_next_decay() {
 }
 
 // The refresh as made when the decay clock reads `clock`.
-static void io_refresh_at(u8 mask, u64 clock) {
+// Inline: each caller's mask is a constant, so the loops fold away.
+static inline __attribute__((always_inline)) void io_refresh_at(u8 mask, u64 clock) {
   CycPpu& p = g_cyc_ppu;
   // The refreshed bits' deadline is the latest of all; the next decay is
   // the earliest of it and the other bits' deadlines still ahead.
@@ -574,7 +575,7 @@ static u8 read_reg(u16 address) {
       bool ahead = false;
       if (!(p.vblank | p.vset | p.vblank_pending) && cyc_bus_access_ticks_owed(access_ticks())) {
         ahead = read_2002_ahead(&clock);
-        if (!ahead) cyc_ppu_sync();
+        if (!ahead) cyc_bus_ppu_sync_keep();
       } else {
         if (g_cyc_ppu_owed) cyc_ppu_sync();
         p.read2002 = 1;
@@ -585,7 +586,7 @@ static u8 read_reg(u16 address) {
       r = status_byte(b7);
       p.io_bus = r;
       if (ahead) io_refresh_at(0xE0, clock);
-      else cyc_ppu_io_refresh(0xE0);
+      else io_refresh_at(0xE0, p.io_decay_clock);
       return r;
     }
     case 4:
@@ -593,7 +594,7 @@ static u8 read_reg(u16 address) {
       r = ((cyc_ppu_rendering() && p.scanline < 240) || cyc_ppu_pal_refresh_line()) ? p.oam_latch
                                                                                      : p.oam[p.oam_addr];
       p.io_bus = r;
-      cyc_ppu_io_refresh(0xFF);
+      io_refresh_at(0xFF, p.io_decay_clock);
       return r;
     case 7:
       if ((p.vbus & 0x3FFF) < 0x3F00) {
@@ -603,7 +604,7 @@ static u8 read_reg(u16 address) {
         r = (u8)((p.io_bus & 0xC0) | c);
       }
       p.io_bus = r;
-      cyc_ppu_io_refresh(0xFF);
+      io_refresh_at(0xFF, p.io_decay_clock);
       run_ticks(access_ticks());
       p.rd_sr = 1;
       g_cyc_ppu_io_idle = 0;
@@ -617,7 +618,7 @@ static u8 read_reg(u16 address) {
 static void write_reg(u16 address, u8 value) {
   CycPpu& p = g_cyc_ppu;
   p.io_bus = value;
-  cyc_ppu_io_refresh(0xFF);
+  io_refresh_at(0xFF, p.io_decay_clock);
   const u8 old = g_cyc_hw.data_bus;
   const u8 a = g_cyc_hw.align & 3;
   const bool pal = g_cyc_region.pal;
@@ -709,7 +710,10 @@ static void write_reg(u16 address, u8 value) {
       break;
     default:
       p.write_data = value;
-      run_ticks(access_ticks());
+      // The access's ticks come before the write strobe: owed and caught up
+      // at once where the horizon may be kept, else run in step.
+      if (cyc_bus_ppu_keep_ok() && cyc_bus_access_ticks_owed(access_ticks())) cyc_bus_ppu_sync_keep();
+      else run_ticks(access_ticks());
       p.wr_sr = 1;
       g_cyc_ppu_io_idle = 0;
       break;

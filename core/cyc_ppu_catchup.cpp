@@ -1260,7 +1260,9 @@ static void off_run(u32 k) {
   // the sprite counters count down.
   const u32 c_end = d2 < 256 ? d2 : 256;
   const u32 n_color = render_line && d1 <= 256 ? c_end - d1 + 1 : 0;
-  if (n_color && d2 != 339) {
+  u64 counting;
+  memcpy(&counting, p.spr_x, 8);
+  if (n_color && d2 != 339 && counting) {
     for (u32 i = 0; i < 8; i++) p.spr_x[i] = p.spr_x[i] > n_color ? (u8)(p.spr_x[i] - n_color) : 0;
   }
   const u32 v = p.v;
@@ -1311,7 +1313,11 @@ static void off_run(u32 k) {
       if (head < info_end) memset(&g_cyc_pixel_info[line * CYC_PIC_W + head], 0, info_end - head);
       const u32 from = head + 1 > 4 ? head + 1 : 4, to = d2 < 259 ? d2 : 259;
       const u16 px = (u16)(emph | ((pipe >> 24) & mask));
-      for (u32 d = from; d <= to; d++) pic[d - 4] = px;
+      // Four pixels a store.
+      const u64 px4 = px * 0x0001000100010001ull;
+      u32 d = from;
+      for (; d + 3 <= to; d += 4) memcpy(&pic[d - 4], &px4, 8);
+      for (; d <= to; d++) pic[d - 4] = px;
       if (tag | back)
         for (u32 d = from; d <= to; d++) capture(d, spr_pipe >> 24, bg_pipe >> 24);
     }

@@ -1361,6 +1361,12 @@ const Prog kProgs[] = {
     {"off_w2006",       0x00, 0x00, false, false, 0,  kW2006,  250, 116, 100, {3, 2}},
     {"off_w2000",       0x00, 0x00, false, false, 0,  kW2000,  250, 116, 100, {1, 0}},
     {"off_r2002",       0x00, 0x00, false, false, 0,  kR2002,  250, 116, 100, {2, 1}},
+    // $2007 traffic a few CPU cycles apart (a write's ticks caught up at
+    // once, what is left of the horizon kept), rendering off and on, plain
+    // and on MMC1.
+    {"off_vram_dense",  0x00, 0x00, false, false, 0,  kVram,   250, 20,  60,  {0, 1}},
+    {"mmc1_off_vram_dense", 0x04, 0x00, false, false, 0, kVram, 250, 20, 60,  {2, 0}, 1},
+    {"mmc1_vram_dense", 0x00, 0x1E, false, false, 0,  kVram,   250, 20,  60,  {1, 3}, 1},
     // Board registers that change what the PPU fetches: CHR banks, nametable page.
     {"cnrom_chr",       0x08, 0x1E, false, false, 0,  kBoard,  250, 116, 100, {0, 3}, 3},
     {"axrom_page",      0x00, 0x1E, true,  true,  10, kBoard,  100, 150, 100, {1, 2}, 7},
