@@ -14,6 +14,7 @@
 #include "tests/core/machine_fixture.h"
 #include "tests/support/romrun.h"
 #include "tests/support/testroms.h"
+#include "tests/support/test_dir.h"
 
 namespace {
 
@@ -127,8 +128,9 @@ TEST_P(AccuracyCoin, PassedCountDoesNotDrop) {
   const u32 align = GetParam();
   // A settings folder of its own: the best-score record the game layer keeps
   // beside the settings must not carry one run's RAM into the next.
-  char dir[] = "/tmp/cyc_acccoin_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  const cyctest::TempDir tmp("cyc_acccoin");
+  const std::string& dir = tmp.path;
+  ASSERT_FALSE(dir.empty());
   const std::string cmd = std::string("'") + CYC_BINARY_DIR + "/arcade-vorn' '" + rom + "' --acccoin --align " +
                           std::to_string(align) + " --config '" + dir + "/config.ini' 2>&1";
   FILE* p = popen(cmd.c_str(), "r");

@@ -14,18 +14,15 @@
 #include "core/fds/cyc_fds.h"
 #include "tests/core/machine_fixture.h"
 #include "tests/tools/fds_material.h"
+#include "tests/support/test_dir.h"
 
 namespace fm = fds_material;
 
 namespace {
 
 struct Bios : testing::Test {
-  std::string dir;
-  void SetUp() override {
-    char t[] = "/tmp/cyc_bios_XXXXXX";
-    dir = mkdtemp(t);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  const cyctest::TempDir tmp{"cyc_bios"};
+  const std::string& dir = tmp.path;
   std::string put(const std::string& name, const std::vector<u8>& b) {
     const std::string p = dir + "/" + name;
     FILE* f = std::fopen(p.c_str(), "wb");

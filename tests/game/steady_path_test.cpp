@@ -18,6 +18,7 @@
 #include "tests/game/synth.h"
 #include "tests/support/romrun.h"
 #include "tests/support/testroms.h"
+#include "tests/support/test_dir.h"
 
 namespace {
 
@@ -42,16 +43,7 @@ Counts model_alone(const std::string& path) {
   return take_counts();
 }
 
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char t[] = "/tmp/cyc_steady_XXXXXX";
-    path = mkdtemp(t) ? t : "";
-  }
-  ~TempDir() {
-    if (!path.empty()) (void)system(("rm -rf '" + path + "'").c_str());
-  }
-};
+using cyctest::TempDir;
 
 // The program headless with sound, its settings and record in `dir`.
 Counts program(const std::string& path, const std::string& dir) {

@@ -13,14 +13,11 @@
 
 #include "host/cyc_config.h"
 #include "host/cyc_game.h"
+#include "tests/support/test_dir.h"
 
 namespace {
 
-std::string temp_dir() {
-  char tmpl[] = "/tmp/cyc_config_XXXXXX";
-  const char* d = mkdtemp(tmpl);
-  return d ? d : "/tmp";
-}
+std::string temp_dir() { return cyctest::make_temp_dir("cyc_config"); }
 
 void write_file(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;

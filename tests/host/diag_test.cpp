@@ -30,6 +30,7 @@
 #include "host/cyc_diag.h"
 #include "host/cyc_game.h"
 #include "tests/support/testroms.h"
+#include "tests/support/test_dir.h"
 
 // The crashing functions, outside any namespace so the report can name them.
 // Called through a pointer the compiler cannot see through, so the call
@@ -49,19 +50,7 @@ extern "C" __attribute__((noinline, no_sanitize("undefined"))) void diag_test_nu
 
 namespace {
 
-// A fresh folder, removed with everything in it at the end of the test.
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/cyc_diag_XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    path = d ? d : "";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
-};
+using cyctest::TempDir;
 
 std::string read_file(const std::string& path) {
   std::vector<uint8_t> b = cyctest::read_file(path);

@@ -42,11 +42,7 @@ constexpr bool k_sanitized = false;
 
 const std::string k_program = CYC_BINARY_DIR "/arcade-vorn";
 
-std::string temp_dir() {
-  char tmpl[] = "/tmp/cyc_headless_XXXXXX";
-  const char* d = mkdtemp(tmpl);
-  return d ? d : "/tmp";
-}
+std::string temp_dir() { return cyctest::make_temp_dir("cyc_headless"); }
 
 std::string read_text(const std::string& path) {
   std::ifstream f(path, std::ios::binary);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/cyc_os.h"
+#include "tests/support/test_dir.h"
 
 namespace {
 
@@ -43,8 +44,9 @@ TEST(Os, ExecutablePath) {
 }
 
 TEST(Os, ReplaceFile) {
-  char tmpl[] = "/tmp/cyc_os_XXXXXX";
-  std::string dir = mkdtemp(tmpl);
+  const cyctest::TempDir own("cyc_os");
+  const std::string& dir = own.path;
+  ASSERT_FALSE(dir.empty());
   std::string tmp = dir + "/f.tmp", target = dir + "/f";
   FILE* f = fopen(tmp.c_str(), "w");
   ASSERT_NE(f, nullptr);

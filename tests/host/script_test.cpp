@@ -11,15 +11,16 @@
 #include "host/cyc_input.h"
 #include "host/cyc_options.h"
 #include "host/cyc_script.h"
+#include "tests/support/test_dir.h"
 
 namespace {
 
 std::string write_temp(const std::string& text) {
-  char tmpl[] = "/tmp/cyc_script_XXXXXX";
-  int fd = mkstemp(tmpl);
+  std::string path = cyctest::test_dir() + "/script_XXXXXX";
+  int fd = mkstemp(&path[0]);
   close(fd);
-  std::ofstream(tmpl) << text;
-  return tmpl;
+  std::ofstream(path) << text;
+  return path;
 }
 
 TEST(Script, PadStepsApplyInFileOrder) {

@@ -9,28 +9,16 @@
 #include "host/cyc_runtime.h"
 #include "host/cyc_window.h"
 #include "tests/host/state_support.h"
+#include "tests/support/test_dir.h"
 
 using namespace statetest;
 
 namespace {
 
 std::string temp_dir() {
-  static std::string dir;
-  if (dir.empty()) {
-    char t[] = "/tmp/cyc_state_files_XXXXXX";
-    dir = mkdtemp(t);
-  }
+  static const std::string dir = cyctest::make_temp_dir("cyc_state_files");
   return dir;
 }
-
-// Removes the folder's files and the folder after the run.
-struct TempCleanup : ::testing::Environment {
-  void TearDown() override {
-    for (const char* n : {"/a.cycstate", "/empty", "/kept.cycstate"}) remove((temp_dir() + n).c_str());
-    rmdir(temp_dir().c_str());
-  }
-};
-const auto* const k_cleanup = ::testing::AddGlobalTestEnvironment(new TempCleanup);
 
 bool exists(const std::string& p) {
   struct stat st;

@@ -12,17 +12,14 @@
 #include <vector>
 
 #include "tests/support/testroms.h"
+#include "tests/support/test_dir.h"
 
 namespace {
 
 std::string program() { return std::string(CYC_BINARY_DIR) + "/arcade-vorn"; }
 
 std::string temp_dir() {
-  static std::string dir;
-  if (dir.empty()) {
-    char t[] = "/tmp/cyc_state_headless_XXXXXX";
-    dir = mkdtemp(t);
-  }
+  static const std::string dir = cyctest::make_temp_dir("cyc_state_headless");
   return dir;
 }
 
@@ -104,14 +101,5 @@ TEST_P(StateHeadless, LoadedRunContinuesIdentically) {
 INSTANTIATE_TEST_SUITE_P(Roms, StateHeadless,
                          ::testing::Values("instr_test-v5/rom_singles/07-abs_xy.nes",
                                            "apu_test/rom_singles/8-dmc_rates.nes"));
-
-struct Cleanup : ::testing::Environment {
-  void TearDown() override {
-    for (const char* n : {"/rom.nes", "/whole.txt", "/first.txt", "/loaded.txt", "/s.cycstate", "/a.log", "/b.log", "/c.log"})
-      remove((temp_dir() + n).c_str());
-    rmdir(temp_dir().c_str());
-  }
-};
-const auto* const k_cleanup = ::testing::AddGlobalTestEnvironment(new Cleanup);
 
 }  // namespace

@@ -289,14 +289,14 @@ TEST_F(Pair, AClientThatDoesNotReadIsDropped) {
 // With the data folder active the settings file is "config.ini" of the
 // current folder, so a fresh current folder gives a fresh control folder.
 struct OwnFolder : ::testing::Test {
+  cyctest::TempDir tmp{"cyc_tcp"};
   std::string dir, old;
   void SetUp() override {
     char cwd[1024];
     ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
     old = cwd;
-    char tmpl[] = "/tmp/cyc_tcp_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(tmpl));
-    dir = tmpl;
+    ASSERT_FALSE(tmp.path.empty());
+    dir = tmp.path;
     ASSERT_EQ(0, chdir(dir.c_str()));
     g_arcade_datos_active = 1;
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "launcher/mxu_model.h"
+#include "tests/support/test_dir.h"
 
 namespace mxutest {
 
@@ -57,9 +58,8 @@ class TempFolders : public ::testing::Test {
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     old_cwd_ = cwd;
-    char tmpl[] = "/tmp/mxu_test_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    root_ = cyctest::new_temp_dir("mxu_test");
+    ASSERT_FALSE(root_.empty());
     work_ = root_ + "/work";
     exe_ = root_ + "/exe";
     mkdir(work_.c_str(), 0700);

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/support/test_dir.h"
+
 namespace {
 
 std::string read_text(const std::string& path) {
@@ -25,8 +27,9 @@ void write_tool(const std::string& path, const std::string& body) {
 }
 
 TEST(ScriptsRun, BuildsTheProgramAlone) {
-  char tmpl[] = "/tmp/cyc_scripts_XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
+  const cyctest::TempDir tmp("cyc_scripts");
+  const std::string& dir = tmp.path;
+  ASSERT_FALSE(dir.empty());
   // Stand-ins for cmake and dpkg-query record what the script asks for.
   write_tool(dir + "/cmake", "echo \"$@\" >> " + dir + "/cmake.log\n");
   write_tool(dir + "/dpkg-query", "printf 'install ok installed'\n");

@@ -11,15 +11,16 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include "tests/support/test_dir.h"
+
 namespace cyctest {
 
 struct FullDisk {
   std::string dir;
   bool ready = false;
   FullDisk() {
-    char tmpl[] = "/tmp/cyc_full_XXXXXX";
-    if (!mkdtemp(tmpl)) return;
-    dir = tmpl;
+    dir = new_temp_dir("cyc_full");
+    if (dir.empty()) return;
     if (mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,nr_inodes=64") != 0) return;
     ready = true;
   }

@@ -10,16 +10,6 @@
 
 namespace cyctest {
 
-std::string make_temp_dir(const char* tag) {
-  // Under $TMPDIR: a test run gives each test its own, removed after it.
-  const char* base = getenv("TMPDIR");
-  std::string t = std::string(base && *base ? base : "/tmp") + "/" + tag + "_XXXXXX";
-  std::vector<char> buf(t.begin(), t.end());
-  buf.push_back(0);
-  const char* d = mkdtemp(buf.data());
-  return d ? d : "";
-}
-
 std::string read_text(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   std::stringstream s;

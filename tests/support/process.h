@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/test_dir.h"
+
 namespace cyctest {
 
 struct RunResult {
@@ -21,8 +23,6 @@ RunResult run_process(const std::string& program, const std::vector<std::string>
                       const std::vector<std::pair<std::string, std::string>>& env = {}, int seconds = 120,
                       const std::string& term_when = "");
 
-// A fresh folder under $TMPDIR (else /tmp).
-std::string make_temp_dir(const char* tag);
 // The whole file as bytes; empty when it cannot be read.
 std::string read_text(const std::string& path);
 bool write_file(const std::string& path, const std::string& bytes);

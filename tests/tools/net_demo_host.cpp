@@ -49,6 +49,7 @@
 #include "platform/cyc_os.h"
 #include "tests/support/fake_mods.h"
 #include "tests/support/fake_net.h"
+#include "tests/support/test_dir.h"
 
 static std::atomic<double> s_commit_end{0};
 
@@ -211,11 +212,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   snprintf(g_mxu_net_bind_address, sizeof g_mxu_net_bind_address, "%s", "127.0.0.1");
-  char base[] = "/tmp/net_demo_XXXXXX";
-  if (!mkdtemp(base)) {
+  const std::string base_dir = cyctest::new_temp_dir("net_demo");
+  if (base_dir.empty()) {
     perror("mkdtemp");
     return 2;
   }
+  const char* base = base_dir.c_str();
   snprintf(g_mxu_net_settings_base, sizeof g_mxu_net_settings_base, "%s", base);
 
   static FakeNet net;

@@ -8,6 +8,7 @@
 #include "launcher/mods/mxu_mods_page.h"
 #include "launcher/mods/mxu_mods_service.h"
 #include "tests/launcher/mods/mods_fixture.h"
+#include "tests/support/test_dir.h"
 
 namespace {
 
@@ -189,8 +190,9 @@ TEST_F(Features, ASearchOpensEveryGroupAndClearingItRestoresAClosedOne) {
 }
 
 TEST_F(Features, DetailShowsFilesValidationAndOnlyTheButtonsThatApply) {
-  char dir[] = "/tmp/mods_folder_XXXXXX";
-  ASSERT_TRUE(mkdtemp(dir));
+  const cyctest::TempDir tmp("mods_folder");
+  ASSERT_FALSE(tmp.path.empty());
+  const char* dir = tmp.path.c_str();
   FakeMods::Feature& f = feature(1);
   f.maturity = 1;
   f.resources = {{"ost", "Soundtrack folder", "The remix files", dir, "", "", "", "folder", 1, 1},

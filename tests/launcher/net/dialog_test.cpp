@@ -13,6 +13,7 @@
 #include "tests/launcher/imgui_fixture.h"
 #include "tests/launcher/launcher_fixture.h"
 #include "tests/support/fake_net.h"
+#include "tests/support/test_dir.h"
 
 namespace {
 
@@ -26,9 +27,8 @@ struct NetworkSettingsDialog : mxutest::ImGuiFrames {
   void SetUp() override {
     mxutest::ImGuiFrames::SetUp();
     ImGui::GetIO().KeyMap[ImGuiKey_Enter] = 40;
-    char tmpl[] = "/tmp/mxu_netdlg_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
+    root = cyctest::new_temp_dir("mxu_netdlg");
+    ASSERT_FALSE(root.empty());
     snprintf(g_mxu_net_settings_base, sizeof g_mxu_net_settings_base, "%s", root.c_str());
     memset(st.get(), 0, sizeof *st);
     table = fake.table();

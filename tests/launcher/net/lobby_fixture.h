@@ -23,6 +23,7 @@
 #include "launcher/net/mxu_net_moderation.h"
 #include "tests/launcher/imgui_fixture.h"
 #include "tests/support/fake_net.h"
+#include "tests/support/test_dir.h"
 
 namespace mxutest {
 
@@ -60,9 +61,8 @@ struct LobbyFrames : ::testing::Test {
 
   void SetUp() override {
     imgui_context(&theme, ImVec2(1200, 800));
-    char tmpl[] = "/tmp/mxu_lobbies_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
+    root = cyctest::new_temp_dir("mxu_lobbies");
+    ASSERT_FALSE(root.empty());
     snprintf(g_mxu_net_settings_base, sizeof g_mxu_net_settings_base, "%s", root.c_str());
     snprintf(g_mxu_net_bind_address, sizeof g_mxu_net_bind_address, "127.0.0.1");
     g_busy_ports.clear();

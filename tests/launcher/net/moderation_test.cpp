@@ -18,6 +18,7 @@
 #include "tests/launcher/launcher_fixture.h"
 #include "tests/support/fake_net.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/test_dir.h"
 
 namespace {
 
@@ -39,9 +40,8 @@ const char kHeader[] =
 struct ModerationFile : ::testing::Test {
   std::string dir;
   void SetUp() override {
-    char tmpl[] = "/tmp/mxu_mod_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = cyctest::new_temp_dir("mxu_mod");
+    ASSERT_FALSE(dir.empty());
     mxu_net_moderation_reset();
   }
   void TearDown() override {

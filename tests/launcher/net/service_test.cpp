@@ -18,6 +18,7 @@
 #include "tests/launcher/imgui_fixture.h"
 #include "tests/support/fake_mods.h"
 #include "tests/support/fake_net.h"
+#include "tests/support/test_dir.h"
 
 namespace {
 
@@ -165,9 +166,9 @@ void every_call(MxuLauncherState* st, const MxuTheme* theme) {
 }
 
 TEST_F(NetInert, NoTableNetplayOffAndAllNullTableCallNothing) {
-  char tmp[] = "/tmp/mxu_net_inert_XXXXXX";
-  ASSERT_NE(mkdtemp(tmp), nullptr);
-  snprintf(g_mxu_net_settings_base, sizeof g_mxu_net_settings_base, "%s", tmp);
+  const cyctest::TempDir tmp("mxu_net_inert");
+  ASSERT_FALSE(tmp.path.empty());
+  snprintf(g_mxu_net_settings_base, sizeof g_mxu_net_settings_base, "%s", tmp.path.c_str());
   for (int variant = 0; variant < 3; variant++) {
     Net n(false);
     if (variant == 1) {
@@ -189,7 +190,6 @@ TEST_F(NetInert, NoTableNetplayOffAndAllNullTableCallNothing) {
   EXPECT_EQ(lan.st->mode_applied, 1);
   EXPECT_STREQ(lan.st->status_line, "");
   g_mxu_net_settings_base[0] = 0;
-  rmdir(tmp);
 }
 
 TEST(NetService, ServerMessagesForEveryCode) {

@@ -18,15 +18,15 @@
 #include "tests/launcher/net/lobby_fixture.h"
 #include "tests/support/fake_net.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/test_dir.h"
 
 namespace {
 
 class NetSettingsFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/mxu_netset_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    root_ = cyctest::new_temp_dir("mxu_netset");
+    ASSERT_FALSE(root_.empty());
     snprintf(g_mxu_net_settings_base, sizeof g_mxu_net_settings_base, "%s", root_.c_str());
     memset(st_.get(), 0, sizeof *st_);
     table_ = fake_.table();

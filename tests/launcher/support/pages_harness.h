@@ -18,22 +18,12 @@
 #include "launcher/mxu_fonts.h"
 #include "launcher/mxu_theme.h"
 #include "tests/launcher/imgui_fixture.h"
+#include "tests/support/test_dir.h"
 
 namespace mxutest {
 
-// A fresh folder below /tmp, removed with everything in it.
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/mxu_pages_XXXXXX";
-    if (mkdtemp(tmpl)) path = tmpl;
-  }
-  ~TempDir() {
-    if (!path.empty()) {
-      EXPECT_EQ(system(("rm -rf '" + path + "'").c_str()), 0);
-    }
-  }
-};
+// A fresh folder, removed with everything in it.
+using cyctest::TempDir;
 
 inline const char* dejavu_sans_path() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; }
 
