@@ -6,9 +6,15 @@ ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${CYC_FUZZ_BUILD:-$ROOT/build-fuzz}
 SAN="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 
-# fuzz_build_libs TARGET...: configures the folder and builds the libraries.
+# fuzz_build_libs TARGET...: configures the folder and builds the libraries
+# (CYC_FUZZ_LIBS_BUILT=1: build.sh has built them all, so that runs side by
+# side neither configure nor build the one folder at once).
 fuzz_build_libs() {
+  [ "${CYC_FUZZ_LIBS_BUILT:-0}" = 1 ] && return 0
+  # Line tables are all a finding's report needs, at less compile time than -g.
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_C_FLAGS="$SAN -fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="$SAN -fsanitize=fuzzer-no-link" \
     -DCYC_CPU_OPT=-O0 >/dev/null
