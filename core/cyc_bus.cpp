@@ -641,8 +641,9 @@ void cyc_bus_write(u16 addr, u8 value) {
   if (g_cyc_trace_on) cyc_trace_capture(addr, value, 1);
   // The PPU catches up before a register or board write can change what it sees.
   if (g_cyc_ppu_owed && addr >= 0x2000 && (addr < 0x4000 || addr >= 0x4020) && !disk_ram(addr)) {
-    if (addr < 0x4000) cyc_bus_ppu_sync_keep();
-    else cyc_ppu_sync();
+    // (A $2007 write may take them with its own ticks.)
+    if (addr >= 0x4000) cyc_ppu_sync();
+    else if (!cyc_ppu_vram_write_merges(addr)) cyc_bus_ppu_sync_keep();
   }
   // The MMC5 watches RAM, PPU and APU writes too.
   if (g_cyc_cart.mapper == 5 && addr < 0x4020) cyc_board_write(addr, value);

@@ -615,8 +615,44 @@ static u8 read_reg(u16 address) {
   }
 }
 
+// A $2007 write whose catch-up may take the owed phases and the access's own
+// ticks at once: the horizon kept, and no open-bus decay due before the
+// ticks end, so the latch the write sets and its refresh can be put where
+// the ticks began afterwards (nothing a dot does but the decay looks at the
+// latch, and the write's byte only once the strobe rises after the ticks).
+bool cyc_ppu_vram_write_merges(u16 address) {
+  const CycPpu& p = g_cyc_ppu;
+  if ((address & 0xE007) != 0x2007 || !cyc_bus_ppu_keep_ok()) return false;
+  const u32 dots = (g_cyc_ppu_owed + 4) / 2 + 1;
+  return p.io_bus == 0 || p.io_decay_next > p.io_decay_clock + dots;
+}
+
+static bool vram_write_merged(u8 value) {
+  CycPpu& p = g_cyc_ppu;
+  const u8 bus0 = p.io_bus;
+  const u32 from = g_cyc_hw.tick, a = g_cyc_hw.align & 3;
+  if (!cyc_bus_access_ticks_owed(access_ticks())) return false;
+  cyc_bus_ppu_sync_keep();
+  // The decay clock steps at each phase 1 while a bit is set: the latch held
+  // bus0 through the ticks instead of the byte written.
+  u32 d = 0;
+  for (u32 t = from; t < from + access_ticks(); t++) d += ((t + a) & 3) == 0;
+  const u64 c = p.io_decay_clock - (bus0 ? d : 0);
+  p.io_bus = value;
+  io_refresh_at(0xFF, c);
+  p.io_decay_clock = c + (value ? d : 0);
+  p.write_data = value;
+  p.wr_sr = 1;
+  g_cyc_ppu_io_idle = 0;
+  return true;
+}
+
 static void write_reg(u16 address, u8 value) {
   CycPpu& p = g_cyc_ppu;
+  if (cyc_ppu_vram_write_merges(address)) {
+    if (vram_write_merged(value)) return;
+    cyc_ppu_sync();  // the owed phases, as the access's catch-up would have
+  }
   p.io_bus = value;
   io_refresh_at(0xFF, p.io_decay_clock);
   const u8 old = g_cyc_hw.data_bus;

@@ -288,6 +288,10 @@ extern u8 g_cyc_ppu_no_lazy;
 // True when the machine as loaded may run the PPU deferred (no trace, no
 // Zapper, a board whose PPU side the catch-up can follow).
 bool cyc_ppu_lazy_allowed();
+// True when a write to `address` ($2007 or a mirror) now takes the owed
+// phases with the access's own ticks in one catch-up (the bus then leaves
+// them owed to it).
+bool cyc_ppu_vram_write_merges(u16 address);
 // Runs every owed phase.
 void cyc_ppu_sync();
 // Phases that may be owed from now (the next phase being a phase 2 when
