@@ -522,17 +522,41 @@ static inline u8 pulse_level(u8 reg0, u8 reg1, u16 period, u8 step, u8 env_volum
     return (reg0 & 0x10) ? (reg0 & 15) : env_volume;
 }
 
-void cyc_apu_channel_levels(u8 out[5]) {
-    const CycApu& a = g_cyc_apu;
-    out[0] = pulse_level(a.reg[0], a.reg[1], a.pulse1_period, a.pulse1_step, a.pulse1_env_volume,
+// What moves through a run of steps, kept in locals (byte stores to the
+// record would make the compiler reload everything).
+struct RunTimers {
+    u16 p1_timer, p2_timer, noise_timer, tri_timer, lfsr;
+    u8 p1_step, p2_step, tri_step, tri_output;
+};
+static inline __attribute__((always_inline)) RunTimers run_timers(const CycApu& a) {
+    return {a.pulse1_timer, a.pulse2_timer, a.noise_timer, a.tri_timer, a.noise_lfsr,
+            a.pulse1_step,  a.pulse2_step,  a.tri_step,    a.tri_output};
+}
+static inline __attribute__((always_inline)) void keep_timers(CycApu& a, const RunTimers& t) {
+    a.pulse1_timer = t.p1_timer;
+    a.pulse2_timer = t.p2_timer;
+    a.noise_timer = t.noise_timer;
+    a.tri_timer = t.tri_timer;
+    a.noise_lfsr = t.lfsr;
+    a.pulse1_step = t.p1_step;
+    a.pulse2_step = t.p2_step;
+    a.tri_step = t.tri_step;
+    a.tri_output = t.tri_output;
+}
+
+// Levels of the five channels with the moving part from `t`.
+static inline __attribute__((always_inline)) void levels_of(const CycApu& a, const RunTimers& t, u8 out[5]) {
+    out[0] = pulse_level(a.reg[0], a.reg[1], a.pulse1_period, t.p1_step, a.pulse1_env_volume,
                          a.len[CYC_APU_LEN_PULSE1], 1);
-    out[1] = pulse_level(a.reg[4], a.reg[5], a.pulse2_period, a.pulse2_step, a.pulse2_env_volume,
+    out[1] = pulse_level(a.reg[4], a.reg[5], a.pulse2_period, t.p2_step, a.pulse2_env_volume,
                          a.len[CYC_APU_LEN_PULSE2], 0);
-    out[2] = a.tri_output;
-    if (a.len[CYC_APU_LEN_NOISE].counter == 0 || (a.noise_lfsr & 1)) out[3] = 0;
+    out[2] = t.tri_output;
+    if (a.len[CYC_APU_LEN_NOISE].counter == 0 || (t.lfsr & 1)) out[3] = 0;
     else out[3] = (a.reg[12] & 0x10) ? (a.reg[12] & 15) : a.noise_env_volume;
     out[4] = a.dmc_level;
 }
+
+void cyc_apu_channel_levels(u8 out[5]) { levels_of(g_cyc_apu, run_timers(g_cyc_apu), out); }
 
 // Pulse and TND table sum for the table indices in s_mix_key (pulse << 16 |
 // TND); the key is never valid while the tables are being filled.
@@ -561,6 +585,56 @@ static inline __attribute__((always_inline)) RunConsts run_consts(const CycApu& 
     return k;
 }
 
+// One step of the channel timers, a put step when `put` is set. Only the
+// channels named move (a stretch moves the others at its end: a timer's
+// counts add up in any order). TRACK sets `moved` where a heard level may
+// have changed.
+template <bool TRACK>
+static inline __attribute__((always_inline)) void step_timers(RunTimers& t, const RunConsts& k, u8 put, bool p1,
+                                                              bool p2, bool noise, bool tri, bool& moved) {
+    if (!put) {
+        if (p1) {
+            if (t.p1_timer) t.p1_timer--;
+            else {
+                t.p1_timer = k.p1_period;
+                t.p1_step = (t.p1_step + 1) & 7;
+                if (TRACK) moved |= k.p1_heard;
+            }
+        }
+        if (p2) {
+            if (t.p2_timer) t.p2_timer--;
+            else {
+                t.p2_timer = k.p2_period;
+                t.p2_step = (t.p2_step + 1) & 7;
+                if (TRACK) moved |= k.p2_heard;
+            }
+        }
+    }
+    if (noise) {
+        if (t.noise_timer == 0) {
+            t.noise_timer = k.noise_period;
+            const u16 next = (u16)(((t.lfsr ^ (t.lfsr >> k.other)) & 1) << 14 | t.lfsr >> 1);
+            if (TRACK) moved |= k.noise_heard && ((next ^ t.lfsr) & 1) != 0;  // only bit 0 is heard
+            t.lfsr = next;
+        }
+        t.noise_timer--;
+    }
+    if (tri) {
+        if (t.tri_timer) {
+            t.tri_timer--;
+        } else {
+            t.tri_timer = k.tri_period;
+            if (k.tri_on) t.tri_step = (t.tri_step + 1) & 31;
+        }
+        // Periods 0 and 1 are ultrasonic: hold the level instead of aliasing.
+        if (k.tri_period > 1) {
+            const u8 v = t.tri_step >= 16 ? (u8)(t.tri_step - 16) : (u8)(15 - t.tri_step);
+            if (TRACK && v != t.tri_output) moved = true;
+            t.tri_output = v;
+        }
+    }
+}
+
 // One step's level into the output average; a sample leaves at each whole
 // ratio of steps.
 static inline __attribute__((always_inline)) void take_level(double m, double& sum, u32& count, double& phase,
@@ -579,17 +653,13 @@ static inline __attribute__((always_inline)) void take_level(double m, double& s
 // n steps of the channel timers and the mix, the first a put step when `put`
 // is set: what n one-step calls give, cheaper. Between steps only the timers
 // move, so the levels are taken afresh only where a channel's output may
-// change; the moving state is kept in locals (byte stores would make the
-// compiler reload everything).
+// change.
 template <BoardSound BOARD>
 static inline __attribute__((always_inline)) void tick_channels_run(u32 n, u8 put) {
     CycApu& a = g_cyc_apu;
     CycAudioOut& o = g_cyc_audio_out;
-    const auto [p1_period, p2_period, noise_period, tri_period, other, tri_on, p1_heard, p2_heard, noise_heard] =
-        run_consts(a);
-    u16 p1_timer = a.pulse1_timer, p2_timer = a.pulse2_timer, noise_timer = a.noise_timer;
-    u16 tri_timer = a.tri_timer, lfsr = a.noise_lfsr;
-    u8 p1_step = a.pulse1_step, p2_step = a.pulse2_step, tri_step = a.tri_step, tri_output = a.tri_output;
+    const RunConsts k = run_consts(a);
+    RunTimers t = run_timers(a);
     double mix = s_mix_apu, sum = o.sum, phase = o.phase;
     const double ratio = o.ratio;
     u32 count = o.count;
@@ -599,53 +669,11 @@ static inline __attribute__((always_inline)) void tick_channels_run(u32 n, u8 pu
     double chip = 0.0;
     bool chip_known = false;
     for (; n; n--, put ^= 1) {
-        if (!put) {
-            if (p1_timer) p1_timer--;
-            else {
-                p1_timer = p1_period;
-                p1_step = (p1_step + 1) & 7;
-                moved |= p1_heard;
-            }
-            if (p2_timer) p2_timer--;
-            else {
-                p2_timer = p2_period;
-                p2_step = (p2_step + 1) & 7;
-                moved |= p2_heard;
-            }
-        }
-
-        if (noise_timer == 0) {
-            noise_timer = noise_period;
-            const u32 feedback = (lfsr ^ (lfsr >> other)) & 1;
-            const u16 next = (u16)(feedback << 14 | lfsr >> 1);
-            moved |= noise_heard && ((next ^ lfsr) & 1) != 0;  // only bit 0 is heard
-            lfsr = next;
-        }
-        noise_timer--;
-
-        if (tri_timer) {
-            tri_timer--;
-        } else {
-            tri_timer = tri_period;
-            if (tri_on) tri_step = (tri_step + 1) & 31;
-        }
-        // Periods 0 and 1 are ultrasonic: hold the level instead of aliasing.
-        if (tri_period > 1) {
-            const u8 t = tri_step >= 16 ? (u8)(tri_step - 16) : (u8)(15 - tri_step);
-            if (t != tri_output) {
-                tri_output = t;
-                moved = true;
-            }
-        }
-
+        step_timers<true>(t, k, put, true, true, true, true, moved);
         if (moved) {
             moved = false;
-            a.pulse1_step = p1_step;
-            a.pulse2_step = p2_step;
-            a.noise_lfsr = lfsr;
-            a.tri_output = tri_output;
             u8 lv[5];
-            cyc_apu_channel_levels(lv);
+            levels_of(a, t, lv);
             // Levels stay in range: volumes are 4-bit, the DMC level 7-bit (state loads check the record).
             const u32 pi = (u32)lv[0] + lv[1], ti = 3u * lv[2] + 2u * lv[3] + lv[4];
             assert(pi < CYC_APU_PULSE_TABLE_SIZE && ti < CYC_APU_TND_TABLE_SIZE);
@@ -664,15 +692,7 @@ static inline __attribute__((always_inline)) void tick_channels_run(u32 n, u8 pu
         const double m = mix + (BOARD == kChipWithApu ? chip : BOARD == kBoardLevel ? cyc_board_expaudio_sample() : 0.0);
         take_level(m, sum, count, phase, ratio);
     }
-    a.pulse1_timer = p1_timer;
-    a.pulse2_timer = p2_timer;
-    a.noise_timer = noise_timer;
-    a.tri_timer = tri_timer;
-    a.pulse1_step = p1_step;
-    a.pulse2_step = p2_step;
-    a.noise_lfsr = lfsr;
-    a.tri_step = tri_step;
-    a.tri_output = tri_output;
+    keep_timers(a, t);
     o.sum = sum;
     o.phase = phase;
     o.count = count;
@@ -705,6 +725,29 @@ static inline u16 noise_shifts(u16 lfsr, u32 shifts, u32 other) {
     return (u16)r;
 }
 
+// k plain steps of the channels named, the first a put step when `put` is
+// set: the timers move by counts.
+static inline __attribute__((always_inline)) void run_timers_by(RunTimers& t, const RunConsts& c, u8 put, u32 k,
+                                                                bool p1, bool p2, bool noise, bool tri) {
+    const u32 gets = put ? k / 2 : (k + 1) / 2;
+    if (p1) t.p1_step = (u8)((t.p1_step + timer_run(t.p1_timer, c.p1_period, gets)) & 7);
+    if (p2) t.p2_step = (u8)((t.p2_step + timer_run(t.p2_timer, c.p2_period, gets)) & 7);
+    // The noise shifts on the count where its timer stands at 0.
+    if (noise) {
+        if (k > t.noise_timer) {
+            const u32 r = k - t.noise_timer - 1u;
+            t.noise_timer = (u16)(c.noise_period - 1u - r % c.noise_period);
+            t.lfsr = noise_shifts(t.lfsr, 1u + r / c.noise_period, c.other);
+        } else {
+            t.noise_timer = (u16)(t.noise_timer - k);
+        }
+    }
+    if (tri) {
+        const u32 tri_reloads = timer_run(t.tri_timer, c.tri_period, k);
+        if (c.tri_on) t.tri_step = (u8)((t.tri_step + tri_reloads) & 31);
+    }
+}
+
 // k steps of the level m (the APU's mix plus the chip's level `chip`) into
 // the sum, as k additions would make it. A silent chip leaves m on the exact
 // grid (g_cyc_audio_out.exact), and while the sum is on it too the k
@@ -725,56 +768,68 @@ static inline void add_chip_steps(double& sum, double m, double chip, u32 k) {
     for (; i < k; i++) sum += m;
 }
 
+// Steps from `phase` to the one that ends the sample (phase + steps reaches
+// the ratio); phase + k is exact for every such k.
+static inline u32 steps_to_sample(double phase, double ratio) {
+    u32 d = (u32)(ratio - phase);
+    if (d < 1) d = 1;
+    while (phase + (double)d < ratio) d++;
+    while (d > 1 && phase + (double)(d - 1) >= ratio) d--;
+    return d;
+}
+
 // The same n steps as tick_channels_run, taken from event to event: between
 // two steps where a heard level may change or a sample is due, the timers
 // move by counts and the mix adds up in one product. That needs the sums to
 // be exact (g_cyc_audio_out.exact): every mix value is a multiple of 2^-31
 // below 1, so the sums of a sample's steps never round, and the phase stays
 // on the grid of the ratio's last bit, so adding k ones equals adding k
-// (.phase_exact). With a chip running with the APU (one that tells how long
-// its level holds) the chip's steps run in stretches too, but its level is
-// off that grid: the sum then adds step by step as before.
+// (.phase_exact), and the phase is kept as of the last sample with the steps
+// since. With a chip running with the APU (one that tells how long its level
+// holds) the chip's steps run in stretches too, but its level is off that
+// grid: the sum then adds step by step as before.
 // Volumes, lengths, periods and the DMC level hold through the stretch: a
 // level changes only with a pulse's duty step, the noise's bit 0 or the
-// triangle's step.
+// triangle's step. A channel whose level stays 0 (and a triangle that holds)
+// sets no events: its timers move once, at the stretch's end.
 template <BoardSound BOARD>
 static void tick_channels_stretch(u32 n, u8 put) {
     static_assert(BOARD != kBoardLevel, "a chip in step is mixed a step at a time");
     CycApu& a = g_cyc_apu;
     CycAudioOut& o = g_cyc_audio_out;
-    const auto [p1_period, p2_period, noise_period, tri_period, other, tri_on, p1_heard, p2_heard, noise_heard] =
-        run_consts(a);
-    // The triangle's level follows its step only above period 1.
-    const bool tri_moves = tri_on && tri_period > 1;
+    const RunConsts c = run_consts(a);
     // A heard channel's level when its output is high; 0 when unheard.
-    const u32 p1_vol = p1_heard ? ((a.reg[0] & 0x10) ? (a.reg[0] & 15u) : a.pulse1_env_volume) : 0u;
-    const u32 p2_vol = p2_heard ? ((a.reg[4] & 0x10) ? (a.reg[4] & 15u) : a.pulse2_env_volume) : 0u;
-    const u32 noise_vol = noise_heard ? ((a.reg[12] & 0x10) ? (a.reg[12] & 15u) : a.noise_env_volume) : 0u;
+    const u32 p1_vol = c.p1_heard ? ((a.reg[0] & 0x10) ? (a.reg[0] & 15u) : a.pulse1_env_volume) : 0u;
+    const u32 p2_vol = c.p2_heard ? ((a.reg[4] & 0x10) ? (a.reg[4] & 15u) : a.pulse2_env_volume) : 0u;
+    const u32 noise_vol = c.noise_heard ? ((a.reg[12] & 0x10) ? (a.reg[12] & 15u) : a.noise_env_volume) : 0u;
     const u32 p1_duty = k_duty[a.reg[0] >> 6], p2_duty = k_duty[a.reg[4] >> 6];
     const u32 dmc = a.dmc_level;
-    u16 p1_timer = a.pulse1_timer, p2_timer = a.pulse2_timer, noise_timer = a.noise_timer;
-    u16 tri_timer = a.tri_timer, lfsr = a.noise_lfsr;
-    u32 p1_step = a.pulse1_step, p2_step = a.pulse2_step, tri_step = a.tri_step, tri_output = a.tri_output;
+    // The channels whose level may change; the triangle's follows its step
+    // only above period 1.
+    const bool p1 = p1_vol != 0, p2 = p2_vol != 0, noise = noise_vol != 0, tri = c.tri_on && c.tri_period > 1;
+    RunTimers t = run_timers(a);
+    // A triangle that holds shows its step's level from the first step on.
+    if (!tri && c.tri_period > 1) t.tri_output = t.tri_step >= 16 ? (u8)(t.tri_step - 16) : (u8)(15 - t.tri_step);
+    const u32 all = n;
+    const u8 put_first = put;
     double sum = o.sum, phase = o.phase, mix = 0.0;
     const double ratio = o.ratio;
     u32 count = o.count, key = ~0u;
-    bool first = true;
+    // The steps from `phase` to the next sample, and those of them left.
+    u32 span = steps_to_sample(phase, ratio), left = span;
+    bool first = true, moved = false;
     double chip = 0.0, m = 0.0;  // the chip's level, the whole mix
     while (n) {
         // Steps up to and including the next one that may change the mix or
         // ends a sample (the first step takes the levels afresh).
         u32 d = 1;
         if (!first) {
-            d = (u32)(ratio - phase);
-            if (d < 1) d = 1;
-            while (phase + (double)d < ratio) d++;
-            while (d > 1 && phase + (double)(d - 1) >= ratio) d--;
-            if (d > n) d = n;
+            d = left < n ? left : n;
             const u32 first_get = put ? 2u : 1u;
-            if (p1_heard && first_get + 2u * p1_timer < d) d = first_get + 2u * p1_timer;
-            if (p2_heard && first_get + 2u * p2_timer < d) d = first_get + 2u * p2_timer;
-            if (noise_heard && noise_timer + 1u < d) d = noise_timer + 1u;
-            if (tri_moves && tri_timer + 1u < d) d = tri_timer + 1u;
+            if (p1 && first_get + 2u * t.p1_timer < d) d = first_get + 2u * t.p1_timer;
+            if (p2 && first_get + 2u * t.p2_timer < d) d = first_get + 2u * t.p2_timer;
+            if (noise && t.noise_timer + 1u < d) d = t.noise_timer + 1u;
+            if (tri && t.tri_timer + 1u < d) d = t.tri_timer + 1u;
             if (BOARD == kChipWithApu) {
                 const u32 q = cyc_board_sound_quiet(d - 1);
                 if (q < d - 1) d = q + 1;
@@ -782,19 +837,7 @@ static void tick_channels_stretch(u32 n, u8 put) {
             // The d - 1 plain steps: only the timers move.
             const u32 k = d - 1;
             if (k) {
-                const u32 gets = put ? k / 2 : (k + 1) / 2;
-                p1_step = (p1_step + timer_run(p1_timer, p1_period, gets)) & 7;
-                p2_step = (p2_step + timer_run(p2_timer, p2_period, gets)) & 7;
-                // The noise shifts on the count where its timer stands at 0.
-                if (k > noise_timer) {
-                    const u32 r = k - noise_timer - 1u;
-                    noise_timer = (u16)(noise_period - 1u - r % noise_period);
-                    lfsr = noise_shifts(lfsr, 1u + r / noise_period, other);
-                } else {
-                    noise_timer = (u16)(noise_timer - k);
-                }
-                const u32 tri_reloads = timer_run(tri_timer, tri_period, k);
-                if (tri_on) tri_step = (tri_step + tri_reloads) & 31;
+                run_timers_by(t, c, put, k, p1, p2, noise, tri);
                 if (BOARD == kChipWithApu) {
                     cyc_board_sound_run_quiet(k);
                     add_chip_steps(sum, m, chip, k);
@@ -802,43 +845,20 @@ static void tick_channels_stretch(u32 n, u8 put) {
                     sum += mix * (double)k;
                 }
                 count += k;
-                phase += (double)k;
                 put ^= (u8)(k & 1);
             }
         }
         const bool first_step = first;
         first = false;
         n -= d;
+        left -= d - 1;
 
         // The step itself, as tick_channels_run takes it.
-        if (!put) {
-            if (p1_timer) p1_timer--;
-            else {
-                p1_timer = p1_period;
-                p1_step = (p1_step + 1) & 7;
-            }
-            if (p2_timer) p2_timer--;
-            else {
-                p2_timer = p2_period;
-                p2_step = (p2_step + 1) & 7;
-            }
-        }
-        if (noise_timer == 0) {
-            noise_timer = noise_period;
-            lfsr = (u16)(((lfsr ^ (lfsr >> other)) & 1) << 14 | lfsr >> 1);
-        }
-        noise_timer--;
-        if (tri_timer) {
-            tri_timer--;
-        } else {
-            tri_timer = tri_period;
-            if (tri_on) tri_step = (tri_step + 1) & 31;
-        }
-        if (tri_period > 1) tri_output = tri_step >= 16 ? tri_step - 16 : 15 - tri_step;
-        const u32 p1 = (p1_duty >> (7 - p1_step)) & 1 ? p1_vol : 0u;
-        const u32 p2 = (p2_duty >> (7 - p2_step)) & 1 ? p2_vol : 0u;
-        const u32 nz = (lfsr & 1) ? 0u : noise_vol;
-        const u32 pi = p1 + p2, ti = 3u * tri_output + 2u * nz + dmc;
+        step_timers<false>(t, c, put, p1, p2, noise, tri, moved);
+        const u32 l1 = (p1_duty >> (7 - t.p1_step)) & 1 ? p1_vol : 0u;
+        const u32 l2 = (p2_duty >> (7 - t.p2_step)) & 1 ? p2_vol : 0u;
+        const u32 nz = (t.lfsr & 1) ? 0u : noise_vol;
+        const u32 pi = l1 + l2, ti = 3u * t.tri_output + 2u * nz + dmc;
         assert(pi < CYC_APU_PULSE_TABLE_SIZE && ti < CYC_APU_TND_TABLE_SIZE);
         const u32 next_key = pi << 16 | ti;
         if (next_key != key) {
@@ -851,20 +871,22 @@ static void tick_channels_stretch(u32 n, u8 put) {
             if (cyc_board_sound_step() || first_step) chip = cyc_board_expaudio_sample_chip();
             m = mix + chip;
         }
-        take_level(BOARD == kChipWithApu ? m : mix, sum, count, phase, ratio);
+        sum += BOARD == kChipWithApu ? m : mix;
+        count += 1;
+        if (--left == 0) {
+            phase = (phase + (double)span) - ratio;
+            cyc_apu_push_sample(sum / count);
+            sum = 0;
+            count = 0;
+            span = left = steps_to_sample(phase, ratio);
+        }
         put ^= 1;
     }
-    a.pulse1_timer = p1_timer;
-    a.pulse2_timer = p2_timer;
-    a.noise_timer = noise_timer;
-    a.tri_timer = tri_timer;
-    a.pulse1_step = (u8)p1_step;
-    a.pulse2_step = (u8)p2_step;
-    a.noise_lfsr = lfsr;
-    a.tri_step = (u8)tri_step;
-    a.tri_output = (u8)tri_output;
+    // The channels that set no events move now, by the whole stretch.
+    run_timers_by(t, c, put_first, all, !p1, !p2, !noise, !tri);
+    keep_timers(a, t);
     o.sum = sum;
-    o.phase = phase;
+    o.phase = phase + (double)(span - left);
     o.count = count;
     s_mix_key = key;
     s_mix_apu = mix;
