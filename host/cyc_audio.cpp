@@ -34,14 +34,15 @@ void cyc_audio_shape(i16* s, u32 n, int* fade, int volume) {
 }
 
 u32 cyc_audio_take(i16* out, u32 max) {
-  u32 n = 0;
-  u32 r = g_cyc_audio_ring_read & (CYC_AUDIO_RING_SIZE - 1);
+  const u32 r = g_cyc_audio_ring_read & (CYC_AUDIO_RING_SIZE - 1);
   const u32 w = g_cyc_audio_ring_write & (CYC_AUDIO_RING_SIZE - 1);
-  while (n < max && r != w) {
-    out[n++] = g_cyc_audio_ring[r];
-    r = (r + 1) & (CYC_AUDIO_RING_SIZE - 1);
-  }
-  g_cyc_audio_ring_read = r;
+  const u32 waiting = (w - r) & (CYC_AUDIO_RING_SIZE - 1);
+  const u32 n = waiting < max ? waiting : max;
+  // The samples lie in at most two spans: up to the ring's end, then from its start.
+  const u32 first = n < CYC_AUDIO_RING_SIZE - r ? n : CYC_AUDIO_RING_SIZE - r;
+  memcpy(out, g_cyc_audio_ring + r, first * sizeof(i16));
+  memcpy(out + first, g_cyc_audio_ring, (n - first) * sizeof(i16));
+  g_cyc_audio_ring_read = (r + n) & (CYC_AUDIO_RING_SIZE - 1);
   return n;
 }
 

@@ -36,7 +36,8 @@ bool cyc_audio_block_wanted(bool device, const CycAudioGate* g);
 // Fade-in then volume, in place; *fade counts down per sample.
 void cyc_audio_shape(i16* s, u32 n, int* fade, int volume);
 
-// Takes up to `max` samples from the core's ring; returns the count.
+// Takes up to `max` samples from the core's ring (the window's queue and the
+// headless WAV both drain it here); returns the count.
 u32 cyc_audio_take(i16* out, u32 max);
 
 // Opens the device (or takes over the menu preview's); false without one

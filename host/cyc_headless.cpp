@@ -24,6 +24,7 @@
 #include "core/cyc_ppu.h"
 #include "core/cyc_run.h"
 #include "core/fds/cyc_disk_action_state.h"
+#include "host/cyc_audio.h"
 #include "host/cyc_game.h"
 #include "host/cyc_input.h"
 #include "host/cyc_options.h"
@@ -681,12 +682,9 @@ int cyc_headless_run(const CycRunOptions* o, const CycStartInfo* start) {
               (unsigned long long)cyc_state_hash_hw());
     }
     if (wav) {
-      static i16 block[4096];
-      u32 left;
-      while ((left = cyc_audio_ring_count()) > 0) {
-        u32 n = left < 4096 ? left : 4096;
-        for (u32 i = 0; i < n; i++) block[i] = g_cyc_audio_ring[(g_cyc_audio_ring_read + i) & CYC_AUDIO_RING_MASK];
-        g_cyc_audio_ring_read = (g_cyc_audio_ring_read + n) & CYC_AUDIO_RING_MASK;
+      static i16 block[CYC_AUDIO_BLOCK];
+      u32 n;
+      while ((n = cyc_audio_take(block, CYC_AUDIO_BLOCK)) > 0) {
         if (game && game->mix_audio) game->mix_audio(game->user_data, block, n);
         if (fwrite(block, sizeof(i16), n, wav) != n) break;  // little-endian host
         samples += n;
