@@ -635,6 +635,47 @@ static inline __attribute__((always_inline)) void step_timers(RunTimers& t, cons
     }
 }
 
+// The output filters' histories, kept in locals through a stretch.
+struct Filters {
+    double hp90_in, hp90_out, hp440_in, hp440_out, lp14k, hp37_in, hp37_out;
+};
+static inline __attribute__((always_inline)) Filters filters_of(const CycAudioOut& o) {
+    return {o.hp90_prev_in, o.hp90_prev_out, o.hp440_prev_in, o.hp440_prev_out,
+            o.lp14k_out,    o.hp37_prev_in,  o.hp37_prev_out};
+}
+static inline __attribute__((always_inline)) void keep_filters(CycAudioOut& o, const Filters& f) {
+    o.hp90_prev_in = f.hp90_in;
+    o.hp90_prev_out = f.hp90_out;
+    o.hp440_prev_in = f.hp440_in;
+    o.hp440_prev_out = f.hp440_out;
+    o.lp14k_out = f.lp14k;
+    o.hp37_prev_in = f.hp37_in;
+    o.hp37_prev_out = f.hp37_out;
+}
+
+// Filters one averaged mix value and stores it in the ring.
+static inline __attribute__((always_inline)) void filter_sample(Filters& f, const CycAudioOut& o, double x) {
+    // Chain 1: 90 Hz and 440 Hz high-pass, 14 kHz low-pass.
+    f.hp90_out = (f.hp90_out + x - f.hp90_in) * o.k1;
+    f.hp90_in = x;
+    f.hp440_out = (f.hp440_out + f.hp90_out - f.hp440_in) * o.k2;
+    f.hp440_in = f.hp90_out;
+    f.lp14k = f.lp14k + (f.hp440_out - f.lp14k) * o.k3;
+    // Chain 2: 37 Hz high-pass alone.
+    f.hp37_out = (f.hp37_out + x - f.hp37_in) * o.k4;
+    f.hp37_in = x;
+
+    double y = (o.filter_mode == 2 ? f.hp37_out : f.lp14k) * 30000.0;
+    if (y > 32767.0) y = 32767.0;
+    if (y < -32768.0) y = -32768.0;
+    i16 s = (i16)y;
+
+    if (g_cyc_audio_ring_read == ((g_cyc_audio_ring_write + 1) & CYC_AUDIO_RING_MASK))
+        g_cyc_audio_ring_read = (g_cyc_audio_ring_read + 1) & CYC_AUDIO_RING_MASK;
+    g_cyc_audio_ring[g_cyc_audio_ring_write] = s;
+    g_cyc_audio_ring_write = (g_cyc_audio_ring_write + 1) & CYC_AUDIO_RING_MASK;
+}
+
 // One step's level into the output average; a sample leaves at each whole
 // ratio of steps.
 static inline __attribute__((always_inline)) void take_level(double m, double& sum, u32& count, double& phase,
@@ -710,10 +751,33 @@ static inline u32 timer_run(u16& timer, u32 period, u32 k) {
     return 1u + r / (period + 1u);
 }
 
+// With tap 1 the noise register runs through all 32,767 nonzero 15-bit
+// values in one cycle: each value's place in it, and the value at each place,
+// make any number of shifts two lookups (filled on first use).
+enum { kNoiseCycle = 32767 };
+static u16 s_noise_place[kNoiseCycle + 1], s_noise_value[kNoiseCycle];
+static bool s_noise_cycle_known = false;
+static void know_noise_cycle() {
+    u32 r = 1;
+    for (u32 i = 0; i < kNoiseCycle; i++) {
+        s_noise_value[i] = (u16)r;
+        s_noise_place[r] = (u16)i;
+        r = ((r ^ (r >> 1)) & 1) << 14 | r >> 1;
+    }
+    assert(r == 1);
+    s_noise_cycle_known = true;
+}
+
 // The noise register after `shifts` shifts with feedback tap `other` (1 or
 // 6): up to 15 - other shifts at once take their feedback bits from bits the
 // register holds already.
 static inline u16 noise_shifts(u16 lfsr, u32 shifts, u32 other) {
+    if (shifts > 15 && other == 1 && lfsr != 0 && lfsr < 0x8000) {
+        if (__builtin_expect(!s_noise_cycle_known, 0)) know_noise_cycle();
+        u32 place = s_noise_place[lfsr] + shifts % kNoiseCycle;
+        if (place >= kNoiseCycle) place -= kNoiseCycle;
+        return s_noise_value[place];
+    }
     const u32 most = 15u - other;
     u32 r = lfsr;
     while (shifts) {
@@ -768,14 +832,40 @@ static inline void add_chip_steps(double& sum, double m, double chip, u32 k) {
     for (; i < k; i++) sum += m;
 }
 
-// Steps from `phase` to the one that ends the sample (phase + steps reaches
-// the ratio); phase + k is exact for every such k.
+// The sample points: the steps from `phase` to the one that ends the
+// sample, where phase + steps first reaches the ratio (phase + k is exact for
+// every such k, so the compares are). Right after a sample the phase is
+// below 1: with the ratio's whole part `whole` and the rest `part` the steps
+// are whole + 1 below the part, else whole.
+struct SampleGrid {
+    double ratio, part;
+    u32 whole;
+};
+static inline __attribute__((always_inline)) SampleGrid sample_grid(double ratio) {
+    const double whole = std::floor(ratio);
+    return {ratio, ratio - whole, (u32)whole};
+}
 static inline u32 steps_to_sample(double phase, double ratio) {
     u32 d = (u32)(ratio - phase);
     if (d < 1) d = 1;
     while (phase + (double)d < ratio) d++;
     while (d > 1 && phase + (double)(d - 1) >= ratio) d--;
     return d;
+}
+static inline __attribute__((always_inline)) u32 steps_after_sample(const SampleGrid& g, double phase) {
+    return g.whole + (phase < g.part ? 1u : 0u);
+}
+
+// A sample's steps are summed: it leaves through the filters, and the phase
+// and the count of steps to the next sample move on.
+static inline __attribute__((always_inline)) void end_sample(Filters& f, const CycAudioOut& o, const SampleGrid& g,
+                                                             double& sum, u32& count, double& phase, u32& span,
+                                                             u32& left) {
+    phase = (phase + (double)span) - g.ratio;
+    filter_sample(f, o, sum / count);
+    sum = 0;
+    count = 0;
+    span = left = steps_after_sample(g, phase);
 }
 
 // The same n steps as tick_channels_run, taken from event to event: between
@@ -813,17 +903,22 @@ static void tick_channels_stretch(u32 n, u8 put) {
     const u32 all = n;
     const u8 put_first = put;
     double sum = o.sum, phase = o.phase, mix = 0.0;
-    const double ratio = o.ratio;
+    const SampleGrid grid = sample_grid(o.ratio);
+    Filters f = filters_of(o);
     u32 count = o.count, key = ~0u;
     // The steps from `phase` to the next sample, and those of them left.
-    u32 span = steps_to_sample(phase, ratio), left = span;
+    u32 span = steps_to_sample(phase, grid.ratio), left = span;
     bool first = true, moved = false;
     double chip = 0.0, m = 0.0;  // the chip's level, the whole mix
+    // With no chip and no channel that may change its level, the first
+    // step's mix holds through the stretch.
+    const bool level_holds = BOARD == kNoBoardSound && !(p1 || p2 || noise || tri);
     while (n) {
         // Steps up to and including the next one that may change the mix or
         // ends a sample (the first step takes the levels afresh).
         u32 d = 1;
         if (!first) {
+            if (level_holds) break;
             d = left < n ? left : n;
             const u32 first_get = put ? 2u : 1u;
             if (p1 && first_get + 2u * t.p1_timer < d) d = first_get + 2u * t.p1_timer;
@@ -873,18 +968,22 @@ static void tick_channels_stretch(u32 n, u8 put) {
         }
         sum += BOARD == kChipWithApu ? m : mix;
         count += 1;
-        if (--left == 0) {
-            phase = (phase + (double)span) - ratio;
-            cyc_apu_push_sample(sum / count);
-            sum = 0;
-            count = 0;
-            span = left = steps_to_sample(phase, ratio);
-        }
+        if (--left == 0) end_sample(f, o, grid, sum, count, phase, span, left);
         put ^= 1;
+    }
+    // A level that holds: the rest of the stretch sample by sample.
+    while (n) {
+        const u32 d = left < n ? left : n;
+        sum += mix * (double)d;
+        count += d;
+        n -= d;
+        left -= d;
+        if (left == 0) end_sample(f, o, grid, sum, count, phase, span, left);
     }
     // The channels that set no events move now, by the whole stretch.
     run_timers_by(t, c, put_first, all, !p1, !p2, !noise, !tri);
     keep_timers(a, t);
+    keep_filters(o, f);
     o.sum = sum;
     o.phase = phase + (double)(span - left);
     o.count = count;
@@ -916,25 +1015,9 @@ void cyc_apu_settle_sound() {
 
 void cyc_apu_push_sample(double x) {
     CycAudioOut& o = g_cyc_audio_out;
-    // Chain 1: 90 Hz and 440 Hz high-pass, 14 kHz low-pass.
-    o.hp90_prev_out = (o.hp90_prev_out + x - o.hp90_prev_in) * o.k1;
-    o.hp90_prev_in = x;
-    o.hp440_prev_out = (o.hp440_prev_out + o.hp90_prev_out - o.hp440_prev_in) * o.k2;
-    o.hp440_prev_in = o.hp90_prev_out;
-    o.lp14k_out = o.lp14k_out + (o.hp440_prev_out - o.lp14k_out) * o.k3;
-    // Chain 2: 37 Hz high-pass alone.
-    o.hp37_prev_out = (o.hp37_prev_out + x - o.hp37_prev_in) * o.k4;
-    o.hp37_prev_in = x;
-
-    double y = (o.filter_mode == 2 ? o.hp37_prev_out : o.lp14k_out) * 30000.0;
-    if (y > 32767.0) y = 32767.0;
-    if (y < -32768.0) y = -32768.0;
-    i16 s = (i16)y;
-
-    if (g_cyc_audio_ring_read == ((g_cyc_audio_ring_write + 1) & CYC_AUDIO_RING_MASK))
-        g_cyc_audio_ring_read = (g_cyc_audio_ring_read + 1) & CYC_AUDIO_RING_MASK;
-    g_cyc_audio_ring[g_cyc_audio_ring_write] = s;
-    g_cyc_audio_ring_write = (g_cyc_audio_ring_write + 1) & CYC_AUDIO_RING_MASK;
+    Filters f = filters_of(o);
+    filter_sample(f, o, x);
+    keep_filters(o, f);
 }
 
 // Boards with expansion sound sound right with the gentler high-pass alone.
