@@ -612,7 +612,7 @@ u8 cyc_bus_read(u16 addr) {
     if (cyc_board_read(addr, &value)) hw.data_driven = 1;
     else value = hw.data_bus;
   } else {
-    const u32 slot = g_cyc_cart.prg_slots[(addr >> 12) & 7];
+    const u32 slot = g_cyc_cart.prg_slots[(addr >> 12) & 7] & ~CYC_SLOT_HOOK;
     if (slot & CYC_SLOT_OPEN) {
       value = hw.data_bus;
     } else if (slot & CYC_SLOT_RAM) {
@@ -667,7 +667,8 @@ void cyc_bus_write(u16 addr, u8 value) {
 // The fast forms hold only in the frame runner's deferred mode without the
 // trace: NTSC and PAL (whose cycles owe 6 or 7 phases by the phase, and
 // whose DMA halts only on an opcode fetch); the disk system only on NTSC
-// with its drive deferred and no BIOS read to snoop (cyc_fds_fast_ok);
+// with its drive deferred (cyc_fds_fast_begin: the disk-ID check's pages
+// hooked, CYC_SLOT_HOOK, which the general decode here masks off);
 // MMC5's PRG read snoop and /IRQ are taken on the way, and its other writes
 // below $4020 (RAM) do nothing on the board; MMC5 settles only on NTSC.
 // A board's cycle

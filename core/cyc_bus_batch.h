@@ -18,6 +18,7 @@
 #include "core/cyc_bus.h"
 #include "core/cyc_ppu.h"
 #include "core/cyc_run.h"
+#include "core/fds/cyc_fds.h"
 
 struct CycBusBatch {
   u32 n;       // cycles counted, not yet applied
@@ -27,23 +28,39 @@ struct CycBusBatch {
 };
 extern CycBusBatch g_cyc_bus_batch;
 
+// The byte of a PRG slot word that is not plain ROM: the board's RAM, a page
+// the disk system hooks, or open bus (the data bus, not driven).
+inline __attribute__((always_inline)) u8 cyc_bus_read_prg_other(u16 addr, u32 slot) {
+  CycHw& hw = g_cyc_hw;
+  u8 value;
+  if (__builtin_expect(!(slot & (CYC_SLOT_OPEN | CYC_SLOT_HOOK)), 1)) {
+    value = g_cyc_cart.ram[(slot | (addr & 0xFFF)) & CYC_SLOT_RAM_MASK];
+    hw.data_driven = 1;
+  } else if (slot & CYC_SLOT_HOOK) {
+    value = cyc_fds_hook_read(addr, slot);
+  } else {
+    value = hw.data_bus;
+    hw.data_driven = 0;
+  }
+  hw.data_bus = hw.internal_bus = value;
+  return value;
+}
+
+// A plain PRG ROM slot: no flag bit set.
+inline __attribute__((always_inline)) bool cyc_bus_prg_rom_slot(u32 slot) {
+  return !(slot & (CYC_SLOT_OPEN | CYC_SLOT_RAM | CYC_SLOT_HOOK));
+}
+
 // PRG ROM read through the slots, as the fast cycles make it ($8000-$FFFF,
-// no snoop): an open slot gives the data bus, a RAM slot the board's RAM.
+// no snoop but the disk system's hooks): an open slot gives the data bus, a
+// RAM slot the board's RAM.
 inline __attribute__((always_inline)) u8 cyc_bus_read_prg_plain(u16 addr) {
   CycHw& hw = g_cyc_hw;
   const u32 slot = g_cyc_cart.prg_slots[(addr >> 12) & 7];
-  u8 value;
-  if (__builtin_expect(!(slot & (CYC_SLOT_OPEN | CYC_SLOT_RAM)), 1)) {
-    assert((slot | (addr & 0xFFFu)) < (u32)g_cyc_cart.prg_banks * 4096u);
-    value = g_cyc_cart.prg[slot | (addr & 0xFFF)];
-    hw.data_driven = 1;
-  } else if (slot & CYC_SLOT_OPEN) {
-    value = hw.data_bus;
-    hw.data_driven = 0;
-  } else {
-    value = g_cyc_cart.ram[(slot | (addr & 0xFFF)) & CYC_SLOT_RAM_MASK];
-    hw.data_driven = 1;
-  }
+  if (__builtin_expect(!cyc_bus_prg_rom_slot(slot), 0)) return cyc_bus_read_prg_other(addr, slot);
+  assert((slot | (addr & 0xFFFu)) < (u32)g_cyc_cart.prg_banks * 4096u);
+  const u8 value = g_cyc_cart.prg[slot | (addr & 0xFFF)];
+  hw.data_driven = 1;
   hw.data_bus = hw.internal_bus = value;
   return value;
 }
@@ -108,12 +125,21 @@ inline __attribute__((always_inline)) bool cyc_bus_below_vectors(u16 addr) { ret
 
 // A counted read of `kind` (read or fetch) at addr: RAM but $00FC (which the
 // music filter may change) or $8000-$FFF9 (MMC5 snoops the NMI vector's
-// read). False, with the counted cycles applied, for any other address.
+// read) but the disk-ID check's first two bytes (whose snoop keeps the
+// cycle). False, with the counted cycles applied, for any other address.
 inline __attribute__((always_inline)) bool cyc_bus_batch_read(u16 addr, u8 kind, u8* value) {
   CycBusBatch& b = g_cyc_bus_batch;
   if (__builtin_expect(b.on, 1)) {
     if (cyc_bus_below_vectors(addr)) {
-      *value = cyc_bus_read_prg_plain(addr);
+      const u32 slot = g_cyc_cart.prg_slots[(addr >> 12) & 7];
+      if (__builtin_expect(cyc_bus_prg_rom_slot(slot), 1)) {
+        *value = cyc_bus_read_prg_plain(addr);
+      } else if ((slot & CYC_SLOT_HOOK) && (u16)(addr - g_fds_hle.id_check) < 2) {
+        cyc_bus_batch_flush();
+        return false;
+      } else {
+        *value = cyc_bus_read_prg_other(addr, slot);
+      }
     } else if (addr < 0x2000 && addr != 0x00FC) {
       CycHw& hw = g_cyc_hw;
       *value = hw.ram[addr & 0x7FF];

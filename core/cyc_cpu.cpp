@@ -255,16 +255,16 @@ CYC_CPU_INLINE void branch(u16 pc, bool taken) {
 
 // The fast cycles hold only in deferred mode, which the trace never runs in,
 // on NTSC and PAL, and for the disk system only on NTSC with its drive
-// deferred and no BIOS read to snoop: the rest of the disk system defers
-// through the general cycles.
+// deferred (the disk-ID check's pages hooked while they run): the rest of
+// the disk system defers through the general cycles.
 // Anything may have changed since they last ran: their first cycle samples
 // the interrupt inputs afresh. Outside them the bus is never settled (a settled access
 // gives back a phase owed ahead).
 CYC_CPU_INLINE bool fast_cycles() {
   cyc_bus_unsettle();
-  return g_cyc_ppu_lazy && !g_cyc_trace_on && (!g_cyc_cart.is_fds || (g_fds_drive_fast && !g_cyc_region.pal));
+  return g_cyc_ppu_lazy && !g_cyc_trace_on && (!g_cyc_cart.is_fds || cyc_fds_fast_begin());
 }
-CYC_CPU_INLINE void fast_cycles_done() { cyc_bus_unsettle(); }
+CYC_CPU_INLINE void fast_cycles_done() { cyc_bus_unsettle(); cyc_fds_fast_end(); }
 
 template <int F>
 CYC_CPU_INLINE bool fetch_opcode(u16 pc, u8* opcode) {

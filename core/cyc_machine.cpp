@@ -206,7 +206,7 @@ bool cyc_bus_peek(u16 address, u8* out) {
     return true;
   }
   if (address >= 0x8000) {
-    const u32 v = c.prg_slots[(address >> 12) & 7] | (address & 0xFFFu);
+    const u32 v = (c.prg_slots[(address >> 12) & 7] & ~CYC_SLOT_HOOK) | (address & 0xFFFu);
     if (v & CYC_SLOT_OPEN) return false;
     if (v & CYC_SLOT_RAM) {
       *out = c.ram[v & CYC_SLOT_RAM_MASK];

@@ -701,11 +701,16 @@ extern CycCart g_cyc_cart;
 constexpr u32 CYC_SLOT_OPEN = 0x40000000u;
 constexpr u32 CYC_SLOT_RAM = 0x80000000u;
 constexpr u32 CYC_SLOT_RAM_MASK = 0x1FFFFu;
+// Bit 29: a page whose reads the disk system must see (the disk-ID check's
+// first two bytes), set only while the interpreter's fast cycles run it
+// (cyc_fds_fast_begin) so that they leave their plain ROM read there at no
+// cost to any other page; no stored, hashed or dumped word ever holds it.
+constexpr u32 CYC_SLOT_HOOK = 0x20000000u;
 
 // Reads $8000-$FFFF through the PRG slots. False for an open-bus slot
 // (`*out` untouched): the caller keeps its data-bus value.
 inline bool cyc_cart_prg_read(u16 addr, u8* out) {
-  const u32 word = g_cyc_cart.prg_slots[(addr >> 12) & 7];
+  const u32 word = g_cyc_cart.prg_slots[(addr >> 12) & 7] & ~CYC_SLOT_HOOK;
   if (word & CYC_SLOT_OPEN) return false;
   const u32 off = word | (addr & 0xFFFu);
   if (word & CYC_SLOT_RAM) {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 
+#include "core/cart/cyc_cart.h"
 #include "core/cyc_types.h"
 
 // ---- 1. Records -------------------------------------------------------------
@@ -189,9 +190,39 @@ void cyc_fds_drive_cycle();
 // bus owes no phases past the cycle of the next step that does more
 // (cyc_fds_drive_horizon), so that step runs in its own cycle.
 extern u8 g_fds_drive_lazy;
-// Deferred and no BIOS read to snoop (no disk-ID check anchor): the
-// interpreter's fast bus cycles may run the disk system.
+// Deferred (so on NTSC): the interpreter's fast bus cycles may run the
+// disk system.
 extern u8 g_fds_drive_fast;
+// With the disk-ID check's address known (in $8000-$FFFF, where its snoop
+// looks), the pages of the routine's first two bytes (slots
+// g_fds_hook_slot, set by cyc_fds_drive_defer) are hooked (CYC_SLOT_HOOK)
+// while the fast cycles run, so that every read of those bytes still
+// reaches the snoop; cyc_fds_fast_end takes the hooks off again.
+extern u8 g_fds_hook_wanted;
+extern u8 g_fds_hook_slot[2];
+extern u8 g_fds_hooked;
+// Whether the fast cycles may run the disk system now, its hooks put on.
+inline bool cyc_fds_fast_begin() {
+  if (!g_fds_drive_fast) return false;
+  if (g_fds_hook_wanted) {
+    g_cyc_cart.prg_slots[g_fds_hook_slot[0]] |= CYC_SLOT_HOOK;
+    g_cyc_cart.prg_slots[g_fds_hook_slot[1]] |= CYC_SLOT_HOOK;
+    g_fds_hooked = 1;
+  }
+  return true;
+}
+inline void cyc_fds_fast_end() {
+  if (__builtin_expect(g_fds_hooked, 0)) {
+    g_cyc_cart.prg_slots[g_fds_hook_slot[0]] &= ~CYC_SLOT_HOOK;
+    g_cyc_cart.prg_slots[g_fds_hook_slot[1]] &= ~CYC_SLOT_HOOK;
+    g_fds_hooked = 0;
+  }
+}
+// A fast cycle's read of a hooked page: the byte of its slot word (without
+// the hook), the check's snoop told of the read.
+u8 cyc_fds_hook_read(u16 address, u32 slot);
+// Hooked reads made since power-on (a count for tests).
+extern u64 g_fds_hook_reads;
 // Plain steps owed and run at once since power-on (a count for tests).
 extern u64 g_fds_drive_owed_total;
 // On: owed steps count from now (nothing owed before: the runner catches

@@ -438,6 +438,10 @@ void cyc_fds_drive_cycle() {
 
 u8 g_fds_drive_lazy;
 u8 g_fds_drive_fast;
+u8 g_fds_hook_wanted;
+u8 g_fds_hook_slot[2];
+u8 g_fds_hooked;
+u64 g_fds_hook_reads;
 u64 g_fds_drive_owed_total;
 // s_at: the first cycle whose step has not run (while deferred).
 
@@ -495,7 +499,11 @@ void cyc_fds_drive_replan() {
 void cyc_fds_drive_defer(bool on) {
   g_fds_drive_lazy = on && g_cyc_cart.mapper == 20 && g_cyc_cart.is_fds && !g_cyc_region.pal &&
                      g_cyc_board_sound_lazy != CYC_SOUND_IN_STEP;
-  g_fds_drive_fast = g_fds_drive_lazy && g_fds_hle.id_check == 0;
+  g_fds_drive_fast = g_fds_drive_lazy;
+  const u16 at = g_fds_hle.id_check;
+  g_fds_hook_wanted = at >= 0x8000;
+  g_fds_hook_slot[0] = (u8)((at >> 12) & 7);
+  g_fds_hook_slot[1] = at == 0xFFFF ? g_fds_hook_slot[0] : (u8)(((at + 1) >> 12) & 7);
   s_at = due_to();
 }
 
