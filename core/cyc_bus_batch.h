@@ -20,11 +20,18 @@
 #include "core/cyc_run.h"
 #include "core/fds/cyc_fds.h"
 
+// The most cycles an instruction takes: eight (a read-modify-write through
+// (zp,X) or (zp),Y; an interrupt sequence with its fetch has seven).
+constexpr u32 CYC_BUS_BATCH_MOST = 8;
+
 struct CycBusBatch {
-  u32 n;       // cycles counted, not yet applied
-  u32 budget;  // cycles the horizon and the APU's quiet stretch left room for
-  u32 last;    // the last counted cycle's address, its kind in bits 16-17
-  u8 on;       // counting (cleared by the first cycle that is not plain)
+  u32 n = 0;       // cycles counted, not yet applied
+  i32 limit = -1;  // another instruction may be counted while n <= limit:
+                   // the room the horizon and the APU's quiet stretch left,
+                   // less CYC_BUS_BATCH_MOST (-1 while not counting, so that
+                   // one compare tells both)
+  u32 last = 0;    // the last counted cycle's address, its kind in bits 16-17
+  u8 on = 0;       // counting (cleared by the first cycle that is not plain)
 };
 extern CycBusBatch g_cyc_bus_batch;
 
@@ -82,6 +89,7 @@ inline u32 cyc_bus_settled_run_phases(u32 n) {
 inline __attribute__((always_inline)) void cyc_bus_batch_flush() {
   CycBusBatch& b = g_cyc_bus_batch;
   b.on = 0;
+  b.limit = -1;
   const u32 n = b.n;
   if (!n) return;
   b.n = 0;
@@ -99,25 +107,38 @@ inline __attribute__((always_inline)) void cyc_bus_batch_flush() {
   g_cyc_stall_cycles = 0;
 }
 
-// Whether the next `most` cycles may all be counted, going on with the
-// counting under way or starting it (the counts applied first when the
-// room left is too small).
-inline __attribute__((always_inline)) bool cyc_bus_batch_start(u32 most) {
+// Room for a settled cycle's phases: the cycles the phases left before the
+// horizon allow, at most six a cycle on NTSC, seven on PAL (a multiply by
+// 2^34 / phases, the value of g_cyc_bus_settled picking it, so that the
+// region costs no test; PAL's rounds down).
+inline constexpr u32 kCycBusSettledRoom[3] = {0, 0xAAAAAAABu, 0x92492492u};
+static_assert(CYC_SETTLED_NTSC == 1 && CYC_SETTLED_PAL == 2);
+
+// cyc_bus_batch_start past its first compare: the counts applied, counting
+// starts afresh where the bus is settled and the room reaches past a whole
+// instruction.
+inline __attribute__((always_inline)) bool cyc_bus_batch_restart() {
   CycBusBatch& b = g_cyc_bus_batch;
-  if (b.on) {
-    if (b.n + most <= b.budget) return true;
-    cyc_bus_batch_flush();
-  }
-  if (!g_cyc_bus_settled) return false;
+  if (b.on) cyc_bus_batch_flush();
+  const u32 settled = g_cyc_bus_settled;
+  if (!settled) return false;
   const u32 owed = g_cyc_ppu_owed, horizon = g_cyc_ppu_horizon;
-  // At most seven phases a cycle (six on NTSC).
   const u32 left = horizon > owed ? horizon - owed : 0;
-  u32 room = g_cyc_bus_settled == CYC_SETTLED_NTSC ? left / 6 : left / 7;
+  u32 room = (u32)((u64)left * kCycBusSettledRoom[settled] >> 34);
   if (room > g_cyc_apu_lazy.quiet) room = g_cyc_apu_lazy.quiet;
-  if (room < most) return false;
-  b.budget = room;
+  if (room < CYC_BUS_BATCH_MOST) return false;
+  b.limit = (i32)(room - CYC_BUS_BATCH_MOST);
   b.on = 1;
   return true;
+}
+
+// Whether the next instruction's cycles (CYC_BUS_BATCH_MOST at most) may
+// all be counted, going on with the counting under way or starting it (the
+// counts applied first when the room left is too small).
+inline __attribute__((always_inline)) bool cyc_bus_batch_start() {
+  const CycBusBatch& b = g_cyc_bus_batch;
+  if (__builtin_expect((i32)b.n <= b.limit, 1)) return true;
+  return cyc_bus_batch_restart();
 }
 
 // $8000-$FFF9: PRG below the vectors, in one signed compare.
@@ -154,6 +175,22 @@ inline __attribute__((always_inline)) bool cyc_bus_batch_read(u16 addr, u8 kind,
     return true;
   }
   return false;
+}
+
+// A counted opcode fetch from `slot`, a plain PRG ROM slot
+// (cyc_bus_prg_rom_slot), below the vectors: cyc_bus_batch_read's for it, the caller having
+// looked the slot up already (a run of ROM code tests it anyway).
+inline __attribute__((always_inline)) u8 cyc_bus_batch_fetch_rom(u16 addr, u32 slot) {
+  CycBusBatch& b = g_cyc_bus_batch;
+  CycHw& hw = g_cyc_hw;
+  assert(b.on && cyc_bus_below_vectors(addr) && cyc_bus_prg_rom_slot(slot));
+  assert((slot | (addr & 0xFFFu)) < (u32)g_cyc_cart.prg_banks * 4096u);
+  const u8 value = g_cyc_cart.prg[slot | (addr & 0xFFF)];
+  hw.data_driven = 1;
+  hw.data_bus = hw.internal_bus = value;
+  b.n++;
+  b.last = addr | (u32)CYC_ACCESS_FETCH << 16;
+  return value;
 }
 
 // A counted write: RAM no watch looks at. False, the counts applied, else.

@@ -6,11 +6,14 @@
 //   3. addressing steps (all cycles up to the final access)
 //   4. access classes (read, write, read-modify-write, SHA/SHX/SHY/TAS)
 //   5. fetch, interrupt sequence, JAM
-//   6. cyc_cpu_execute: one switch over the opcode
+//   6. one instruction: the switch over the opcode
+//   7. runs of instructions, one instance a mode
 //
 // `pc` stays at the opcode's address until the instruction's last cycle is
 // done; the instruction stores the new PC at its end.
 #include "core/cyc_cpu.h"
+
+#include <cstring>
 
 #include "core/cart/cyc_cart.h"
 #include "core/cyc_bus.h"
@@ -266,11 +269,23 @@ CYC_CPU_INLINE bool fast_cycles() {
 }
 CYC_CPU_INLINE void fast_cycles_done() { cyc_bus_unsettle(); cyc_fds_fast_end(); }
 
+// A reset, IRQ or NMI is pending: the next sequence is an interrupt's. The
+// three flags lie side by side, so one load of four bytes (the fourth,
+// jammed, masked off) tests them at every opcode fetch.
+static_assert(offsetof(CycCpu, irq_pending) == offsetof(CycCpu, nmi_pending) + 1 &&
+              offsetof(CycCpu, reset_active) == offsetof(CycCpu, nmi_pending) + 2 &&
+              offsetof(CycCpu, nmi_pending) + 4 <= sizeof(CycCpu));
+CYC_CPU_INLINE bool interrupt_pending() {
+  u32 w;
+  memcpy(&w, reinterpret_cast<const u8*>(&C) + offsetof(CycCpu, nmi_pending), 4);
+  return (w & (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 0x00FFFFFFu : 0xFFFFFF00u)) != 0;
+}
+
 template <int F>
 CYC_CPU_INLINE bool fetch_opcode(u16 pc, u8* opcode) {
   if (!F && g_cyc_trace_on) cyc_trace_instruction();
   *opcode = cpu_fetch<F>(pc);
-  return C.reset_active | C.irq_pending | C.nmi_pending;
+  return interrupt_pending();
 }
 
 template <int F>
@@ -364,14 +379,9 @@ void jam() {
     C.pc = (u16)(pc + 1);         \
     return;
 
+// The instruction of opcode `op` at pc, past its fetch.
 template <int F>
-CYC_CPU_INLINE void execute() {
-  const u16 pc = C.pc;
-  u8 op;
-  if (fetch_opcode<F>(pc, &op)) {
-    interrupt<F>(false);
-    return;
-  }
+CYC_CPU_INLINE void execute_op(u16 pc, u8 op) {
   switch (op) {
     CYC_GROUP_READ(0x00, op_ora)
     CYC_GROUP_READ(0x20, op_and)
@@ -608,29 +618,62 @@ CYC_CPU_INLINE void execute() {
   }
 }
 
-// The next instruction may run in the same cyc_cpu_run_rom call.
-CYC_CPU_INLINE bool rom_next() {
-  if (g_cyc_run_stop || C.jammed || C.pc < 0x8000) return false;
-  return !(g_cyc_cart.prg_slots[(C.pc >> 12) & 7] & (CYC_SLOT_OPEN | CYC_SLOT_RAM));
-}
+// ---- 7. runs of instructions -------------------------------------------
 
-// A fast instruction counts its plain cycles while the PPU horizon and the
-// APU's quiet stretch leave room for its most cycles: eight (a
-// read-modify-write through (zp,X) or (zp),Y; an interrupt sequence with its
-// fetch has seven). The counts are applied before a fast one and at the end
-// of the run (cyc_bus_batch_flush). A board whose cycle step is at work
-// keeps the bus from settling, so it takes every cycle whole.
-CYC_CPU_INLINE void execute_fast() {
-  if (cyc_bus_batch_start(8)) execute<COUNTED>();
-  else execute<FAST>();
-}
+// pc lies in a PRG ROM slot (neither open nor RAM), as cyc_cpu_run_rom
+// runs on.
+CYC_CPU_INLINE bool rom_pc(u16 pc, u32 slot) { return pc >= 0x8000 && !(slot & (CYC_SLOT_OPEN | CYC_SLOT_RAM)); }
+CYC_CPU_INLINE bool rom_pc(u16 pc) { return rom_pc(pc, g_cyc_cart.prg_slots[(pc >> 12) & 7]); }
 
+// An instruction of a run whose cycles all take the bus (F), or the
+// interrupt sequence where one is pending: false, with nothing done, where
+// the run ends here, pc lying outside PRG ROM (never for ONE's single
+// instruction, which runs wherever pc lies).
 template <int F>
-void run_rom() {
-  do {
-    if constexpr (F == FAST) execute_fast();
-    else execute<F>();
-  } while (rom_next());
+CYC_CPU_INLINE bool step(u16 pc, bool one) {
+  if (!one && !rom_pc(pc)) return false;
+  u8 op;
+  if (__builtin_expect(fetch_opcode<F>(pc, &op), 0)) interrupt<F>(false);
+  else execute_op<F>(pc, op);
+  return true;
+}
+
+// The same with the plain cycles counted (cyc_bus_batch_start said yes). A
+// PRG ROM opcode fetch below the vectors is counted on the spot, its slot
+// looked up once for the run's test and the read; any other fetch goes the
+// counted read's way (which counts RAM and cartridge RAM too).
+CYC_CPU_INLINE bool step_counted(u16 pc, bool one) {
+  const u32 slot = g_cyc_cart.prg_slots[(pc >> 12) & 7];
+  u8 op;
+  if (__builtin_expect(cyc_bus_below_vectors(pc) && cyc_bus_prg_rom_slot(slot), 1)) {
+    op = cyc_bus_batch_fetch_rom(pc, slot);
+  } else {
+    if (!one && !rom_pc(pc, slot)) return false;
+    op = cpu_fetch<COUNTED>(pc);
+  }
+  if (__builtin_expect(interrupt_pending(), 0)) interrupt<COUNTED>(false);
+  else execute_op<COUNTED>(pc, op);
+  return true;
+}
+
+// Instructions: ONE runs exactly one, wherever pc lies (cyc_cpu_execute),
+// else they run while the run goes on, the CPU is not jammed and pc lies in
+// PRG ROM (cyc_cpu_run_rom). Both take this one instance a mode, so that
+// each opcode switch is compiled once. FAST chooses per instruction: one
+// counts its plain cycles while the PPU horizon and the APU's quiet stretch
+// leave room for its most cycles (CYC_BUS_BATCH_MOST); the counts are
+// applied before a cycle that is not plain and at the end
+// (cyc_bus_batch_flush). A board whose cycle step is at work keeps the bus
+// from settling, so it takes every cycle whole.
+template <int F>
+__attribute__((noinline)) void run(bool one) {
+  for (;;) {
+    const u16 pc = C.pc;
+    bool ran;
+    if constexpr (F == FAST) ran = cyc_bus_batch_start() ? step_counted(pc, one) : step<FAST>(pc, one);
+    else ran = step<GEN>(pc, one);
+    if (!ran || (one | g_cyc_run_stop | C.jammed)) break;
+  }
   if constexpr (F == FAST) cyc_bus_batch_flush();
 }
 
@@ -651,19 +694,15 @@ void cyc_cpu_jam() {
 }
 
 void cyc_cpu_execute() {
-  if (fast_cycles()) {
-    execute_fast();
-    cyc_bus_batch_flush();
-  } else {
-    execute<GEN>();
-  }
+  if (fast_cycles()) run<FAST>(true);
+  else run<GEN>(true);
   fast_cycles_done();
 }
 
 u64 cyc_cpu_run_rom() {
   const u64 start = g_cyc_hw.cycles;
-  if (fast_cycles()) run_rom<FAST>();
-  else run_rom<GEN>();
+  if (fast_cycles()) run<FAST>(false);
+  else run<GEN>(false);
   fast_cycles_done();
   return g_cyc_hw.cycles - start;
 }

@@ -117,6 +117,39 @@ TEST(RunFrame, CyclesGoToTheBucketOfTheInstructionAddress) {
   EXPECT_EQ(s.cycles_cart_ram, old + 2);
 }
 
+// A run of PRG ROM code ends where pc leaves PRG ROM, whether its cycles
+// are counted (deferred running, rendering off) or made one by one (in
+// step): a routine in RAM called from ROM is the RAM bucket's, and the
+// frames end with the same machine.
+TEST(RunFrame, RunsOfRomCodeEndWherePcLeavesIt) {
+  std::vector<u8> img = ines_image(2, 1);
+  // NOP, RTS written to $0300; then JSR $0300, JMP back, forever.
+  put_prg(img, 0x8000, {0xA9, 0xEA, 0x8D, 0x00, 0x03, 0xA9, 0x60, 0x8D, 0x01, 0x03,  //
+                        0x20, 0x00, 0x03, 0x4C, 0x0A, 0x80});
+  u64 ram[2], rom[2], cycles[2];
+  u16 pc[2];
+  for (int in_step = 0; in_step < 2; in_step++) {
+    SCOPED_TRACE(in_step);
+    ASSERT_TRUE(boot_at(img, 0x8000));
+    g_cyc_ppu_no_lazy = (u8)in_step;
+    CycStats& s = g_cyc_stats;
+    s.cycles_ram = s.cycles_prg_rom = s.cycles_cart_ram = s.cycles_other = 0;
+    EXPECT_EQ(cyc_ppu_lazy_allowed(), in_step == 0);
+    for (int f = 0; f < 3; f++) cyc_run_frame();
+    ram[in_step] = s.cycles_ram;
+    rom[in_step] = s.cycles_prg_rom;
+    cycles[in_step] = g_cyc_hw.cycles;
+    pc[in_step] = g_cyc_cpu.pc;
+  }
+  g_cyc_ppu_no_lazy = 0;
+  // Each pass: JSR and JMP in ROM (9 cycles), NOP and RTS in RAM (8).
+  EXPECT_NEAR((double)ram[0] / (double)(ram[0] + rom[0]), 8.0 / 17.0, 0.001);
+  EXPECT_EQ(ram[0], ram[1]);
+  EXPECT_EQ(rom[0], rom[1]);
+  EXPECT_EQ(cycles[0], cycles[1]);
+  EXPECT_EQ(pc[0], pc[1]);
+}
+
 TEST(RunFrame, CoverageCounters) {
   ASSERT_TRUE(boot_at(ines_image(2, 1), 0x8000));
   CycStats& s = g_cyc_stats;
