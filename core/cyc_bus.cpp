@@ -968,6 +968,39 @@ u8 cyc_bus_cpu_fetch(u16 addr) {
   return v;
 }
 
+// The phases n settled cycles owe (cyc_pal_settled_phases), the PAL phase
+// stepped past them.
+static u32 settled_run_phases(u32 n) {
+  if (__builtin_expect(g_cyc_bus_settled == CYC_SETTLED_NTSC, 1)) return 6 * n;
+  u32 ph = g_cyc_region.phase, sum = 32 * (n / 5);
+  for (u32 i = n % 5; i; i--) {
+    sum += kCycPalSettled[ph];
+    ph = ph == 4 ? 0 : ph + 1;
+  }
+  g_cyc_region.phase = (u8)ph;
+  return sum;
+}
+
+// Counted cycles (cyc_bus_batch.h) are settled fast cycles whose
+// bookkeeping is made here at once.
+__attribute__((noinline)) void cyc_bus_batch_apply() {
+  CycBusBatch& b = g_cyc_bus_batch;
+  const u32 n = b.n;
+  b.n = 0;
+  CycHw& hw = g_cyc_hw;
+  assert(n && g_cyc_bus_settled && hw.tick == 1 && g_cyc_apu_lazy.quiet >= n);
+  g_cyc_ppu_owed += settled_run_phases(n);
+  assert(g_cyc_ppu_owed <= g_cyc_ppu_horizon);
+  hw.cycles += n;
+  g_cyc_apu_lazy.quiet -= n;
+  g_cyc_apu_lazy.owed += n;
+  hw.cpu_addr = (u16)b.last;
+  const u32 kind = b.last >> 16;
+  hw.cpu_reading = kind != CYC_ACCESS_WRITE;
+  g_cyc_bus_fetch = kind == CYC_ACCESS_FETCH;
+  g_cyc_stall_cycles = 0;
+}
+
 // The flag sets the interpreter uses.
 #define CYC_BUS_CYCLES(F)                                                      \
   template u8 cyc_bus_cpu_read<F, 0>(u16);                                     \

@@ -72,39 +72,16 @@ inline __attribute__((always_inline)) u8 cyc_bus_read_prg_plain(u16 addr) {
   return value;
 }
 
-// The phases n settled cycles owe (cyc_pal_settled_phases), the PAL phase
-// stepped past them.
-inline u32 cyc_bus_settled_run_phases(u32 n) {
-  if (__builtin_expect(g_cyc_bus_settled == CYC_SETTLED_NTSC, 1)) return 6 * n;
-  u32 ph = g_cyc_region.phase, sum = 32 * (n / 5);
-  for (u32 i = n % 5; i; i--) {
-    sum += kCycPalSettled[ph];
-    ph = ph == 4 ? 0 : ph + 1;
-  }
-  g_cyc_region.phase = (u8)ph;
-  return sum;
-}
+// Applies the counted cycles (some), out of line: every access site of the
+// interpreter that is not plain flushes, and this way each costs a call.
+void cyc_bus_batch_apply();
 
 // Applies the counted cycles and stops counting.
 inline __attribute__((always_inline)) void cyc_bus_batch_flush() {
   CycBusBatch& b = g_cyc_bus_batch;
   b.on = 0;
   b.limit = -1;
-  const u32 n = b.n;
-  if (!n) return;
-  b.n = 0;
-  CycHw& hw = g_cyc_hw;
-  assert(g_cyc_bus_settled && hw.tick == 1 && g_cyc_apu_lazy.quiet >= n);
-  g_cyc_ppu_owed += cyc_bus_settled_run_phases(n);
-  assert(g_cyc_ppu_owed <= g_cyc_ppu_horizon);
-  hw.cycles += n;
-  g_cyc_apu_lazy.quiet -= n;
-  g_cyc_apu_lazy.owed += n;
-  hw.cpu_addr = (u16)b.last;
-  const u32 kind = b.last >> 16;
-  hw.cpu_reading = kind != CYC_ACCESS_WRITE;
-  g_cyc_bus_fetch = kind == CYC_ACCESS_FETCH;
-  g_cyc_stall_cycles = 0;
+  if (b.n) cyc_bus_batch_apply();
 }
 
 // Room for a settled cycle's phases: the cycles the phases left before the
