@@ -30,12 +30,12 @@ configure_and_build() {
   if [ "${TSAN:-0}" = "1" ]; then
     BUILD="$ROOT/build-tsan"
     # The thread tests do not run the console model: its -O2 would only
-    # lengthen the build, and the CPU's file alone takes a minute at -O1.
+    # lengthen the build.
     EXTRA=(-DCYC_TSAN=ON -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1" -DCYC_CORE_OPT=-O1
       -DCYC_CPU_OPT=-O0)
   elif [ "${SANITIZE:-0}" = "1" ]; then
     BUILD="$ROOT/build-asan"
-    # The CPU's file is the longest step of this build: under the sanitizers
+    # The CPU's file is still this build's longest compile: under the sanitizers
     # its -O2 takes half as long again as -O1 and runs the tests no faster
     # (the test-ROM differentials ran a tenth faster at -O1), and GCC's
     # points-to analysis is a third of what remains.
