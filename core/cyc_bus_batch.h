@@ -44,7 +44,7 @@ inline __attribute__((always_inline)) u8 cyc_bus_read_prg_other(u16 addr, u32 sl
     value = g_cyc_cart.ram[(slot | (addr & 0xFFF)) & CYC_SLOT_RAM_MASK];
     hw.data_driven = 1;
   } else if (slot & CYC_SLOT_HOOK) {
-    value = cyc_fds_hook_read(addr, slot);
+    value = cyc_fds_hook_read(addr);
   } else {
     value = hw.data_bus;
     hw.data_driven = 0;

@@ -218,9 +218,9 @@ inline void cyc_fds_fast_end() {
     g_fds_hooked = 0;
   }
 }
-// A fast cycle's read of a hooked page: the byte of its slot word (without
-// the hook), the check's snoop told of the read.
-u8 cyc_fds_hook_read(u16 address, u32 slot);
+// A fast cycle's read of a hooked page: the byte through the slots (the
+// hook masked off), the check's snoop told of the read.
+u8 cyc_fds_hook_read(u16 address);
 // Hooked reads made since power-on (a count for tests).
 extern u64 g_fds_hook_reads;
 // Plain steps owed and run at once since power-on (a count for tests).

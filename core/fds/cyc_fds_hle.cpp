@@ -286,15 +286,10 @@ void cyc_fds_hle_read_snoop(u16 address) {
   }
 }
 
-u8 cyc_fds_hook_read(u16 address, u32 slot) {
+u8 cyc_fds_hook_read(u16 address) {
   CycHw& hw = g_cyc_hw;
-  const u32 w = (slot & ~CYC_SLOT_HOOK) | (address & 0xFFFu);
   u8 value = hw.data_bus;
-  hw.data_driven = 0;
-  if (!(w & CYC_SLOT_OPEN)) {
-    value = (w & CYC_SLOT_RAM) ? g_cyc_cart.ram[w & CYC_SLOT_RAM_MASK] : g_cyc_cart.prg[w];
-    hw.data_driven = 1;
-  }
+  hw.data_driven = cyc_cart_prg_read(address, &value) ? 1 : 0;
   g_fds_hook_reads += 1;
   cyc_fds_hle_read_snoop(address);
   return value;
